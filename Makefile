@@ -1,0 +1,41 @@
+# Thin front door over CMake. `make test` is the one command that builds and
+# tests everything on a fresh Debian 12 machine; `make demo` runs the demo
+# against the bundled scale simulator.
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON
+
+.PHONY: all deps configure build test test-inner test-asan demo clean
+
+all: build
+
+deps:
+	@scripts/deps.sh
+
+configure:
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: deps
+	scripts/netns.sh $(MAKE) --no-print-directory test-inner
+
+test-inner: build
+	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
+	$(MAKE) --no-print-directory test-asan
+
+test-asan:
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_WERROR=ON \
+	  -DVANTREL_UNIT_ONLY=ON -DVANTREL_BENCH=OFF -DVANTREL_SANITIZE=address,undefined
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) -L unit --output-on-failure --timeout 300
+
+demo: deps build
+	scripts/demo.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)
