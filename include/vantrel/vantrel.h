@@ -61,6 +61,436 @@ typedef struct KQ_Link KQ_Link;
 #pragma pack(push, 4)
 
 /* ---- records: begin ---------------------------------------------------- */
+/* One barcode layout the scale can print. */
+typedef struct BarcodeRecord {
+    int32_t Number;
+    char Name[256];
+    int32_t Param1;
+    int32_t Param2;
+    int32_t Param3;
+    int32_t Param4;
+    char Pattern[25];           /* 24 pattern characters and the terminator */
+    unsigned char reserved[3];  /* keeps the record at 304 bytes; never sent */
+} BarcodeRecord;
+VANTREL_STATIC_ASSERT(sizeof(BarcodeRecord) == 304, "BarcodeRecord size");
+VANTREL_STATIC_ASSERT(offsetof(BarcodeRecord, Number) == 0, "BarcodeRecord.Number");
+VANTREL_STATIC_ASSERT(offsetof(BarcodeRecord, Name) == 4, "BarcodeRecord.Name");
+VANTREL_STATIC_ASSERT(offsetof(BarcodeRecord, Param1) == 260, "BarcodeRecord.Param1");
+VANTREL_STATIC_ASSERT(offsetof(BarcodeRecord, Param2) == 264, "BarcodeRecord.Param2");
+VANTREL_STATIC_ASSERT(offsetof(BarcodeRecord, Param3) == 268, "BarcodeRecord.Param3");
+VANTREL_STATIC_ASSERT(offsetof(BarcodeRecord, Param4) == 272, "BarcodeRecord.Param4");
+VANTREL_STATIC_ASSERT(offsetof(BarcodeRecord, Pattern) == 276, "BarcodeRecord.Pattern");
+VANTREL_STATIC_ASSERT(offsetof(BarcodeRecord, reserved) == 301, "BarcodeRecord.reserved");
+
+/* What the scale says about itself; only the Inf part can be written back. */
+typedef struct InfoRecord {
+    char InaText1[256];
+    char InaText2[256];
+    int32_t ConnectType;        /* 1 asks for the flow-controlled send mode */
+    char InfText1[256];
+    char InfText2[256];
+    int32_t InfNumber;
+    char InfText3[256];         /* read only */
+} InfoRecord;
+VANTREL_STATIC_ASSERT(sizeof(InfoRecord) == 1288, "InfoRecord size");
+VANTREL_STATIC_ASSERT(offsetof(InfoRecord, InaText1) == 0, "InfoRecord.InaText1");
+VANTREL_STATIC_ASSERT(offsetof(InfoRecord, InaText2) == 256, "InfoRecord.InaText2");
+VANTREL_STATIC_ASSERT(offsetof(InfoRecord, ConnectType) == 512, "InfoRecord.ConnectType");
+VANTREL_STATIC_ASSERT(offsetof(InfoRecord, InfText1) == 516, "InfoRecord.InfText1");
+VANTREL_STATIC_ASSERT(offsetof(InfoRecord, InfText2) == 772, "InfoRecord.InfText2");
+VANTREL_STATIC_ASSERT(offsetof(InfoRecord, InfNumber) == 1028, "InfoRecord.InfNumber");
+VANTREL_STATIC_ASSERT(offsetof(InfoRecord, InfText3) == 1032, "InfoRecord.InfText3");
+
+/* One item (PLU) of the scale's price list. */
+typedef struct PluRecord {
+    int32_t Number;
+    int32_t ItemCode;
+    char Index[24];
+    int32_t Unit;
+    double Price;
+    double Cost;
+    double Tare;
+    int32_t B1_Print;
+    int32_t B1_Bar;
+    int32_t B1_BarFlag;
+    int32_t B2_Print;
+    int32_t B2_Bar;
+    int32_t B2_BarFlag;
+    int32_t Class;              /* 9 after KQ_InitPLU */
+    char Name[256];
+    char Text1[256];
+    char Text2[256];
+    char Text3[256];
+    char Text4[256];
+    char Text5[256];
+    char Text6[256];
+    char Text7[256];
+    int32_t PS_SaleDate;
+    int32_t PS_SaleTime;
+    int32_t PS_PackDate;
+    int32_t PS_PackTime;
+    int32_t PS_ShelfDate;
+    int32_t PC_SaleDate;
+    int32_t PC_SaleTime;
+    int32_t PC_PackDate;
+    int32_t PC_PackTime;
+    int32_t PC_ShelfDate;
+    int32_t DF_LowerSort;
+    int32_t DF_UpperSort;
+    double DF_LowerNumber;
+    double DF_UpperNumber;
+    int32_t DA1_Sort;
+    int32_t DA1_Day;
+    double DA1_LowerLimit;
+    double DA1_UpperLimit;
+    double DA1_Number;
+    int32_t DA2_Sort;
+    int32_t DA2_Day;
+    double DA2_LowerLimit;
+    double DA2_UpperLimit;
+    double DA2_Number;
+    int32_t DA3_Sort;
+    int32_t DA3_Day;
+    double DA3_LowerLimit;
+    double DA3_UpperLimit;
+    double DA3_Number;
+    int32_t DA4_Sort;
+    int32_t DA4_Day;
+    double DA4_LowerLimit;
+    double DA4_UpperLimit;
+    double DA4_Number;
+    int32_t TaxType;
+    int32_t TaxRate;
+    int32_t SspValue1;
+    int32_t SspValue2;
+    int32_t SspValue3;
+    int32_t SspValue4;
+} PluRecord;
+VANTREL_STATIC_ASSERT(sizeof(PluRecord) == 2352, "PluRecord size");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, Number) == 0, "PluRecord.Number");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, ItemCode) == 4, "PluRecord.ItemCode");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, Index) == 8, "PluRecord.Index");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, Unit) == 32, "PluRecord.Unit");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, Price) == 36, "PluRecord.Price");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, Cost) == 44, "PluRecord.Cost");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, Tare) == 52, "PluRecord.Tare");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, B1_Print) == 60, "PluRecord.B1_Print");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, B1_Bar) == 64, "PluRecord.B1_Bar");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, B1_BarFlag) == 68, "PluRecord.B1_BarFlag");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, B2_Print) == 72, "PluRecord.B2_Print");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, B2_Bar) == 76, "PluRecord.B2_Bar");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, B2_BarFlag) == 80, "PluRecord.B2_BarFlag");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, Class) == 84, "PluRecord.Class");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, Name) == 88, "PluRecord.Name");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, Text1) == 344, "PluRecord.Text1");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, Text2) == 600, "PluRecord.Text2");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, Text3) == 856, "PluRecord.Text3");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, Text4) == 1112, "PluRecord.Text4");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, Text5) == 1368, "PluRecord.Text5");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, Text6) == 1624, "PluRecord.Text6");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, Text7) == 1880, "PluRecord.Text7");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, PS_SaleDate) == 2136, "PluRecord.PS_SaleDate");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, PS_SaleTime) == 2140, "PluRecord.PS_SaleTime");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, PS_PackDate) == 2144, "PluRecord.PS_PackDate");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, PS_PackTime) == 2148, "PluRecord.PS_PackTime");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, PS_ShelfDate) == 2152, "PluRecord.PS_ShelfDate");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, PC_SaleDate) == 2156, "PluRecord.PC_SaleDate");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, PC_SaleTime) == 2160, "PluRecord.PC_SaleTime");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, PC_PackDate) == 2164, "PluRecord.PC_PackDate");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, PC_PackTime) == 2168, "PluRecord.PC_PackTime");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, PC_ShelfDate) == 2172, "PluRecord.PC_ShelfDate");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DF_LowerSort) == 2176, "PluRecord.DF_LowerSort");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DF_UpperSort) == 2180, "PluRecord.DF_UpperSort");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DF_LowerNumber) == 2184, "PluRecord.DF_LowerNumber");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DF_UpperNumber) == 2192, "PluRecord.DF_UpperNumber");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA1_Sort) == 2200, "PluRecord.DA1_Sort");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA1_Day) == 2204, "PluRecord.DA1_Day");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA1_LowerLimit) == 2208, "PluRecord.DA1_LowerLimit");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA1_UpperLimit) == 2216, "PluRecord.DA1_UpperLimit");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA1_Number) == 2224, "PluRecord.DA1_Number");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA2_Sort) == 2232, "PluRecord.DA2_Sort");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA2_Day) == 2236, "PluRecord.DA2_Day");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA2_LowerLimit) == 2240, "PluRecord.DA2_LowerLimit");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA2_UpperLimit) == 2248, "PluRecord.DA2_UpperLimit");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA2_Number) == 2256, "PluRecord.DA2_Number");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA3_Sort) == 2264, "PluRecord.DA3_Sort");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA3_Day) == 2268, "PluRecord.DA3_Day");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA3_LowerLimit) == 2272, "PluRecord.DA3_LowerLimit");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA3_UpperLimit) == 2280, "PluRecord.DA3_UpperLimit");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA3_Number) == 2288, "PluRecord.DA3_Number");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA4_Sort) == 2296, "PluRecord.DA4_Sort");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA4_Day) == 2300, "PluRecord.DA4_Day");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA4_LowerLimit) == 2304, "PluRecord.DA4_LowerLimit");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA4_UpperLimit) == 2312, "PluRecord.DA4_UpperLimit");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, DA4_Number) == 2320, "PluRecord.DA4_Number");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, TaxType) == 2328, "PluRecord.TaxType");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, TaxRate) == 2332, "PluRecord.TaxRate");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, SspValue1) == 2336, "PluRecord.SspValue1");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, SspValue2) == 2340, "PluRecord.SspValue2");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, SspValue3) == 2344, "PluRecord.SspValue3");
+VANTREL_STATIC_ASSERT(offsetof(PluRecord, SspValue4) == 2348, "PluRecord.SspValue4");
+
+/* One item class. */
+typedef struct ClassRecord {
+    int32_t Number;
+    char Name[256];
+    int32_t Value1;             /* 10 after KQ_InitClass */
+} ClassRecord;
+VANTREL_STATIC_ASSERT(sizeof(ClassRecord) == 264, "ClassRecord size");
+VANTREL_STATIC_ASSERT(offsetof(ClassRecord, Number) == 0, "ClassRecord.Number");
+VANTREL_STATIC_ASSERT(offsetof(ClassRecord, Name) == 4, "ClassRecord.Name");
+VANTREL_STATIC_ASSERT(offsetof(ClassRecord, Value1) == 260, "ClassRecord.Value1");
+
+/* One department. */
+typedef struct DeptRecord {
+    int32_t Number;
+    char Name[256];
+} DeptRecord;
+VANTREL_STATIC_ASSERT(sizeof(DeptRecord) == 260, "DeptRecord size");
+VANTREL_STATIC_ASSERT(offsetof(DeptRecord, Number) == 0, "DeptRecord.Number");
+VANTREL_STATIC_ASSERT(offsetof(DeptRecord, Name) == 4, "DeptRecord.Name");
+
+/* One unit of sale. */
+typedef struct UnitRecord {
+    int32_t Number;
+    char Name[256];
+    int32_t Value1;             /* 2 after KQ_InitUnit */
+    double Value2;              /* 1.0 after KQ_InitUnit */
+} UnitRecord;
+VANTREL_STATIC_ASSERT(sizeof(UnitRecord) == 272, "UnitRecord size");
+VANTREL_STATIC_ASSERT(offsetof(UnitRecord, Number) == 0, "UnitRecord.Number");
+VANTREL_STATIC_ASSERT(offsetof(UnitRecord, Name) == 4, "UnitRecord.Name");
+VANTREL_STATIC_ASSERT(offsetof(UnitRecord, Value1) == 260, "UnitRecord.Value1");
+VANTREL_STATIC_ASSERT(offsetof(UnitRecord, Value2) == 264, "UnitRecord.Value2");
+
+/* One entry of the SCP table: three plain integers. */
+typedef struct ScpRecord {
+    int32_t Value1;
+    int32_t Value2;
+    int32_t Value3;
+} ScpRecord;
+VANTREL_STATIC_ASSERT(sizeof(ScpRecord) == 12, "ScpRecord size");
+VANTREL_STATIC_ASSERT(offsetof(ScpRecord, Value1) == 0, "ScpRecord.Value1");
+VANTREL_STATIC_ASSERT(offsetof(ScpRecord, Value2) == 4, "ScpRecord.Value2");
+VANTREL_STATIC_ASSERT(offsetof(ScpRecord, Value3) == 8, "ScpRecord.Value3");
+
+/* One entry of the TR1 table; laid out like DeptRecord. */
+typedef struct Tr1Record {
+    int32_t Number;
+    char Name[256];
+} Tr1Record;
+VANTREL_STATIC_ASSERT(sizeof(Tr1Record) == 260, "Tr1Record size");
+VANTREL_STATIC_ASSERT(offsetof(Tr1Record, Number) == 0, "Tr1Record.Number");
+VANTREL_STATIC_ASSERT(offsetof(Tr1Record, Name) == 4, "Tr1Record.Name");
+
+/* One entry of the TC1 table: five texts, a time stamp and four values. */
+typedef struct Tc1Record {
+    int32_t Number;
+    char Text1[256];
+    char Text2[256];
+    char Text3[256];
+    char Text4[256];
+    char Text5[256];
+    double Value1;
+    int32_t Value2;
+    int32_t Year;               /* full year; travels as year - 2000 */
+    int32_t Month;
+    int32_t Day;
+    int32_t Hour;
+    int32_t Minute;
+    int32_t Second;
+    int32_t Value3;
+    double Value4;
+} Tc1Record;
+VANTREL_STATIC_ASSERT(sizeof(Tc1Record) == 1332, "Tc1Record size");
+VANTREL_STATIC_ASSERT(offsetof(Tc1Record, Number) == 0, "Tc1Record.Number");
+VANTREL_STATIC_ASSERT(offsetof(Tc1Record, Text1) == 4, "Tc1Record.Text1");
+VANTREL_STATIC_ASSERT(offsetof(Tc1Record, Text2) == 260, "Tc1Record.Text2");
+VANTREL_STATIC_ASSERT(offsetof(Tc1Record, Text3) == 516, "Tc1Record.Text3");
+VANTREL_STATIC_ASSERT(offsetof(Tc1Record, Text4) == 772, "Tc1Record.Text4");
+VANTREL_STATIC_ASSERT(offsetof(Tc1Record, Text5) == 1028, "Tc1Record.Text5");
+VANTREL_STATIC_ASSERT(offsetof(Tc1Record, Value1) == 1284, "Tc1Record.Value1");
+VANTREL_STATIC_ASSERT(offsetof(Tc1Record, Value2) == 1292, "Tc1Record.Value2");
+VANTREL_STATIC_ASSERT(offsetof(Tc1Record, Year) == 1296, "Tc1Record.Year");
+VANTREL_STATIC_ASSERT(offsetof(Tc1Record, Month) == 1300, "Tc1Record.Month");
+VANTREL_STATIC_ASSERT(offsetof(Tc1Record, Day) == 1304, "Tc1Record.Day");
+VANTREL_STATIC_ASSERT(offsetof(Tc1Record, Hour) == 1308, "Tc1Record.Hour");
+VANTREL_STATIC_ASSERT(offsetof(Tc1Record, Minute) == 1312, "Tc1Record.Minute");
+VANTREL_STATIC_ASSERT(offsetof(Tc1Record, Second) == 1316, "Tc1Record.Second");
+VANTREL_STATIC_ASSERT(offsetof(Tc1Record, Value3) == 1320, "Tc1Record.Value3");
+VANTREL_STATIC_ASSERT(offsetof(Tc1Record, Value4) == 1324, "Tc1Record.Value4");
+
+/* One entry of the TS1 table: a time stamp, nine texts and six values. */
+typedef struct Ts1Record {
+    int32_t Year;               /* full year; travels as year - 2000 */
+    int32_t Month;
+    int32_t Day;
+    int32_t Hour;
+    int32_t Minute;
+    int32_t Second;
+    int32_t Value1;
+    char Text1[256];
+    double Value2;
+    double Value3;
+    double Value4;
+    int32_t Value5;
+    int32_t Value6;
+    char Text2[256];
+    char Text3[256];
+    char Text4[256];
+    char Text5[256];
+    char Text6[256];
+    char Text7[256];
+    char Text8[256];
+    char Text9[256];
+    int32_t RecordNumber;       /* the greatest one read is what KQ_GetTS1 returns */
+} Ts1Record;
+VANTREL_STATIC_ASSERT(sizeof(Ts1Record) == 2368, "Ts1Record size");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Year) == 0, "Ts1Record.Year");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Month) == 4, "Ts1Record.Month");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Day) == 8, "Ts1Record.Day");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Hour) == 12, "Ts1Record.Hour");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Minute) == 16, "Ts1Record.Minute");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Second) == 20, "Ts1Record.Second");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Value1) == 24, "Ts1Record.Value1");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Text1) == 28, "Ts1Record.Text1");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Value2) == 284, "Ts1Record.Value2");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Value3) == 292, "Ts1Record.Value3");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Value4) == 300, "Ts1Record.Value4");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Value5) == 308, "Ts1Record.Value5");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Value6) == 312, "Ts1Record.Value6");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Text2) == 316, "Ts1Record.Text2");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Text3) == 572, "Ts1Record.Text3");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Text4) == 828, "Ts1Record.Text4");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Text5) == 1084, "Ts1Record.Text5");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Text6) == 1340, "Ts1Record.Text6");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Text7) == 1596, "Ts1Record.Text7");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Text8) == 1852, "Ts1Record.Text8");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, Text9) == 2108, "Ts1Record.Text9");
+VANTREL_STATIC_ASSERT(offsetof(Ts1Record, RecordNumber) == 2364, "Ts1Record.RecordNumber");
+
+/* One sales-report detail line together with a copy of its report header. */
+typedef struct ReportRecord {
+    int32_t Year;               /* header part; full year, travels as year - 2000 */
+    int32_t Month;
+    int32_t Day;
+    int32_t Hour;
+    int32_t Minute;
+    int32_t Second;
+    int32_t ReportNumber;
+    int32_t Header8;
+    int32_t Header9;
+    int32_t Detail1;            /* detail part */
+    double Detail2;
+    int32_t Detail3;
+    int32_t Detail4;
+    int32_t Detail5;
+    double Detail6;
+    double Detail7;
+    int32_t Detail8;
+    int32_t Detail9;
+    double Detail10;
+    char Detail11[256];
+    char Detail12[256];
+    char Detail13[256];
+    char Detail14[256];
+    double Detail15;
+    char Detail16[16];
+} ReportRecord;
+VANTREL_STATIC_ASSERT(sizeof(ReportRecord) == 1140, "ReportRecord size");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Year) == 0, "ReportRecord.Year");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Month) == 4, "ReportRecord.Month");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Day) == 8, "ReportRecord.Day");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Hour) == 12, "ReportRecord.Hour");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Minute) == 16, "ReportRecord.Minute");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Second) == 20, "ReportRecord.Second");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, ReportNumber) == 24, "ReportRecord.ReportNumber");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Header8) == 28, "ReportRecord.Header8");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Header9) == 32, "ReportRecord.Header9");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Detail1) == 36, "ReportRecord.Detail1");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Detail2) == 40, "ReportRecord.Detail2");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Detail3) == 48, "ReportRecord.Detail3");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Detail4) == 52, "ReportRecord.Detail4");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Detail5) == 56, "ReportRecord.Detail5");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Detail6) == 60, "ReportRecord.Detail6");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Detail7) == 68, "ReportRecord.Detail7");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Detail8) == 76, "ReportRecord.Detail8");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Detail9) == 80, "ReportRecord.Detail9");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Detail10) == 84, "ReportRecord.Detail10");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Detail11) == 92, "ReportRecord.Detail11");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Detail12) == 348, "ReportRecord.Detail12");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Detail13) == 604, "ReportRecord.Detail13");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Detail14) == 860, "ReportRecord.Detail14");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Detail15) == 1116, "ReportRecord.Detail15");
+VANTREL_STATIC_ASSERT(offsetof(ReportRecord, Detail16) == 1124, "ReportRecord.Detail16");
+
+/* One label format. Param4 sits last in memory but travels between TextA
+ * and TextB on the wire; hosts depend on this memory order. */
+typedef struct PrintFormatRecord {
+    int32_t Number;
+    char Name[256];
+    int32_t Param1;
+    int32_t Param2;
+    int32_t Param3;
+    char TextA[16][256];
+    char TextB[16][256];
+    int32_t Param4;
+} PrintFormatRecord;
+VANTREL_STATIC_ASSERT(sizeof(PrintFormatRecord) == 8468, "PrintFormatRecord size");
+VANTREL_STATIC_ASSERT(offsetof(PrintFormatRecord, Number) == 0, "PrintFormatRecord.Number");
+VANTREL_STATIC_ASSERT(offsetof(PrintFormatRecord, Name) == 4, "PrintFormatRecord.Name");
+VANTREL_STATIC_ASSERT(offsetof(PrintFormatRecord, Param1) == 260, "PrintFormatRecord.Param1");
+VANTREL_STATIC_ASSERT(offsetof(PrintFormatRecord, Param2) == 264, "PrintFormatRecord.Param2");
+VANTREL_STATIC_ASSERT(offsetof(PrintFormatRecord, Param3) == 268, "PrintFormatRecord.Param3");
+VANTREL_STATIC_ASSERT(offsetof(PrintFormatRecord, TextA) == 272, "PrintFormatRecord.TextA");
+VANTREL_STATIC_ASSERT(offsetof(PrintFormatRecord, TextB) == 4368, "PrintFormatRecord.TextB");
+VANTREL_STATIC_ASSERT(offsetof(PrintFormatRecord, Param4) == 8464, "PrintFormatRecord.Param4");
+
+/* One element placed on a label format, as twelve opaque integers. */
+typedef struct PrintFormatItemRecord {
+    int32_t Value1;
+    int32_t Value2;
+    int32_t Value3;
+    int32_t Value4;
+    int32_t Value5;
+    int32_t Value6;
+    int32_t Value7;
+    int32_t Value8;
+    int32_t Value9;
+    int32_t Value10;
+    int32_t Value11;
+    int32_t Value12;
+} PrintFormatItemRecord;
+VANTREL_STATIC_ASSERT(sizeof(PrintFormatItemRecord) == 48, "PrintFormatItemRecord size");
+VANTREL_STATIC_ASSERT(offsetof(PrintFormatItemRecord, Value1) == 0, "PrintFormatItemRecord.Value1");
+VANTREL_STATIC_ASSERT(offsetof(PrintFormatItemRecord, Value12) == 44, "PrintFormatItemRecord.Value12");
+
+/* One record of the host-defined custom table; the loaded definition picks
+ * which slots travel and in which order. */
+typedef struct CustomRecord {
+    int32_t Id;
+    char Text[40][256];
+    int32_t Int[40];
+    double Dec[40];
+} CustomRecord;
+VANTREL_STATIC_ASSERT(sizeof(CustomRecord) == 10724, "CustomRecord size");
+VANTREL_STATIC_ASSERT(offsetof(CustomRecord, Id) == 0, "CustomRecord.Id");
+VANTREL_STATIC_ASSERT(offsetof(CustomRecord, Text) == 4, "CustomRecord.Text");
+VANTREL_STATIC_ASSERT(offsetof(CustomRecord, Int) == 10244, "CustomRecord.Int");
+VANTREL_STATIC_ASSERT(offsetof(CustomRecord, Dec) == 10404, "CustomRecord.Dec");
+
+/* The scale's clock, in local time. */
+typedef struct TimeRecord {
+    int32_t Year;               /* full year; travels as year - 2000 */
+    int32_t Month;              /* 1..12 */
+    int32_t Day;
+    int32_t Hour;
+    int32_t Minute;
+    int32_t Second;
+} TimeRecord;
+VANTREL_STATIC_ASSERT(sizeof(TimeRecord) == 24, "TimeRecord size");
+VANTREL_STATIC_ASSERT(offsetof(TimeRecord, Year) == 0, "TimeRecord.Year");
+VANTREL_STATIC_ASSERT(offsetof(TimeRecord, Second) == 20, "TimeRecord.Second");
 
 /* ---- records: end ------------------------------------------------------ */
 
@@ -78,6 +508,31 @@ VANTREL_API int KQ_GB2312toUTF8(const char *src, char *dst);
 VANTREL_API int KQ_UTF8toGB2312(const char *src, char *dst);
 
 /* ---- barcode table ------------------------------------------------------ */
+/* Every flat table has this family of eight. Staging lists are process-wide;
+ * upload lists belong to the link that read them. A null link, or one that is
+ * not open, makes every function that takes a link return 0 without sending.
+ * n of Clear and Get is passed to the scale unchanged (written unsigned, so
+ * -1 travels as 4294967295). */
+
+/* Fills the record with its defaults (Pattern "A000A000A000A000A000A000"). */
+VANTREL_API int KQ_InitBarcode(BarcodeRecord *record);
+/* Asks the scale to clear the table. 1 when both clear lines were sent. */
+VANTREL_API int KQ_ClearBarcode(KQ_Link *link, int n);
+/* Empties the staging list. 1. */
+VANTREL_API int KQ_SetFirstBarcode(void);
+/* Appends a copy of the record to the staging list. 1. */
+VANTREL_API int KQ_SetNextBarcode(const BarcodeRecord *record);
+/* Sends the staging list. 1 when every line and the end line were sent. */
+VANTREL_API int KQ_SetBarcode(KQ_Link *link);
+/* Reads the table into the link's upload list. 1 when the scale's end line
+ * came and was acknowledged; 0 otherwise, keeping what arrived (walkable
+ * while the link stays open). */
+VANTREL_API int KQ_GetBarcode(KQ_Link *link, int n);
+/* Rewinds the walk. Number of records in the upload list. */
+VANTREL_API int KQ_GetFirstBarcode(KQ_Link *link);
+/* Copies the record under the cursor and moves on. 0 at the end. A walk
+ * not restarted after a new upload begins at the first record. */
+VANTREL_API int KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *record);
 
 /* ---- links: TCP --------------------------------------------------------- */
 

@@ -1,0 +1,122 @@
+// Field codec of the scale line protocol: splitting lines into fields and
+// writing and reading the numbers and texts inside them.
+//
+// Every line the library writes is a sequence of fields, each followed by a
+// TAB; CR LF is added only when the line is sent. All number forms are the
+// classic C ones whatever the process locale is: ASCII digits, "-", no
+// grouping. Nothing here touches a link except SendFixedLine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+class CClient;
+
+inline constexpr char kTab = '\t';
+inline constexpr char kVt = '\x0b';
+inline constexpr std::string_view kCrLf = "\r\n";
+
+// Splits a line on sep. A separator ends a field even when the field is
+// empty; the end of the line ends a field only when it holds a byte, so a
+// trailing separator adds no empty last field and an empty line has none.
+std::vector<std::string_view> SplitFields(std::string_view line, char sep);
+// The same into a caller's vector (cleared first), so a parser that reuses
+// one vector allocates nothing per line once it has grown.
+void SplitFields(std::string_view line, char sep, std::vector<std::string_view> &out);
+
+// Reads a signed 32-bit decimal: leading white space, an optional sign, the
+// digits that follow; trailing bytes are ignored. No digit, or a value
+// outside the 32-bit range, gives def.
+int32_t ReadDecimal(std::string_view field, int32_t def);
+
+// Reads an unsigned 16-bit decimal for the port of an address text. A minus
+// sign wraps modulo 65536. Returns false when there is no digit or the value
+// exceeds 65535.
+bool ReadPort(std::string_view field, uint16_t &port);
+
+// Append the decimal forms to a line being built (no TAB).
+void WriteSigned(std::string &line, int32_t value);
+void WriteUnsigned(std::string &line, uint32_t value);
+void WritePort(std::string &line, uint16_t value);
+
+// Appends a real as "M,D", standing for M / 10^D. At most seven decimals are
+// kept, values above 999999.9 lose their fraction and values above 9999999
+// travel as "0,0". Choices of ours where nothing was fixed: NaN and values
+// below the signed 32-bit range (after scaling) also travel as "0,0", so no
+// value ever reaches an undefined conversion.
+void WriteReal(std::string &line, double value);
+
+// Reads "M,D" (or a plain integer); an empty field gives def.
+double ReadReal(std::string_view field, double def);
+
+// Replaces every CR LF inside a text by VT so the text stays on one line.
+std::string EncodeText(std::string_view text);
+void AppendEncodedText(std::string &line, std::string_view text);
+
+// Copies a received text field into a fixed record field of width bytes,
+// expanding VT to CR LF first and cutting to width - 1 bytes plus a zero.
+void DecodeText(char *dest, std::size_t width, std::string_view field);
+
+// Length of a zero-terminated text inside a fixed field, never reading past
+// the field even when the host left it unterminated.
+std::size_t FieldLength(const char *field, std::size_t width);
+inline std::string_view FieldText(const char *field, std::size_t width) {
+  return {field, FieldLength(field, width)};
+}
+
+// Appends CR LF and hands the line to the link.
+bool SendFixedLine(CClient &link, std::string_view line);
+
+// Builds one protocol line: every value is followed by a TAB.
+class LineBuilder {
+ public:
+  explicit LineBuilder(std::string_view code) { Field(code); }
+  LineBuilder(std::string_view verb, std::string_view code) {
+    Field(verb);
+    Field(code);
+  }
+
+  LineBuilder &Field(std::string_view raw) {
+    line_.append(raw);
+    line_.push_back(kTab);
+    return *this;
+  }
+  LineBuilder &Signed(int32_t v) {
+    WriteSigned(line_, v);
+    line_.push_back(kTab);
+    return *this;
+  }
+  LineBuilder &Unsigned(uint32_t v) {
+    WriteUnsigned(line_, v);
+    line_.push_back(kTab);
+    return *this;
+  }
+  LineBuilder &Real(double v) {
+    WriteReal(line_, v);
+    line_.push_back(kTab);
+    return *this;
+  }
+  LineBuilder &Text(std::string_view text) {
+    AppendEncodedText(line_, text);
+    line_.push_back(kTab);
+    return *this;
+  }
+
+  const std::string &Line() const { return line_; }
+  std::string Take() { return std::move(line_); }
+
+ private:
+  std::string line_;
+};
+
+// First field of a received line, or an empty view for a line without one.
+// Comparison with "END" and table codes is exact: same length, same bytes.
+std::string_view FirstField(std::string_view line);
+bool IsEndLine(std::string_view line);
+
+}  // namespace vantrel

@@ -1,0 +1,112 @@
+#include "protocol/transfer.h"
+
+#include <vector>
+
+#include "protocol/codec.h"
+
+namespace vantrel {
+
+std::string CommandLine(std::string_view verb, std::string_view code) {
+  return LineBuilder(verb, code).Take();
+}
+
+std::string CommandLine(std::string_view verb, std::string_view code, int32_t n, ArgForm form) {
+  LineBuilder b(verb, code);
+  if (form == ArgForm::Unsigned) {
+    b.Unsigned(static_cast<uint32_t>(n));
+  } else {
+    b.Signed(n);
+  }
+  return b.Take();
+}
+
+bool ClearTable(CClient &link, std::string_view code, int32_t n) {
+  if (!SendFixedLine(link, CommandLine("CLR", code, n, ArgForm::Unsigned))) return false;
+  return SendFixedLine(link, "CLR\tEND\t");
+}
+
+bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &staging,
+                   TransferObserver *observer) {
+  if (!SendFixedLine(link, CommandLine("DWL", schema.code))) return false;
+  if (observer) observer->Started(static_cast<int32_t>(staging.Count()));
+  std::string line;
+  for (std::size_t i = 0; i < staging.Count(); ++i) {
+    line.clear();
+    AppendRecordLine(line, schema, staging.At(i));
+    line.append(kCrLf);
+    if (!link.SendLine(line)) return false;
+    if (observer) observer->Progress(static_cast<int32_t>(i));
+  }
+  return SendFixedLine(link, CommandLine("END", schema.code));
+}
+
+bool RunUpload(CClient &link, std::string_view commandLine, const LineHandler &onLine) {
+  if (!SendFixedLine(link, commandLine)) return false;
+  return ReceiveUpload(link, onLine);
+}
+
+bool ReceiveUpload(CClient &link, const LineHandler &onLine) {
+  std::string line;
+  std::vector<std::string_view> fields;
+  for (;;) {
+    if (!link.ReceiveLine(line)) return false;
+    SplitFields(line, kTab, fields);
+    if (fields.empty()) continue;
+    if (fields[0] == "END") return SendFixedLine(link, "UPL\tEND\t");
+    onLine(fields);
+  }
+}
+
+bool UploadTable(CClient &link, const TableSchema &schema, int32_t n, ArgForm form,
+                 RecordList &into, TransferObserver *observer) {
+  into.Clear();
+  std::string command = CommandLine("UPL", schema.code, n, form);
+  if (!SendFixedLine(link, command)) return false;
+  if (observer) observer->Started(-1);
+  std::vector<char> record(schema.recordSize);
+  return ReceiveUpload(link, [&](const std::vector<std::string_view> &fields) {
+    if (fields[0] != schema.code) return;
+    ParseRecordLine(schema, fields, record.data());
+    into.Append(record.data());
+    if (observer) observer->Progress(static_cast<int32_t>(into.Count()) - 1);
+  });
+}
+
+void TableInit(const FlatTable &t, void *record) { InitRecord(t.schema, record); }
+
+int TableClear(const FlatTable &t, CClient *link, int32_t n) {
+  if (!link || !link->IsOpen()) return 0;
+  return ClearTable(*link, t.schema.code, n) ? 1 : 0;
+}
+
+int TableSetFirst(const FlatTable &t) {
+  t.staging.Clear();
+  return 1;
+}
+
+int TableSetNext(const FlatTable &t, const void *record) {
+  t.staging.Append(record);
+  return 1;
+}
+
+int TableSet(const FlatTable &t, CClient *link) {
+  if (!link || !link->IsOpen()) return 0;
+  return DownloadTable(*link, t.schema, t.staging) ? 1 : 0;
+}
+
+int TableGet(const FlatTable &t, CClient *link, int32_t n) {
+  if (!link || !link->IsOpen()) return 0;
+  return UploadTable(*link, t.schema, n, ArgForm::Unsigned, link->uploads.*t.upload) ? 1 : 0;
+}
+
+int TableGetFirst(const FlatTable &t, CClient *link) {
+  if (!link || !link->IsOpen()) return 0;
+  return static_cast<int>((link->uploads.*t.upload).First());
+}
+
+int TableGetNext(const FlatTable &t, CClient *link, void *record) {
+  if (!link || !link->IsOpen()) return 0;
+  return (link->uploads.*t.upload).Next(record) ? 1 : 0;
+}
+
+}  // namespace vantrel

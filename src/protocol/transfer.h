@@ -1,0 +1,76 @@
+// The transfer steps every table shares: clear, download, upload and walk.
+// They are written once here; a table is a schema (or, for nested record
+// kinds, a line handler) plus its lists.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/client.h"
+#include "protocol/record_list.h"
+#include "protocol/schema.h"
+
+namespace vantrel {
+
+// How the n of an upload command goes out: the table functions write it
+// unsigned (-1 as 4294967295), the window workers signed.
+enum class ArgForm { Unsigned, Signed };
+
+// "VERB\tCODE\t" and, when given, n and a TAB.
+std::string CommandLine(std::string_view verb, std::string_view code);
+std::string CommandLine(std::string_view verb, std::string_view code, int32_t n, ArgForm form);
+
+// Told what a transfer has done so far, for the progress window. Started
+// comes once the command line is out; Progress after each record.
+class TransferObserver {
+ public:
+  virtual ~TransferObserver() = default;
+  virtual void Started(int32_t total) = 0;
+  virtual void Progress(int32_t done) = 0;
+};
+
+// Clear steps: the command line, then "CLR\tEND\t". Nothing is read.
+bool ClearTable(CClient &link, std::string_view code, int32_t n);
+
+// Download steps for a flat table: the opening line, one record line per
+// staged record, the end line. Stops at the first failed send.
+bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &staging,
+                   TransferObserver *observer = nullptr);
+
+// Upload loop shared by every table: sends the command line, then hands the
+// fields of each received line that has any to onLine, until a line whose
+// first field is "END"; then acknowledges with "UPL\tEND\t". True only when
+// the acknowledgement went out. onLine also sees lines of other codes: the
+// handler decides what it keeps.
+using LineHandler = std::function<void(const std::vector<std::string_view> &fields)>;
+bool RunUpload(CClient &link, std::string_view commandLine, const LineHandler &onLine);
+// The receiving half of RunUpload, for callers that send the command
+// themselves (the window workers report progress in between).
+bool ReceiveUpload(CClient &link, const LineHandler &onLine);
+
+// Upload steps for a flat table into the given list (emptied first).
+bool UploadTable(CClient &link, const TableSchema &schema, int32_t n, ArgForm form,
+                 RecordList &into, TransferObserver *observer = nullptr);
+
+// A flat table's process-wide staging list and per-link upload list, so that
+// its eight exports are one line each.
+struct FlatTable {
+  const TableSchema &schema;
+  RecordList &staging;
+  RecordList UploadLists::*upload;
+};
+
+void TableInit(const FlatTable &t, void *record);
+int TableClear(const FlatTable &t, CClient *link, int32_t n);
+int TableSetFirst(const FlatTable &t);
+int TableSetNext(const FlatTable &t, const void *record);
+int TableSet(const FlatTable &t, CClient *link);
+int TableGet(const FlatTable &t, CClient *link, int32_t n);
+int TableGetFirst(const FlatTable &t, CClient *link);
+int TableGetNext(const FlatTable &t, CClient *link, void *record);
+
+}  // namespace vantrel

@@ -1,0 +1,42 @@
+// An in-memory link for unit tests: records every byte string handed to
+// SendLine and answers ReceiveLine from a script.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/client.h"
+
+namespace vantrel::test {
+
+class TestLink : public CClient {
+ public:
+  // What ReceiveLine does once the scripted answers are used up.
+  enum class AfterScript { TimeOut, PeerCloses };
+
+  bool SendLine(std::string_view line) override;
+  bool ReceiveLine(std::string &line) override;
+  bool IsOpen() override { return open; }
+
+  // Queues an answer line (without CR LF).
+  TestLink &Answer(std::string line) {
+    answers.push_back(std::move(line));
+    return *this;
+  }
+  // Every SendLine call's bytes, in order.
+  std::vector<std::string> sent;
+  // All sent bytes concatenated.
+  std::string Wire() const;
+  KQ_Link *Handle() { return ToHandle(this); }
+
+  std::deque<std::string> answers;
+  AfterScript afterScript = AfterScript::TimeOut;
+  bool open = true;
+  // Make the n-th SendLine call (0-based) fail; -1 never.
+  int failSendAt = -1;
+  int receiveCalls = 0;
+};
+
+}  // namespace vantrel::test
