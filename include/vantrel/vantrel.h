@@ -535,6 +535,25 @@ VANTREL_API int KQ_GetFirstBarcode(KQ_Link *link);
 VANTREL_API int KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *record);
 
 /* ---- links: TCP --------------------------------------------------------- */
+/* address: dotted IPv4 address, optionally ":" and a port (default 33581).
+ * reserved1 and reserved2 have no effect. NULL when no connection. */
+VANTREL_API KQ_Link *KQ_Connect(const char *address, int connectTimeoutMs, int ioTimeoutMs,
+                                int reserved1, int bufferSize, int reserved2);
+/* As KQ_Connect, but returns the link also when the connection failed (it is
+ * then not open); NULL only when no link could be created. */
+VANTREL_API KQ_Link *KQ_Connect_NoCheck(const char *address, int connectTimeoutMs,
+                                        int ioTimeoutMs, int reserved1, int bufferSize,
+                                        int reserved2);
+/* Ends a link of any kind: reads the scale's clock once, then destroys the
+ * link. NULL does nothing. */
+VANTREL_API void KQ_Close(KQ_Link *link);
+/* 1 when the link is not NULL and open. */
+VANTREL_API int KQ_IsConnected(KQ_Link *link);
+/* Remote "address:port" of a TCP link into buffer (maxChars + 1 bytes, or
+ * the text's length + 1 when maxChars is 0xFFFFFFFF). 1 on success. */
+VANTREL_API int KQ_GetPeerName(KQ_Link *link, char *buffer, unsigned int maxChars);
+/* The "address:port" the link was connected to; also after it closed. */
+VANTREL_API int KQ_GetTargetName(KQ_Link *link, char *buffer, unsigned int maxChars);
 
 /* ---- links: serial and USB --------------------------------------------- */
 
@@ -545,6 +564,10 @@ VANTREL_API int KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *record);
 /* ---- device list -------------------------------------------------------- */
 
 /* ---- scale information, clock, RW spec, RW text, password ---------------- */
+/* Reads the scale information record. 1 on success. */
+VANTREL_API int KQ_GetInfo(KQ_Link *link, InfoRecord *record);
+/* Reads the scale's clock into record (prefilled with the local time). */
+VANTREL_API int KQ_GetTime(KQ_Link *link, TimeRecord *record);
 
 /* ---- PLU, classes, departments, units, SCP, TR1, TC1, TS1 ---------------- */
 
