@@ -229,7 +229,8 @@ TEST_F(FlatTables, ForeignAndEmptyLinesAreSkipped) {
   for (const Family &f : families) {
     SCOPED_TRACE(f.code);
     TestLink link;
-    link.Answer(std::string(f.foreign) + "\t5\tx\t").Answer("").Answer(Code(f) + "\t").Answer("END\t");
+    link.Answer(std::string(f.foreign) + "\t5\tx\t").Answer("").Answer(Code(f) + "\t");
+    link.Answer("END\t");
     EXPECT_EQ(f.get(link.Handle(), 0), f.getOk);
     EXPECT_EQ(f.getFirst(link.Handle()), 1);
   }
