@@ -55,7 +55,6 @@ long RawClient::ReadSome(int timeoutMs) {
   if (n <= 0) return 0;
   auto size = static_cast<std::size_t>(n);
   buffer_.append(chunk, size);
-  if (size > largestRead_) largestRead_ = size;
   ++reads_;
   return n;
 }

@@ -28,8 +28,6 @@ class RawClient {
   // True when the peer closes (or resets) the connection within ms; the
   // bytes that came before are dropped.
   bool WaitClosed(int ms = 5000);
-  // Size of the largest single read so far.
-  std::size_t LargestRead() const { return largestRead_; }
   // Number of reads the last ReadUntil took.
   std::size_t Reads() const { return reads_; }
 
@@ -39,7 +37,6 @@ class RawClient {
 
   int fd_ = -1;
   std::string buffer_;
-  std::size_t largestRead_ = 0;
   std::size_t reads_ = 0;
 };
 

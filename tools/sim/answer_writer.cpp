@@ -46,8 +46,10 @@ bool AnswerWriter::Emit(std::string_view line) {
 bool AnswerWriter::Pieces(std::string_view bytes) {
   if (faults_.split <= 0) return SendAll(bytes);
   auto size = static_cast<std::size_t>(faults_.split);
+  // The pause comes before every piece, so pieces of consecutive lines do
+  // not merge either.
   for (std::size_t at = 0; at < bytes.size(); at += size) {
-    if (at > 0 && stop_.WaitFor(kSplitPauseMs)) return false;
+    if (stop_.WaitFor(kSplitPauseMs)) return false;
     if (!SendAll(bytes.substr(at, size))) return false;
   }
   return true;

@@ -49,7 +49,8 @@ Faults (for reliability tests):
   --stall-after N      after N received lines stop answering but keep the
                        connection open; later lines are read and dropped.
   --delay-ms N         wait N ms before each answered line.
-  --split N            send answers in pieces of N bytes, 5 ms apart.
+  --split N            send answers in pieces of N bytes, each after a 5 ms
+                       pause.
   --garbage            send an empty line and a line of an unknown code
                        before each answered line.
   --no-end             omit the END line of upload answers.

@@ -1,11 +1,11 @@
 #include "state_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "protocol/codec.h"
@@ -24,15 +24,33 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Absent is fine (a first run); anything but a readable regular file is not.
+bool ReadWhole(const std::string &path, std::string &text) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  char buffer[65536];
+  while (ok) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return ok;
+}
+
 }  // namespace
 
 bool StateFile::Load(Scale &scale, Logger &log) {
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return errno == ENOENT;
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::string text;
+  if (!ReadWhole(path_, text)) return false;
   Session replay(scale, log, "state", nullptr);
-  std::istringstream lines(text.str());
+  std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -40,7 +58,7 @@ bool StateFile::Load(Scale &scale, Logger &log) {
     replay.Handle(line);
   }
   if (replay.InDownload()) log.Note("state", path_ + " ends inside a download; that block was not loaded");
-  return !in.bad();
+  return true;
 }
 
 bool StateFile::Save(const Scale &scale) {
