@@ -40,6 +40,9 @@ Server::~Server() {
 }
 
 std::string Server::Listen() {
+  if (options_.listenPort != 0 && options_.listenPort + scales_.size() - 1 > 65535) {
+    return "ports from " + std::to_string(options_.listenPort) + " run past 65535";
+  }
   for (std::size_t i = 0; i < scales_.size(); ++i) {
     uint16_t port = options_.listenPort == 0 ? 0 : static_cast<uint16_t>(options_.listenPort + i);
     std::string error;
