@@ -100,6 +100,13 @@ TEST_F(SimTables, ClearWithACountRemovesReportsAndTs1RecordsUpToIt) {
   EXPECT_EQ(client.Upload("REP", "1"), "END\tREP\t\r\n");
 }
 
+TEST_F(SimTables, ADownloadWithoutEndIsDroppedWhenTheNextCommandComes) {
+  client.Send("DWL\tBAR\t\r\nBAR\t1\t\r\n");
+  EXPECT_EQ(client.Upload("BAR", "0"), "END\tBAR\t\r\n");
+  client.Send("DWL\tBAR\t\r\nBAR\t2\t\r\nDWL\tBAR\t\r\nBAR\t3\t\r\nEND\tBAR\t\r\n");
+  EXPECT_EQ(client.Upload("BAR", "0"), "BAR\t3\t\r\nEND\tBAR\t\r\n");
+}
+
 TEST_F(SimTables, TheInformationRecordHasTwoLinesAndTakesNewTexts) {
   EXPECT_EQ(client.Upload("INF"),
             "INA\tVANTREL-SIM\t1.0.0\t0\t\r\nINF\tvantrel-sim\tSIM\t1\t\t\r\nEND\tINF\t\r\n");

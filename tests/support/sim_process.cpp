@@ -67,6 +67,8 @@ SimProcess::SimProcess(std::vector<std::string> extraArgs) {
     else if (line.starts_with(kListening)) addresses_.push_back(line.substr(kListening.size()));
   }
   Stop();
+  close(stdout_);
+  stdout_ = -1;
   throw std::runtime_error("SimProcess: the simulator did not get ready (exit status " + std::to_string(status_) + ")");
 }
 

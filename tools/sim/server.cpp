@@ -77,6 +77,12 @@ void Server::AcceptLoop() {
 
 void Server::Accept(std::size_t i) {
   int fd = accept4(listeners_[i], nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+    // The pending connection stays readable; give other connections time
+    // to end instead of spinning on it.
+    log_.Note("server", "out of file descriptors; accepting later");
+    stop_.WaitFor(50);
+  }
   if (fd < 0) return;
   Tune(fd);
   Spawn(fd, i);

@@ -3,6 +3,18 @@
 #include "protocol/codec.h"
 
 namespace vantrel::sim {
+namespace {
+
+bool IsKnownCode(std::string_view code) {
+  static constexpr std::string_view kCodes[] = {"BAR", "INF", "PLU", "CLS", "DEP", "UNT", "SCP", "TR1", "TC1",
+                                                "TS1", "REP", "LAB", "FNT", "BMP", "TIM", "RWS", "RWT", "PAS"};
+  for (std::string_view known : kCodes) {
+    if (code == known) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 Session::Session(Scale &scale, Logger &log, std::string who, std::function<void()> onChange)
     : scale_(scale), log_(log), who_(std::move(who)), onChange_(std::move(onChange)) {}
@@ -12,7 +24,7 @@ Reply Session::Handle(std::string_view line) {
   std::vector<std::string_view> fields = SplitFields(line, kTab);
   if (fields.empty()) return reply;
   if (downloading_) {
-    DownloadLine(line, fields);
+    DownloadLine(line, fields, reply);
     return reply;
   }
   Command(line, fields, reply);
@@ -24,6 +36,7 @@ void Session::Command(std::string_view line, const std::vector<std::string_view>
   std::string_view code = fields.size() > 1 ? fields[1] : std::string_view{};
   std::string_view arg = fields.size() > 2 ? fields[2] : std::string_view{};
   if (verb == "DWL" && !code.empty()) {
+    if (!IsKnownCode(code)) log_.Note(who_, "download of " + std::string(code) + " kept as a custom table");
     downloading_ = true;
     downloadCode_ = code;
     groups_.clear();
@@ -54,7 +67,7 @@ void Session::Command(std::string_view line, const std::vector<std::string_view>
   log_.Note(who_, "ignored: " + std::string(line));
 }
 
-void Session::DownloadLine(std::string_view line, const std::vector<std::string_view> &fields) {
+void Session::DownloadLine(std::string_view line, const std::vector<std::string_view> &fields, Reply &reply) {
   std::string_view code = fields[0];
   if (code == "END") {
     EndDownload();
@@ -70,11 +83,11 @@ void Session::DownloadLine(std::string_view line, const std::vector<std::string_
     groupOpen_ = code != "LAE" && code != "REE";
     return;
   }
-  if (code == "DWL") {
+  if (code == "DWL" || code == "UPL" || code == "CLR") {
+    // The host gave up on the download (its send failed) and went on.
     log_.Note(who_, "download of " + downloadCode_ + " abandoned without END");
     downloading_ = false;
-    Reply none;  // a download command has no answer
-    Command(line, fields, none);
+    Command(line, fields, reply);
     return;
   }
   log_.Note(who_, "ignored in download of " + downloadCode_ + ": " + std::string(line));
