@@ -2,6 +2,7 @@
 // scale's side of the allowance protocol byte for byte.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +121,50 @@ TEST_F(FlowControl, ADoubledEscWaitsForTheNextAllowance) {
   EXPECT_TRUE(link->SendLine("AB\x1b" "C\r\n"));
   peer.Join();
   EXPECT_EQ(wire, kRequest + "AB" + kRequest + "\x1b\x1b" "C\r\n");
+}
+
+TEST_F(FlowControl, AZeroByteDoesNotCutTheLine) {
+  std::string line("A\0B\x1b\r\n", 6);
+  std::string wire;
+  TcpPeer peer([&](PeerConnection &c) {
+    c.Read(2);
+    c.Write(kUnlimited);
+    wire = c.Read(7);
+  });
+  auto link = Open(peer);
+  EXPECT_TRUE(link->SendLine(line));
+  peer.Join();
+  EXPECT_EQ(wire, std::string("A\0B\x1b\x1b\r\n", 7));
+}
+
+TEST_F(FlowControl, AnAllowanceBelowMinusOneCountsAsNoneAndIsAskedForAgain) {
+  std::string wire;
+  TcpPeer peer([&](PeerConnection &c) {
+    wire += c.Read(2);
+    c.Write("\x1b" "2S-5");
+    wire += c.Read(2);  // after a listening pass that heard nothing more
+    c.Write(kUnlimited);
+    wire += c.Read(3);
+  });
+  auto link = Open(peer, 100);
+  EXPECT_TRUE(link->SendLine("X\r\n"));
+  peer.Join();
+  EXPECT_EQ(wire, kRequest + kRequest + "X\r\n");
+  EXPECT_EQ(link->TxAllowed, -1);
+}
+
+TEST_F(FlowControl, ASilentScaleIsAskedSixTimesThenTheSendFails) {
+  std::string wire;
+  TcpPeer peer([&](PeerConnection &c) { wire = c.ReadToEnd(); });
+  auto link = Open(peer, 30);
+  EXPECT_FALSE(link->SendLine("X\r\n"));
+  EXPECT_EQ(KQ_GetLastError(), ETIMEDOUT);
+  link.reset();
+  peer.Join();
+  std::string six;
+  for (int i = 0; i < 6; ++i) six += kRequest;
+  EXPECT_EQ(wire, six);
+  EXPECT_EQ(TraceStarting("TxAllowedReq").back(), "TxAllowedReq [5][2]\n");
 }
 
 TEST_F(FlowControl, AMalformedReplyFailsTheSendAndNothingOfTheLineGoesOut) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "links/tcp_client.h"
 #include "platform/socket.h"
@@ -96,6 +97,31 @@ TEST(TcpConnect, NothingListeningGivesNoLinkOrALinkThatIsNotOpen) {
   TimeRecord t{};
   EXPECT_EQ(KQ_GetTime(handle, &t), 0);
   KQ_Close(handle);
+}
+
+TEST(TcpConnect, AScaleThatDoesNotAnswerStillGivesALinkInPlainMode) {
+  TcpPeer peer([](PeerConnection &c) {
+    c.ReadLine();
+    c.SawClose();
+  });
+  KQ_Link *handle = KQ_Connect(peer.Address().c_str(), 1000, 200, 0, 1024, 0);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(dynamic_cast<CTcpClient *>(FromHandle(handle))->ConnectType, 0);
+  EXPECT_EQ(KQ_IsConnected(handle), 1);
+  KQ_Close(handle);
+}
+
+TEST(TcpConnect, TheLastErrorBelongsToTheThreadThatFailed) {
+  std::string address = "127.0.0.1:" + std::to_string(ClosedLoopbackPort());
+  platform::SetLastSocketError(0);
+  int inThread = -1;
+  std::thread worker([&] {
+    EXPECT_EQ(KQ_Connect(address.c_str(), 1000, kIoMs, 0, 1024, 0), nullptr);
+    inThread = KQ_GetLastError();
+  });
+  worker.join();
+  EXPECT_EQ(inThread, ECONNREFUSED);
+  EXPECT_EQ(KQ_GetLastError(), 0);
 }
 
 TEST(TcpConnect, EmptyOrNullAddressMakesNoAttempt) {
