@@ -1,6 +1,10 @@
 // The serial link over a pseudo-terminal pair: the link opens the slave, the
 // test plays the scale on the master.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +68,32 @@ TEST_F(SerialLink, OpenIsRefusedForMissingBusyOrInexpressible) {
   }
   // Neither the refused opens nor the closed link leave the port taken.
   EXPECT_TRUE(Open());
+}
+
+TEST_F(SerialLink, PortHeldByAnotherProgramIsRefused) {
+  struct Holder {
+    const char *name;
+    bool exclusive;
+    bool locked;
+  };
+  // As root the kernel lets a second open of an exclusive port through;
+  // the link must still keep off it.
+  const Holder holders[] = {{"exclusive mode", true, false}, {"lock", false, true}};
+  for (const Holder &h : holders) {
+    SCOPED_TRACE(h.name);
+    const int fd = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    if (h.exclusive) {
+      EXPECT_EQ(ioctl(fd, TIOCEXCL), 0);
+    }
+    if (h.locked) {
+      EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    }
+    EXPECT_FALSE(Open());
+    if (h.exclusive) ioctl(fd, TIOCNXCL);
+    close(fd);
+    EXPECT_TRUE(Open()) << "once the other program let go";
+  }
 }
 
 TEST_F(SerialLink, LineArrivingByteByByte) {

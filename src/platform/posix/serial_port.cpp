@@ -39,6 +39,10 @@ bool WaitFor(int fd, short events, int64_t deadline) {
 }
 
 bool TakeExclusively(int fd) {
+  // A program that made the port exclusive holds it, even when the kernel
+  // let this open through because it runs as root.
+  int heldExclusively = 0;
+  if (ioctl(fd, TIOCGEXCL, &heldExclusively) == 0 && heldExclusively) return false;
   // The lock keeps out every program that locks as well, root included; the
   // exclusive mode also keeps out programs that do not lock.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
@@ -77,6 +81,8 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string &path,
 }
 
 SerialPort::~SerialPort() {
+  // The exclusive mode can outlive the descriptor (a pseudo-terminal keeps
+  // it while its master is open), so it is given back explicitly.
   ioctl(fd, TIOCNXCL);
   close(fd);
 }
