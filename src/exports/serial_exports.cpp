@@ -1,15 +1,13 @@
 #include "exports/guard.h"
 #include "links/serial_client.h"
-#include "platform/serial_port.h"
 
 using namespace vantrel;
 
 namespace {
 
-KQ_Link *OpenSerial(const std::string &path, int baudRate, int stopBits, int parity, int byteSize,
-                    int readTimeoutMs, int writeTimeoutMs) {
-  const SerialOptions options{{baudRate, stopBits, parity, byteSize}, readTimeoutMs, writeTimeoutMs};
-  return ToHandle(CSerialClient::Open(path, options).release());
+SerialOptions Options(int baudRate, int stopBits, int parity, int byteSize, int readTimeoutMs,
+                      int writeTimeoutMs) {
+  return SerialOptions{{baudRate, stopBits, parity, byteSize}, readTimeoutMs, writeTimeoutMs};
 }
 
 }  // namespace
@@ -22,8 +20,9 @@ VANTREL_API KQ_Link *KQ_OpenSerialPort(int port, int baudRate, int stopBits, int
                                        int byteSize, int readTimeoutMs, int writeTimeoutMs,
                                        int /*inQueueSize*/, int /*outQueueSize*/) {
   return Guarded<KQ_Link *>(nullptr, [&] {
-    return OpenSerial(platform::SerialPortPath(port), baudRate, stopBits, parity, byteSize,
-                      readTimeoutMs, writeTimeoutMs);
+    const auto options =
+        Options(baudRate, stopBits, parity, byteSize, readTimeoutMs, writeTimeoutMs);
+    return ToHandle(CSerialClient::OpenPort(port, options).release());
   });
 }
 
@@ -33,7 +32,9 @@ VANTREL_API KQ_Link *KQ_OpenSerialDevice(const char *path, int baudRate, int sto
                                          int /*outQueueSize*/) {
   return Guarded<KQ_Link *>(nullptr, [&]() -> KQ_Link * {
     if (!path) return nullptr;
-    return OpenSerial(path, baudRate, stopBits, parity, byteSize, readTimeoutMs, writeTimeoutMs);
+    const auto options =
+        Options(baudRate, stopBits, parity, byteSize, readTimeoutMs, writeTimeoutMs);
+    return ToHandle(CSerialClient::Open(path, options).release());
   });
 }
 

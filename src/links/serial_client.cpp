@@ -9,6 +9,11 @@ std::unique_ptr<CSerialClient> CSerialClient::Open(const std::string &path,
   return std::unique_ptr<CSerialClient>(new CSerialClient(std::move(port), options));
 }
 
+std::unique_ptr<CSerialClient> CSerialClient::OpenPort(int32_t port,
+                                                       const SerialOptions &options) {
+  return Open(platform::SerialPortPath(port), options);
+}
+
 bool CSerialClient::SendLine(std::string_view line) {
   if (!IsOpen()) return false;
   return port->WriteAll(line, writeTimeoutMs);

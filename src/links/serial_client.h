@@ -23,6 +23,8 @@ class CSerialClient : public CClient {
   // Null when the device cannot be had (missing, in use elsewhere) or the
   // settings cannot be applied.
   static std::unique_ptr<CSerialClient> Open(const std::string &path, const SerialOptions &options);
+  // The same for numbered port n, counting from 1 as hosts do (COM1 first).
+  static std::unique_ptr<CSerialClient> OpenPort(int32_t port, const SerialOptions &options);
 
   bool SendLine(std::string_view line) override;
   bool ReceiveLine(std::string &line) override;

@@ -60,8 +60,8 @@ bool CUsbClient::OpenLastMatching(int32_t vendorId, int32_t productId) {
     return false;
   }
   libusb_device **list = nullptr;
-  const ssize_t count = runtime->getDeviceList(context, &list);
-  for (ssize_t i = 0; i < count; ++i) {
+  const std::ptrdiff_t count = runtime->getDeviceList(context, &list);
+  for (std::ptrdiff_t i = 0; i < count; ++i) {
     UsbDeviceDescriptor descriptor{};
     if (runtime->getDeviceDescriptor(list[i], &descriptor) < 0) continue;
     if (descriptor.idVendor != vendorId || descriptor.idProduct != productId) continue;

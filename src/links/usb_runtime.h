@@ -3,8 +3,7 @@
 // open. Only the handful of entry points the USB link calls are declared.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,7 +45,8 @@ constexpr int kUsbErrorTimeout = -7;
 struct UsbRuntime {
   int (*init)(libusb_context **context) = nullptr;
   void (*exit)(libusb_context *context) = nullptr;
-  ssize_t (*getDeviceList)(libusb_context *context, libusb_device ***list) = nullptr;
+  // The runtime's ssize_t: pointer-sized and signed.
+  std::ptrdiff_t (*getDeviceList)(libusb_context *context, libusb_device ***list) = nullptr;
   void (*freeDeviceList)(libusb_device **list, int unrefDevices) = nullptr;
   int (*getDeviceDescriptor)(libusb_device *device, UsbDeviceDescriptor *descriptor) = nullptr;
   int (*open)(libusb_device *device, libusb_device_handle **handle) = nullptr;

@@ -74,7 +74,8 @@ TEST_F(UsbLink, WithoutRuntimeOpenFailsAndTheRuntimeIsBoundOnceItIsThere) {
 }
 
 TEST_F(UsbLink, OpensTheLastMatchingDeviceAndReleasesItAtTheEnd) {
-  device->devices = {{kVendor, kProduct}, {kVendor, 0x0C02}, {kVendor, kProduct}, {0x9999, kProduct}};
+  device->devices = {
+      {kVendor, kProduct}, {kVendor, 0x0C02}, {kVendor, kProduct}, {0x9999, kProduct}};
   {
     OwnedLink link = Open();
     ASSERT_TRUE(link);
@@ -104,7 +105,8 @@ TEST_F(UsbLink, RefusedOpensLeaveNothingOpen) {
       {"no devices", kVendor, kProduct, 1024, [](UsbStandin &d) { d.devices.clear(); }},
       {"device will not open", kVendor, kProduct, 1024,
        [](UsbStandin &d) { d.devices[0].openResult = -3; }},
-      {"runtime will not start", kVendor, kProduct, 1024, [](UsbStandin &d) { d.initResult = -99; }},
+      {"runtime will not start", kVendor, kProduct, 1024,
+       [](UsbStandin &d) { d.initResult = -99; }},
       {"configuration refused", kVendor, kProduct, 1024,
        [](UsbStandin &d) { d.setConfigurationResult = -6; }},
       {"interface refused", kVendor, kProduct, 1024, [](UsbStandin &d) { d.claimResult = -6; }},
