@@ -14,8 +14,8 @@ SerialOptions Options(int baudRate, int stopBits, int parity, int byteSize, int 
 
 extern "C" {
 
-// The driver queue sizes are a recommendation on the original platform and
-// have no counterpart here; they are accepted and not used.
+// Driver queue sizes have no counterpart in termios: they are accepted and
+// not used.
 VANTREL_API KQ_Link *KQ_OpenSerialPort(int port, int baudRate, int stopBits, int parity,
                                        int byteSize, int readTimeoutMs, int writeTimeoutMs,
                                        int /*inQueueSize*/, int /*outQueueSize*/) {

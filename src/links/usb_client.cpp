@@ -18,7 +18,7 @@ unsigned int TransferTimeout(int32_t timeoutMs) {
 }
 
 // Hosts give endpoint numbers with or without the direction bit; each
-// transfer sets it as its direction needs, as the older runtime did.
+// transfer sets it as its direction needs, as libusb 0.1 did.
 unsigned char InEndpoint(int32_t endpoint) {
   return static_cast<unsigned char>((endpoint & 0xFF) | kDirectionIn);
 }
