@@ -58,6 +58,7 @@ TEST_F(SerialLink, OpenIsRefusedForMissingBusyOrInexpressible) {
   EXPECT_EQ(KQ_OpenSerialDevice("/dev/vantrel-no-such-port", 9600, 0, 0, 8, 100, 100, 0, 0),
             nullptr);
   EXPECT_EQ(KQ_OpenSerialDevice(nullptr, 9600, 0, 0, 8, 100, 100, 0, 0), nullptr);
+  EXPECT_EQ(KQ_OpenSerialDevice("/dev/null", 9600, 0, 0, 8, 100, 100, 0, 0), nullptr);
   EXPECT_EQ(KQ_OpenSerialPort(0, 9600, 0, 0, 8, 100, 100, 0, 0), nullptr);
   EXPECT_FALSE(Open(14400));
   EXPECT_FALSE(Open(9600, 0, 7));
