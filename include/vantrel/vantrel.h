@@ -587,6 +587,54 @@ VANTREL_API int KQ_SetConnectType(KQ_Link *link, int type);
 VANTREL_API int KQ_GetLastError(void);
 
 /* ---- links: serial and USB --------------------------------------------- */
+/* Serial and USB links work with every table function, like TCP links, and
+ * end with KQ_Close. They have no target name and no peer address
+ * (KQ_GetTargetName and KQ_GetPeerName return 0 for them), and
+ * KQ_SetConnectType changes nothing on them and returns 1.
+ *
+ * Serial link on numbered port n, counting from 1: port n is /dev/ttyS{n-1},
+ * so port 1 (COM1) is /dev/ttyS0.
+ *   baudRate: a rate the port driver has a name for: 50, 75, 110, 134, 150,
+ *     200, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600,
+ *     115200, 230400, 460800, 500000, 576000, 921600, 1000000, 1152000,
+ *     1500000, 2000000, 2500000, 3000000, 3500000 or 4000000. Any other
+ *     (14400, 56000, 128000 and 256000 among them) cannot be set: NULL.
+ *   stopBits: 0 one, 1 one and a half (set as two, the nearest the driver
+ *     offers), 2 two. parity: 0 none, 1 odd, 2 even, 3 mark, 4 space.
+ *     byteSize: 5 to 8. Any other value: NULL.
+ *   The port runs in raw mode with XON/XOFF flow control on in both
+ *   directions (DC1 and DC3 are taken by the driver, never seen as data).
+ *   readTimeoutMs bounds each byte of a receive (a line cut off by it is
+ *   dropped); writeTimeoutMs bounds each send as a whole, also while the
+ *   scale holds the line with XOFF. 0 or less waits not at all.
+ *   inQueueSize and outQueueSize are accepted and have no effect: the
+ *   driver's queues cannot be sized here.
+ * The port is taken exclusively: NULL when it does not exist, cannot be
+ * opened, or is in use by another program or another link. */
+VANTREL_API KQ_Link *KQ_OpenSerialPort(int port, int baudRate, int stopBits, int parity,
+                                       int byteSize, int readTimeoutMs, int writeTimeoutMs,
+                                       int inQueueSize, int outQueueSize);
+/* As KQ_OpenSerialPort, for any serial device path: a USB serial adapter
+ * (/dev/ttyUSB0), a pseudo-terminal. NULL for a NULL path. */
+VANTREL_API KQ_Link *KQ_OpenSerialDevice(const char *path, int baudRate, int stopBits,
+                                         int parity, int byteSize, int readTimeoutMs,
+                                         int writeTimeoutMs, int inQueueSize,
+                                         int outQueueSize);
+/* USB link on the bulk endpoints of the last connected device with this
+ * vendor and product id (0 to 65535; other values match nothing), through
+ * the USB runtime libusb-1.0 (libusb-1.0.so.0), loaded when first needed: the
+ * library works without it, and USB links then fail to open. Configuration 1
+ * is set and interface 0 claimed. inEndpoint and outEndpoint are endpoint
+ * numbers; the direction bit is set for reads and cleared for writes
+ * (endpoint 1 reads from 0x81). timeoutMs bounds every bulk transfer (0 or
+ * less: 1 ms). bufferSize, the largest single transfer in bytes, must be 1
+ * or more. A send goes out in transfers of at most bufferSize bytes; a
+ * transfer that moves no byte fails the send. Received bytes are kept
+ * between receives, so a line cut off by a time-out is completed by the next
+ * receive. NULL when there is no runtime, no matching device, the device
+ * refuses configuration 1 or interface 0, or bufferSize is below 1. */
+VANTREL_API KQ_Link *KQ_OpenUsb(int vendorId, int productId, int inEndpoint, int outEndpoint,
+                                int timeoutMs, int bufferSize);
 
 /* ---- links: script files ------------------------------------------------ */
 
