@@ -679,6 +679,103 @@ VANTREL_API int KQ_GetRWText(KQ_Link *link, int number, char *text);
 VANTREL_API int KQ_SetPassword(KQ_Link *link, int number, int password);
 
 /* ---- PLU, classes, departments, units, SCP, TR1, TC1, TS1 ---------------- */
+/* Each table has the barcode table's family of eight with the same results:
+ * Init fills the record with its defaults (1); Clear sends the clear lines
+ * (1 when both went out); SetFirst empties the staging list (1); SetNext
+ * stages a copy (1); Set sends the staging list (1 when the end line went
+ * out); Get reads the table into the link's upload list (1 when the scale's
+ * end line came and was acknowledged, else 0 keeping what arrived); GetFirst
+ * rewinds the walk and returns the count; GetNext copies the record under
+ * the cursor (1, or 0 at the end). A field missing at the end of a received
+ * line keeps its Init default; one present but not a number reads as 0. */
+
+/* PLU items. Init: all zero, Class 9. */
+VANTREL_API int KQ_InitPLU(PluRecord *record);
+VANTREL_API int KQ_ClearPLU(KQ_Link *link, int n);       /* 1 when sent */
+VANTREL_API int KQ_SetFirstPLU(void);                    /* 1 */
+VANTREL_API int KQ_SetNextPLU(const PluRecord *record);  /* 1 */
+VANTREL_API int KQ_SetPLU(KQ_Link *link);                /* 1 when all sent */
+VANTREL_API int KQ_GetPLU(KQ_Link *link, int n);         /* 1 when complete */
+VANTREL_API int KQ_GetFirstPLU(KQ_Link *link);           /* record count */
+VANTREL_API int KQ_GetNextPLU(KQ_Link *link, PluRecord *record); /* 1, 0 at end */
+
+/* Classes. Init: Value1 10. */
+VANTREL_API int KQ_InitClass(ClassRecord *record);
+VANTREL_API int KQ_ClearClass(KQ_Link *link, int n);         /* 1 when sent */
+VANTREL_API int KQ_SetFirstClass(void);                      /* 1 */
+VANTREL_API int KQ_SetNextClass(const ClassRecord *record);  /* 1 */
+VANTREL_API int KQ_SetClass(KQ_Link *link);                  /* 1 when all sent */
+VANTREL_API int KQ_GetClass(KQ_Link *link, int n);           /* 1 when complete */
+VANTREL_API int KQ_GetFirstClass(KQ_Link *link);             /* record count */
+VANTREL_API int KQ_GetNextClass(KQ_Link *link, ClassRecord *record); /* 1, 0 at end */
+
+/* Departments. Init: all zero. */
+VANTREL_API int KQ_InitDept(DeptRecord *record);
+VANTREL_API int KQ_ClearDept(KQ_Link *link, int n);        /* 1 when sent */
+VANTREL_API int KQ_SetFirstDept(void);                     /* 1 */
+VANTREL_API int KQ_SetNextDept(const DeptRecord *record);  /* 1 */
+VANTREL_API int KQ_SetDept(KQ_Link *link);                 /* 1 when all sent */
+VANTREL_API int KQ_GetDept(KQ_Link *link, int n);          /* 1 when complete */
+VANTREL_API int KQ_GetFirstDept(KQ_Link *link);            /* record count */
+VANTREL_API int KQ_GetNextDept(KQ_Link *link, DeptRecord *record); /* 1, 0 at end */
+
+/* Units. Init: Value1 2, Value2 1.0; a received Value1 or Value2 that is
+ * present but empty or not a number reads as 0 or 0.0. */
+VANTREL_API int KQ_InitUnit(UnitRecord *record);
+VANTREL_API int KQ_ClearUnit(KQ_Link *link, int n);        /* 1 when sent */
+VANTREL_API int KQ_SetFirstUnit(void);                     /* 1 */
+VANTREL_API int KQ_SetNextUnit(const UnitRecord *record);  /* 1 */
+VANTREL_API int KQ_SetUnit(KQ_Link *link);                 /* 1 when all sent */
+VANTREL_API int KQ_GetUnit(KQ_Link *link, int n);          /* 1 when complete */
+VANTREL_API int KQ_GetFirstUnit(KQ_Link *link);            /* record count */
+VANTREL_API int KQ_GetNextUnit(KQ_Link *link, UnitRecord *record); /* 1, 0 at end */
+
+/* SCP table. Init: all zero. */
+VANTREL_API int KQ_InitSCP(ScpRecord *record);
+VANTREL_API int KQ_ClearSCP(KQ_Link *link, int n);       /* 1 when sent */
+VANTREL_API int KQ_SetFirstSCP(void);                    /* 1 */
+VANTREL_API int KQ_SetNextSCP(const ScpRecord *record);  /* 1 */
+VANTREL_API int KQ_SetSCP(KQ_Link *link);                /* 1 when all sent */
+VANTREL_API int KQ_GetSCP(KQ_Link *link, int n);         /* 1 when complete */
+VANTREL_API int KQ_GetFirstSCP(KQ_Link *link);           /* record count */
+VANTREL_API int KQ_GetNextSCP(KQ_Link *link, ScpRecord *record); /* 1, 0 at end */
+
+/* TR1 table. Init: all zero. */
+VANTREL_API int KQ_InitTR1(Tr1Record *record);
+VANTREL_API int KQ_ClearTR1(KQ_Link *link, int n);       /* 1 when sent */
+VANTREL_API int KQ_SetFirstTR1(void);                    /* 1 */
+VANTREL_API int KQ_SetNextTR1(const Tr1Record *record);  /* 1 */
+VANTREL_API int KQ_SetTR1(KQ_Link *link);                /* 1 when all sent */
+VANTREL_API int KQ_GetTR1(KQ_Link *link, int n);         /* 1 when complete */
+VANTREL_API int KQ_GetFirstTR1(KQ_Link *link);           /* record count */
+VANTREL_API int KQ_GetNextTR1(KQ_Link *link, Tr1Record *record); /* 1, 0 at end */
+
+/* TC1 table. Init: Year 2000, Month 1, Day 1; the year travels minus 2000. */
+VANTREL_API int KQ_InitTC1(Tc1Record *record);
+VANTREL_API int KQ_ClearTC1(KQ_Link *link, int n);       /* 1 when sent */
+VANTREL_API int KQ_SetFirstTC1(void);                    /* 1 */
+VANTREL_API int KQ_SetNextTC1(const Tc1Record *record);  /* 1 */
+VANTREL_API int KQ_SetTC1(KQ_Link *link);                /* 1 when all sent */
+VANTREL_API int KQ_GetTC1(KQ_Link *link, int n);         /* 1 when complete */
+VANTREL_API int KQ_GetFirstTC1(KQ_Link *link);           /* record count */
+VANTREL_API int KQ_GetNextTC1(KQ_Link *link, Tc1Record *record); /* 1, 0 at end */
+
+/* TS1 table. Init: Year 2000, Month 1, Day 1; the year travels minus 2000.
+ * Its upload differs: the result is a record number, and a failed upload
+ * leaves the upload list empty. */
+VANTREL_API int KQ_InitTS1(Ts1Record *record);
+VANTREL_API int KQ_ClearTS1(KQ_Link *link, int n);       /* 1 when sent */
+VANTREL_API int KQ_SetFirstTS1(void);                    /* 1 */
+VANTREL_API int KQ_SetNextTS1(const Ts1Record *record);  /* 1 */
+VANTREL_API int KQ_SetTS1(KQ_Link *link);                /* 1 when all sent */
+/* The greatest non-zero RecordNumber read, -1 when none carried one, 0 on
+ * failure (list emptied). */
+VANTREL_API int KQ_GetTS1(KQ_Link *link, int n);
+/* KQ_GetTS1 with n 0, then clears: n = the result when above 0, n = 0 when
+ * it is -1, no clear on failure. The result of the upload. */
+VANTREL_API int KQ_GetTS1_Clear(KQ_Link *link);
+VANTREL_API int KQ_GetFirstTS1(KQ_Link *link);           /* record count */
+VANTREL_API int KQ_GetNextTS1(KQ_Link *link, Ts1Record *record); /* 1, 0 at end */
 
 /* ---- sales reports, print formats, custom table, fonts and bitmaps ------- */
 
