@@ -1,7 +1,6 @@
 #include "tables/font_bitmap.h"
 
 #include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "protocol/codec.h"
@@ -20,8 +19,13 @@ std::optional<std::string> ReadFileBytes(const char *path) {
   if (!path) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) return std::nullopt;
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  // A read error (a folder opens but does not read) is not an empty file.
+  std::string bytes;
+  char chunk[64 * 1024];
+  // istream::read turns a failing read (a folder opens but does not read)
+  // into badbit instead of an exception; that is not an empty file.
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+  }
   if (in.bad()) return std::nullopt;
   return bytes;
 }
