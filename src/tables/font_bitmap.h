@@ -30,7 +30,8 @@ FontBitmapStore &FontBitmaps();
 // Progress(characters sent - 1) after each piece, nothing with no font.
 // Bitmaps: Started(15) after the opening line, Progress(slot - 1) after each
 // non-empty slot's line.
-bool DownloadFont(CClient &link, const FontBitmapStore &store, TransferObserver *observer = nullptr);
+bool DownloadFont(CClient &link, const FontBitmapStore &store,
+                  TransferObserver *observer = nullptr);
 bool DownloadBitmaps(CClient &link, const FontBitmapStore &store,
                      TransferObserver *observer = nullptr);
 

@@ -116,7 +116,9 @@ ReportUpload UploadReports(CClient &link, int32_t n, ArgForm form, TransferObser
 
 ReportUpload UploadReportsAndClear(CClient &link, ArgForm form, TransferObserver *observer) {
   ReportUpload result = UploadReports(link, 1, form, observer);
-  if (result.ok && result.greatest > 0) ClearTable(link, ReportHeaderSchema().code, result.greatest);
+  if (result.ok && result.greatest > 0) {
+    ClearTable(link, ReportHeaderSchema().code, result.greatest);
+  }
   return result;
 }
 

@@ -1,7 +1,7 @@
 // Fonts and bitmaps: nibble text, the stores and the downloads that hand
 // the data to the link in 1024-character pieces.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,9 +92,9 @@ TEST_F(FontBitmapTest, OnlyLoadedSlotsAreSentInSlotOrder) {
   EXPECT_EQ(BitmapDownloadWorker(&link, &observer), 1);
   std::string slot2;
   for (int i = 0; i < 600; ++i) slot2 += "BB";
-  EXPECT_EQ(link.sent, (std::vector<std::string>{"DWL\tBMP\t\r\n", "BMP\t2\t", slot2.substr(0, 1024),
-                                                 slot2.substr(1024), "\t\r\n", "BMP\t7\t", "GG",
-                                                 "\t\r\n", "END\tBMP\t\r\n"}));
+  EXPECT_EQ(link.sent, (std::vector<std::string>{
+                           "DWL\tBMP\t\r\n", "BMP\t2\t", slot2.substr(0, 1024), slot2.substr(1024),
+                           "\t\r\n", "BMP\t7\t", "GG", "\t\r\n", "END\tBMP\t\r\n"}));
   EXPECT_EQ(observer.totals, std::vector<int32_t>{15});
   EXPECT_EQ(observer.dones, (std::vector<int32_t>{1, 6}));
 }

@@ -27,7 +27,8 @@ class ScratchFolder {
   // Writes bytes to a file of the folder as they are; returns its path.
   std::string Write(std::string_view name, std::string_view bytes) const {
     std::string file = Path(name);
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return file;
   }
   std::string Path(std::string_view name) const { return (path_ / name).string(); }
