@@ -78,6 +78,8 @@ bool ReadCustomDefinition(std::istream &in, TableSchema &schema) {
     FieldSpec field;
     if (SlotField(parts[0], static_cast<std::size_t>(slot), field)) fields.push_back(field);
   }
+  // A read error part way is not the end of the file: keep the old table.
+  if (in.bad()) return false;
   schema.code = std::move(code);
   schema.fields = std::move(fields);
   return true;

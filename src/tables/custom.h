@@ -21,7 +21,8 @@ const FlatTable &CustomTable();
 // Reads a definition: line 1 is the code, taken whole; each further line
 // whose first field is exactly ID, TEXT, INT or DEC adds a field, its slot
 // the second field clamped into 0..39. Other lines are skipped. False when
-// not even line 1 could be read; the schema is then left as it was.
+// not even line 1 could be read, or reading failed part way; the schema is
+// then left as it was.
 bool ReadCustomDefinition(std::istream &in, TableSchema &schema);
 // KQ_LoadCustom: 1 when the file was read and the definition replaced.
 int LoadCustom(const char *path);

@@ -137,6 +137,7 @@ TEST_F(CustomTest, ClearCarriesTheCodeAndAnUnsignedCount) {
 TEST_F(CustomTest, AFailedLoadKeepsTheWholeDefinition) {
   EXPECT_EQ(KQ_LoadCustom(folder.Path("missing.txt").c_str()), 0);
   EXPECT_EQ(KQ_LoadCustom(nullptr), 0);
+  EXPECT_EQ(KQ_LoadCustom(folder.Path("").c_str()), 0);  // a folder opens but does not read
   // Not even a first line: the old code stays with its fields.
   EXPECT_EQ(KQ_LoadCustom(folder.Write("empty.txt", "").c_str()), 0);
   EXPECT_EQ(CustomSchema().code, "PLX");
