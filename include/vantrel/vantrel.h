@@ -778,6 +778,104 @@ VANTREL_API int KQ_GetFirstTS1(KQ_Link *link);           /* record count */
 VANTREL_API int KQ_GetNextTS1(KQ_Link *link, Ts1Record *record); /* 1, 0 at end */
 
 /* ---- sales reports, print formats, custom table, fonts and bitmaps ------- */
+/* Sales reports are upload only. Each detail line the scale sends becomes
+ * one record carrying a copy of its report's header. */
+
+/* Fills the record with its defaults (Year 2000, Month 1, Day 1). 1. */
+VANTREL_API int KQ_InitReport(ReportRecord *record);
+/* Asks the scale to clear reports. 1 when both clear lines were sent. */
+VANTREL_API int KQ_ClearReport(KQ_Link *link, int n);
+/* Reads the reports into the link's report list. The greatest report number
+ * received, -1 when no report came; 0 on failure, leaving the list empty.
+ * (A success whose greatest report number is 0 also gives 0.) */
+VANTREL_API int KQ_GetReport(KQ_Link *link, int n);
+/* KQ_GetReport with n = 1, then, when its result is above 0, the clear of
+ * that many. The result of the upload. */
+VANTREL_API int KQ_GetReport_Clear(KQ_Link *link);
+/* Rewinds the walk. Number of records in the report list. */
+VANTREL_API int KQ_GetFirstReport(KQ_Link *link);
+/* Copies the record under the cursor and moves on. 0 at the end. */
+VANTREL_API int KQ_GetNextReport(KQ_Link *link, ReportRecord *record);
+
+/* Print formats: each format travels with the items staged under its
+ * Number. Staging is process-wide; what was read belongs to the link. */
+
+/* Fills the record with its defaults (Param1 1, Param2 40, Param3 30,
+ * Param4 1). 1. */
+VANTREL_API int KQ_InitPrintFormat(PrintFormatRecord *record);
+/* Fills the item with its defaults (Value5 1, Value9 20, Value10 20,
+ * Value11 200, Value12 50). 1. */
+VANTREL_API int KQ_InitPrintFormatItem(PrintFormatItemRecord *record);
+/* Asks the scale to clear print formats. 1 when both clear lines were sent. */
+VANTREL_API int KQ_ClearPrintFormat(KQ_Link *link, int n);
+/* Empties the format staging and every staged item list. 1. */
+VANTREL_API int KQ_SetFirstPrintFormat(void);
+/* Appends a copy of the format to the staging. 1. */
+VANTREL_API int KQ_SetNextPrintFormat(const PrintFormatRecord *record);
+/* Empties the items staged under number. 1. */
+VANTREL_API int KQ_SetFirstPrintFormatItem(int number);
+/* Appends a copy of the item under number. 1. Items under a number that no
+ * staged format carries are not sent. */
+VANTREL_API int KQ_SetNextPrintFormatItem(int number, const PrintFormatItemRecord *record);
+/* Sends every staged format, each followed by its items. 1 when all was sent. */
+VANTREL_API int KQ_SetPrintFormat(KQ_Link *link);
+/* Reads formats and their items into the link. 1 when the scale's end line
+ * came and was acknowledged; 0 otherwise, keeping what arrived. */
+VANTREL_API int KQ_GetPrintFormat(KQ_Link *link, int n);
+/* Rewinds the format walk. Number of formats read. */
+VANTREL_API int KQ_GetFirstPrintFormat(KQ_Link *link);
+/* Copies the format under the cursor and moves on. 0 at the end. */
+VANTREL_API int KQ_GetNextPrintFormat(KQ_Link *link, PrintFormatRecord *record);
+/* Rewinds the item walk of number. Number of items read under it. */
+VANTREL_API int KQ_GetFirstPrintFormatItem(KQ_Link *link, int number);
+/* Copies the item under number's cursor and moves on. 0 at the end, and for
+ * a number whose walk was not started since the last KQ_GetPrintFormat. */
+VANTREL_API int KQ_GetNextPrintFormatItem(KQ_Link *link, int number,
+                                          PrintFormatItemRecord *record);
+
+/* Custom table: a definition file names the table code (line 1) and, one
+ * per line, the slots that travel in order: ID, TEXT slot, INT slot or DEC
+ * slot, TAB-separated, slots clamped into 0..39. */
+
+/* Loads the definition. 1 when read; 0 when the file cannot be opened or
+ * holds no first line, keeping the previous definition whole. */
+VANTREL_API int KQ_LoadCustom(const char *path);
+/* Zero-fills the record. 1. */
+VANTREL_API int KQ_InitCustom(CustomRecord *record);
+/* Asks the scale to clear the table. 1 when both clear lines were sent. */
+VANTREL_API int KQ_ClearCustom(KQ_Link *link, int count);
+/* Empties the staging list. 1. */
+VANTREL_API int KQ_SetFirstCustom(void);
+/* Appends a copy of the record to the staging list. 1. */
+VANTREL_API int KQ_SetNextCustom(const CustomRecord *record);
+/* Sends the staging list. 1 when every line and the end line were sent. */
+VANTREL_API int KQ_SetCustom(KQ_Link *link);
+/* Reads the table into the link's upload list. 1 when the scale's end line
+ * came and was acknowledged; 0 otherwise, keeping what arrived. */
+VANTREL_API int KQ_GetCustom(KQ_Link *link, int count);
+/* Rewinds the walk. Number of records in the upload list. */
+VANTREL_API int KQ_GetFirstCustom(KQ_Link *link);
+/* Copies the record under the cursor and moves on. 0 at the end. */
+VANTREL_API int KQ_GetNextCustom(KQ_Link *link, CustomRecord *record);
+
+/* Fonts and bitmaps: files kept in process-wide stores (one font, bitmap
+ * slots 1 to 15) and sent as they are; nothing is read back. A file with
+ * no bytes leaves its store as it was. */
+
+/* Loads the font file. 1 when read; 0 when it cannot be opened or read. */
+VANTREL_API int KQ_LoadFont(const char *path);
+/* Asks the scale to clear its font (no count). 1 when both lines were sent. */
+VANTREL_API int KQ_ClearFont(KQ_Link *link);
+/* Sends the loaded font. 1 when all was sent. */
+VANTREL_API int KQ_SetFont(KQ_Link *link);
+/* Loads a bitmap file into slot 1..15. 1 when read; 0 for another slot
+ * (the file is not opened) or a file that cannot be opened or read. */
+VANTREL_API int KQ_LoadBitmap(int slot, const char *path);
+/* Asks the scale to clear bitmaps. 1 when both clear lines were sent. */
+VANTREL_API int KQ_ClearBitmap(KQ_Link *link, int n);
+/* Sends every non-empty bitmap slot in slot order. 1 when all was sent. */
+VANTREL_API int KQ_SetBitmap(KQ_Link *link);
+
 
 /* ---- window variants and progress handler -------------------------------- */
 
