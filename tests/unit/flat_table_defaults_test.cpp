@@ -40,7 +40,8 @@ TEST(UnitDefaults, AbsentFieldsKeepInitValuesUnreadableOnesReadZero) {
     EXPECT_EQ(r.Number, 3);
     EXPECT_STREQ(r.Name, "Kilo");
     EXPECT_EQ(r.Value1, c.value1);
-    EXPECT_EQ(r.Value2, c.value2);
+    double value2 = r.Value2;  // packed: the assertion must not bind to the field
+    EXPECT_EQ(value2, c.value2);
   }
 }
 
@@ -95,9 +96,11 @@ TEST(PluUpload, RealsReadAsMantissaAndDecimals) {
   auto r =
       UploadOne<PluRecord>("PLU\t7\t\t\t\t1234,2\t5\t", KQ_GetPLU, KQ_GetFirstPLU, KQ_GetNextPLU);
   EXPECT_EQ(r.Number, 7);
-  EXPECT_DOUBLE_EQ(r.Price, 12.34);
-  EXPECT_EQ(r.Cost, 5.0);
-  EXPECT_EQ(r.Tare, 0.0);
+  // Packed reals are copied out: an assertion must not bind to them.
+  double price = r.Price, cost = r.Cost, tare = r.Tare;
+  EXPECT_DOUBLE_EQ(price, 12.34);
+  EXPECT_EQ(cost, 5.0);
+  EXPECT_EQ(tare, 0.0);
   EXPECT_EQ(r.Class, 9);
 }
 
