@@ -558,6 +558,20 @@ VANTREL_API int KQ_GetTargetName(KQ_Link *link, char *buffer, unsigned int maxCh
 /* ---- links: serial and USB --------------------------------------------- */
 
 /* ---- links: script files ------------------------------------------------ */
+/* Opens a link that stands in for a scale. Everything the table functions
+ * would send is written to scriptFile (created or truncated; it starts with
+ * "ECS\tVER\t100\t" and KQ_Close ends it with "END\tECS\t"), except the
+ * "UPL" request lines; each upload is answered from the download block of
+ * its table ("DWL", TAB, code, TAB ... up to the "END" line) in answerFile,
+ * searched from the start of the file on every request, so a script written
+ * earlier serves as an answer file. Either name may be NULL: without a
+ * script file downloads and clears fail, without an answer file uploads
+ * fail. NULL when neither file opens.
+ * The answer file is read when the link opens: when both names denote the
+ * same file, the uploads are answered from what it held before the script
+ * replaced it. KQ_Close answers its clock reading from a "TIM" block when
+ * the answer file has one. */
+VANTREL_API KQ_Link *KQ_OpenFile(const char *answerFile, const char *scriptFile);
 
 /* ---- discovery ---------------------------------------------------------- */
 
