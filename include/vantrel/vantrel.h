@@ -535,25 +535,56 @@ VANTREL_API int KQ_GetFirstBarcode(KQ_Link *link);
 VANTREL_API int KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *record);
 
 /* ---- links: TCP --------------------------------------------------------- */
-/* address: dotted IPv4 address, optionally ":" and a port (default 33581).
- * reserved1 and reserved2 have no effect. NULL when no connection. */
+/* address: dotted IPv4 address, optionally ":" and a port (default 33581);
+ * no host names (a text that is not an address becomes 255.255.255.255).
+ * Waits at most connectTimeoutMs for the connection, then 100 ms, then reads
+ * the scale information record: a scale whose ConnectType is 1 gets the
+ * flow-controlled send mode, any other answer (or none) the plain mode.
+ * ioTimeoutMs bounds every receive and send on the link (0: no bound;
+ * negative: no link); bufferSize (at least 1) is the socket buffer size and
+ * the most bytes handed to one socket call. reserved1 and reserved2 have no
+ * effect. NULL for a NULL address or when no connection could be made. */
 VANTREL_API KQ_Link *KQ_Connect(const char *address, int connectTimeoutMs, int ioTimeoutMs,
                                 int reserved1, int bufferSize, int reserved2);
 /* As KQ_Connect, but returns the link also when the connection failed (it is
- * then not open); NULL only when no link could be created. */
+ * then not open); NULL only for a NULL address or when no link could be
+ * created. */
 VANTREL_API KQ_Link *KQ_Connect_NoCheck(const char *address, int connectTimeoutMs,
                                         int ioTimeoutMs, int reserved1, int bufferSize,
                                         int reserved2);
-/* Ends a link of any kind: reads the scale's clock once, then destroys the
- * link. NULL does nothing. */
+/* Ends a link of any kind: reads the scale's clock once (only when the link
+ * is open), then destroys the link; a TCP connection is shut down gracefully,
+ * waiting at most the link's ioTimeoutMs for the scale's own close. NULL does
+ * nothing. The handle must not be used afterwards. */
 VANTREL_API void KQ_Close(KQ_Link *link);
-/* 1 when the link is not NULL and open. */
+/* 1 when the link is not NULL and open. A TCP link stops being open when the
+ * scale closes the connection, when KQ_GetPeerName fails, or when a scale
+ * sends more than 1 MiB without a line end (the link then gives up on it). A
+ * failed send or a receive time-out leaves it open. */
 VANTREL_API int KQ_IsConnected(KQ_Link *link);
-/* Remote "address:port" of a TCP link into buffer (maxChars + 1 bytes, or
- * the text's length + 1 when maxChars is 0xFFFFFFFF). 1 on success. */
+/* The three name functions write "address:port" into buffer: at most
+ * maxChars bytes of it (all of it when maxChars is 0xFFFFFFFF) and a zero
+ * byte, so buffer must hold maxChars + 1 bytes (text length + 1 for
+ * 0xFFFFFFFF). They return 1 on success and 0 for a NULL link or buffer, a
+ * link that is not TCP, or when there is no name. */
+/* Remote address of an open TCP link; a failed lookup closes the link. */
 VANTREL_API int KQ_GetPeerName(KQ_Link *link, char *buffer, unsigned int maxChars);
-/* The "address:port" the link was connected to; also after it closed. */
+/* Local address of an open TCP link. */
+VANTREL_API int KQ_GetSockName(KQ_Link *link, char *buffer, unsigned int maxChars);
+/* The address the link was connected to; also after it closed. */
 VANTREL_API int KQ_GetTargetName(KQ_Link *link, char *buffer, unsigned int maxChars);
+/* Forces the send mode of a TCP link: type 1 flow-controlled, anything else
+ * plain; applies from the next line. 0 for NULL; 1 otherwise (links of other
+ * kinds are left unchanged). */
+VANTREL_API int KQ_SetConnectType(KQ_Link *link, int type);
+/* The last socket error of the calling thread, as an errno value (0 when
+ * none yet). It is saved in a per-thread slot the moment a socket call of
+ * the library fails, so later calls cannot overwrite it with unrelated
+ * values, and each thread sees only its own failures; successful calls do
+ * not clear it. A receive or send that ran out of time reports ETIMEDOUT, a
+ * refused connection ECONNREFUSED, a peer that sent more than 1 MiB without
+ * a line end EMSGSIZE. */
+VANTREL_API int KQ_GetLastError(void);
 
 /* ---- links: serial and USB --------------------------------------------- */
 
@@ -578,10 +609,40 @@ VANTREL_API KQ_Link *KQ_OpenFile(const char *answerFile, const char *scriptFile)
 /* ---- device list -------------------------------------------------------- */
 
 /* ---- scale information, clock, RW spec, RW text, password ---------------- */
-/* Reads the scale information record. 1 on success. */
+/* A NULL link, or one that is not open, makes every function here that takes
+ * a link return 0 without sending; so does a NULL record or buffer. */
+
+/* Sets all 1288 bytes to zero. */
+VANTREL_API int KQ_InitInfo(InfoRecord *record);
+/* Sends InfText1, InfText2 (as they are, line breaks included) and
+ * InfNumber. 1 when all three lines were sent. */
+VANTREL_API int KQ_SetInfo(KQ_Link *link, const InfoRecord *record);
+/* Reads the scale information record (zeroed first). 1 when the scale's end
+ * line came and was acknowledged. */
 VANTREL_API int KQ_GetInfo(KQ_Link *link, InfoRecord *record);
-/* Reads the scale's clock into record (prefilled with the local time). */
+
+/* Fills the record with the current local date and time. */
+VANTREL_API int KQ_InitTime(TimeRecord *record);
+/* Sets the scale's clock. 1 when all three lines were sent. */
+VANTREL_API int KQ_SetTime(KQ_Link *link, const TimeRecord *record);
+/* Reads the scale's clock into record, prefilled with the local time so that
+ * fields the scale leaves out keep it. 1 when the scale's end line came and
+ * was acknowledged. */
 VANTREL_API int KQ_GetTime(KQ_Link *link, TimeRecord *record);
+
+/* Sets the scale's setting number to value. 1 when all three lines were sent. */
+VANTREL_API int KQ_SetRWSpec(KQ_Link *link, int number, int value);
+/* Reads setting number into *value, which is left as it was when the scale
+ * does not send that setting. 1 when the scale's end line came. */
+VANTREL_API int KQ_GetRWSpec(KQ_Link *link, int number, int *value);
+/* Sets the scale's text number (line breaks travel as VT). */
+VANTREL_API int KQ_SetRWText(KQ_Link *link, int number, const char *text);
+/* Reads text number into text, a buffer of 256 bytes (at most 255 bytes and
+ * a zero); left as it was when the scale does not send that text. */
+VANTREL_API int KQ_GetRWText(KQ_Link *link, int number, char *text);
+/* Sets password number. Passwords above 9999999 are refused: 0, nothing
+ * sent. The flow-controlled mode's diagnostic output masks password lines. */
+VANTREL_API int KQ_SetPassword(KQ_Link *link, int number, int password);
 
 /* ---- PLU, classes, departments, units, SCP, TR1, TC1, TS1 ---------------- */
 
