@@ -1,6 +1,7 @@
 /*
  * A first host program: connect to a scale, read what it says about itself,
- * set and read its clock, send three barcode layouts and read them back.
+ * set and read its clock, send barcode layouts, items with prices, a
+ * department, a unit and a label format, and read each of them back.
  *
  *   demo [address[:port]]      (default 127.0.0.1:33581)
  *
@@ -59,6 +60,80 @@ static int PrintBarcodes(KQ_Link *link) {
     return count;
 }
 
+/* Three items with prices and texts; KQ_SetPLU sends them all. */
+static void StageItems(void) {
+    static const char *const names[] = {"Apples Gala", "Cheddar mature", "Sourdough loaf"};
+    static const double prices[] = {2.49, 14.9, 3.2};
+    PluRecord plu;
+    int i;
+    KQ_SetFirstPLU();
+    for (i = 0; i < 3; ++i) {
+        KQ_InitPLU(&plu);
+        plu.Number = 100 + i;
+        plu.ItemCode = 2000 + i;
+        plu.Unit = i == 2 ? 2 : 1; /* by weight, or by piece */
+        plu.Price = prices[i];
+        strcpy(plu.Name, names[i]);
+        strcpy(plu.Text1, "Keep cool\r\nBest before see label");
+        KQ_SetNextPLU(&plu);
+    }
+}
+
+static int PrintItems(KQ_Link *link) {
+    PluRecord plu;
+    int count = KQ_GetFirstPLU(link);
+    printf("Items read back: %d\n", count);
+    printf("  %-6s %-8s %-16s %8s\n", "Number", "Code", "Name", "Price");
+    while (KQ_GetNextPLU(link, &plu)) {
+        printf("  %-6d %-8d %-16s %8.2f\n", (int)plu.Number, (int)plu.ItemCode, plu.Name, plu.Price);
+    }
+    return count;
+}
+
+/* A department, a unit and a label format with two elements. */
+static int SendAndReadSmallTables(KQ_Link *link) {
+    DeptRecord dept;
+    UnitRecord unit;
+    PrintFormatRecord format;
+    PrintFormatItemRecord item;
+
+    KQ_InitDept(&dept);
+    dept.Number = 3;
+    strcpy(dept.Name, "Deli counter");
+    KQ_SetFirstDept();
+    KQ_SetNextDept(&dept);
+
+    KQ_InitUnit(&unit);
+    unit.Number = 1;
+    strcpy(unit.Name, "kg");
+    KQ_SetFirstUnit();
+    KQ_SetNextUnit(&unit);
+
+    KQ_InitPrintFormat(&format);
+    format.Number = 1;
+    strcpy(format.Name, "Standard 58x40");
+    KQ_SetFirstPrintFormat();
+    KQ_SetNextPrintFormat(&format);
+    KQ_SetFirstPrintFormatItem(1);
+    KQ_InitPrintFormatItem(&item);
+    item.Value1 = 1; /* first element */
+    KQ_SetNextPrintFormatItem(1, &item);
+    item.Value1 = 2;
+    KQ_SetNextPrintFormatItem(1, &item);
+
+    if (!KQ_SetDept(link) || !KQ_SetUnit(link) || !KQ_SetPrintFormat(link)) return 0;
+    if (!KQ_GetDept(link, 0) || !KQ_GetUnit(link, 0) || !KQ_GetPrintFormat(link, 0)) return 0;
+
+    if (KQ_GetFirstDept(link) < 1 || !KQ_GetNextDept(link, &dept)) return 0;
+    printf("Department read back: %d %s\n", (int)dept.Number, dept.Name);
+    if (KQ_GetFirstUnit(link) < 1 || !KQ_GetNextUnit(link, &unit)) return 0;
+    printf("Unit read back:       %d %s\n", (int)unit.Number, unit.Name);
+    if (KQ_GetFirstPrintFormat(link) < 1 || !KQ_GetNextPrintFormat(link, &format)) return 0;
+    printf("Label format read back: %d %s with %d elements\n", (int)format.Number, format.Name,
+           KQ_GetFirstPrintFormatItem(link, format.Number));
+    return 1;
+}
+
 int main(int argc, char **argv) {
     const char *address = argc > 1 ? argv[1] : "127.0.0.1:33581";
     char target[64];
@@ -85,6 +160,13 @@ int main(int argc, char **argv) {
     if (!KQ_SetBarcode(link)) return Fail("sending barcodes", link);
     if (!KQ_GetBarcode(link, 0)) return Fail("reading barcodes", link);
     if (PrintBarcodes(link) < 3) return Fail("barcode round trip", link);
+
+    StageItems();
+    if (!KQ_SetPLU(link)) return Fail("sending items", link);
+    if (!KQ_GetPLU(link, 0)) return Fail("reading items", link);
+    if (PrintItems(link) < 3) return Fail("item round trip", link);
+
+    if (!SendAndReadSmallTables(link)) return Fail("departments, units and label formats", link);
 
     KQ_Close(link);
     printf("Closed.\n");
