@@ -7,15 +7,15 @@
 #include <string>
 
 #include "links/file_client.h"
-#include "temp_dir.h"
+#include "sim_files.h"
 #include "vantrel/vantrel.h"
 
 namespace {
 
 using vantrel::CFileClient;
-using vantrel::test::ReadBytes;
+using vantrel::test::ReadFile;
 using vantrel::test::TempDir;
-using vantrel::test::WriteBytes;
+using vantrel::test::WriteFile;
 
 const std::string kHeader = "ECS\tVER\t100\t\r\n";
 const std::string kTrailer = "END\tECS\t\r\n";
@@ -46,12 +46,12 @@ class ScriptFile : public ::testing::Test {
 
   // Writes the two-barcode script and returns its path.
   std::string WriteTwoBarcodeScript() {
-    std::string script = dir.File("bar.ecs");
+    std::string script = dir.Path("bar.ecs");
     KQ_Link *link = KQ_OpenFile(nullptr, script.c_str());
     EXPECT_NE(link, nullptr);
     StageTwoBarcodes();
     EXPECT_EQ(KQ_SetBarcode(link), 1);
-    delete vantrel::FromHandle(link);
+    KQ_Close(link);
     return script;
   }
 
@@ -60,7 +60,7 @@ class ScriptFile : public ::testing::Test {
 
 TEST_F(ScriptFile, TwoBarcodesGiveExactlyTheScript) {
   std::string script = WriteTwoBarcodeScript();
-  EXPECT_EQ(ReadBytes(script),
+  EXPECT_EQ(ReadFile(script),
             kHeader + "DWL\tBAR\t\r\n" + kBar1 + kBar2 + "END\tBAR\t\r\n" + kTrailer);
 }
 
@@ -82,19 +82,19 @@ TEST_F(ScriptFile, TheScriptAnswersTheUploadOfItsTable) {
   // The block is found again from the start on every request.
   EXPECT_EQ(KQ_GetBarcode(link, 0), 1);
   EXPECT_EQ(KQ_GetFirstBarcode(link), 2);
-  delete vantrel::FromHandle(link);
+  KQ_Close(link);
 }
 
 TEST_F(ScriptFile, NeitherFileGivesNoLink) {
   EXPECT_EQ(KQ_OpenFile(nullptr, nullptr), nullptr);
-  std::string missing = dir.File("missing.ans");
-  std::string noFolder = dir.File("no/such/folder.ecs");
+  std::string missing = dir.Path("missing.ans");
+  std::string noFolder = dir.Path("no/such/folder.ecs");
   EXPECT_EQ(KQ_OpenFile(missing.c_str(), noFolder.c_str()), nullptr);
 }
 
 TEST_F(ScriptFile, OnlyAnAnswerFileRefusesDownloadsAndServesUploads) {
-  std::string answer = dir.File("a.ans");
-  WriteBytes(answer, "DWL\tBAR\t\r\n" + kBar1 + "END\tBAR\t\r\n");
+  std::string answer = dir.Path("a.ans");
+  WriteFile(answer, "DWL\tBAR\t\r\n" + kBar1 + "END\tBAR\t\r\n");
   KQ_Link *link = KQ_OpenFile(answer.c_str(), nullptr);
   ASSERT_NE(link, nullptr);
   StageTwoBarcodes();
@@ -102,31 +102,95 @@ TEST_F(ScriptFile, OnlyAnAnswerFileRefusesDownloadsAndServesUploads) {
   EXPECT_EQ(KQ_ClearBarcode(link, 1), 0);
   EXPECT_EQ(KQ_GetBarcode(link, 1), 1);
   EXPECT_EQ(KQ_GetFirstBarcode(link), 1);
-  delete vantrel::FromHandle(link);
-  EXPECT_EQ(ReadBytes(answer), "DWL\tBAR\t\r\n" + kBar1 + "END\tBAR\t\r\n");
+  KQ_Close(link);
+  EXPECT_EQ(ReadFile(answer), "DWL\tBAR\t\r\n" + kBar1 + "END\tBAR\t\r\n");
 }
 
 TEST_F(ScriptFile, OnlyAScriptFileRefusesUploadsAndTakesDownloadsAndClears) {
-  std::string script = dir.File("s.ecs");
+  std::string script = dir.Path("s.ecs");
   KQ_Link *link = KQ_OpenFile(nullptr, script.c_str());
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(KQ_GetBarcode(link, 1), 0);
   EXPECT_EQ(KQ_ClearBarcode(link, -1), 1);
   EXPECT_EQ(KQ_SetBarcode(link), 1);
-  delete vantrel::FromHandle(link);
-  EXPECT_EQ(ReadBytes(script), kHeader + "CLR\tBAR\t4294967295\t\r\nCLR\tEND\t\r\n" +
+  KQ_Close(link);
+  EXPECT_EQ(ReadFile(script), kHeader + "CLR\tBAR\t4294967295\t\r\nCLR\tEND\t\r\n" +
                                    "DWL\tBAR\t\r\nEND\tBAR\t\r\n" + kTrailer);
 }
 
-TEST_F(ScriptFile, MissingBlockFailsAndTheNextRequestSearchesAgain) {
-  std::string answer = dir.File("a.ans");
-  WriteBytes(answer, "DWL\tCLS\t\r\nCLS\t1\tx\t10\t\r\nEND\tCLS\t\r\n");
+TEST_F(ScriptFile, MissingBlockFailsWhileABlockFurtherDownIsFound) {
+  std::string answer = dir.Path("a.ans");
+  WriteFile(answer, "DWL\tDEP\t\r\nEND\tDEP\t\r\n"
+                    "DWL\tCLS\t\r\nCLS\t1\tFruit\t10\t\r\nCLS\t2\tVeg\t11\t\r\nEND\tCLS\t\r\n");
   KQ_Link *link = KQ_OpenFile(answer.c_str(), nullptr);
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(KQ_GetBarcode(link, 1), 0);
-  WriteBytes(answer, "");  // read when the link opened; later changes do not count
+  EXPECT_EQ(KQ_GetClass(link, 1), 1);
+  EXPECT_EQ(KQ_GetFirstClass(link), 2);
+  WriteFile(answer, "");  // read when the link opened; later changes do not count
   EXPECT_EQ(KQ_GetBarcode(link, 1), 0);
-  delete vantrel::FromHandle(link);
+  EXPECT_EQ(KQ_GetClass(link, 1), 1);
+  KQ_Close(link);
+}
+
+// The font and bitmap downloads hand each record line over in pieces; the
+// script must hold the lines whole, and it answers uploads afterwards.
+TEST_F(ScriptFile, FontAndBitmapsReachTheScriptWhole) {
+  std::string font = dir.Path("font.bin"), logo = dir.Path("logo.bin"), icon = dir.Path("icon.bin");
+  std::string fontBytes(600, '\x4a');  // 1200 characters: two pieces
+  WriteFile(font, fontBytes);
+  WriteFile(logo, std::string("\x00\xff", 2));
+  WriteFile(icon, std::string(520, '\x01'));
+  ASSERT_EQ(KQ_LoadFont(font.c_str()), 1);
+  ASSERT_EQ(KQ_LoadBitmap(2, logo.c_str()), 1);
+  ASSERT_EQ(KQ_LoadBitmap(7, icon.c_str()), 1);
+
+  std::string script = dir.Path("all.ecs");
+  KQ_Link *link = KQ_OpenFile(nullptr, script.c_str());
+  ASSERT_NE(link, nullptr);
+  StageTwoBarcodes();
+  EXPECT_EQ(KQ_SetBarcode(link), 1);
+  EXPECT_EQ(KQ_SetFont(link), 1);
+  EXPECT_EQ(KQ_SetBitmap(link), 1);
+  KQ_Close(link);
+
+  std::string fontText, iconText;
+  for (int i = 0; i < 600; ++i) fontText += "DJ";
+  for (int i = 0; i < 520; ++i) iconText += "@A";
+  EXPECT_EQ(ReadFile(script),
+            kHeader + "DWL\tBAR\t\r\n" + kBar1 + kBar2 + "END\tBAR\t\r\n" +
+                "DWL\tFNT\t\r\nFNT\t" + fontText + "\t\r\n" +
+                "END\tFNT\t\r\n" + "DWL\tBMP\t\r\nBMP\t2\t@@OO\t\r\nBMP\t7\t" + iconText +
+                "\t\r\nEND\tBMP\t\r\n" + kTrailer);
+
+  link = KQ_OpenFile(script.c_str(), nullptr);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(KQ_GetBarcode(link, 1), 1);
+  EXPECT_EQ(KQ_GetFirstBarcode(link), 2);
+  KQ_Close(link);
+}
+
+// KQ_Close reads the clock before the link goes: the request stays out of
+// the script and is answered from a "TIM" block when there is one.
+TEST_F(ScriptFile, TheClockReadingIsAnsweredFromTheFile) {
+  std::string answer = dir.Path("a.ans"), script = dir.Path("s.ecs");
+  WriteFile(answer, "DWL\tTIM\t\r\nTIM\t24\t2\t29\t13\t14\t15\t\r\nEND\tTIM\t\r\n");
+  KQ_Link *link = KQ_OpenFile(answer.c_str(), script.c_str());
+  ASSERT_NE(link, nullptr);
+  TimeRecord t{};
+  ASSERT_EQ(KQ_GetTime(link, &t), 1);
+  EXPECT_EQ(t.Year, 2024);
+  EXPECT_EQ(t.Month, 2);
+  EXPECT_EQ(t.Second, 15);
+  KQ_Close(link);
+  EXPECT_EQ(ReadFile(script), kHeader + kTrailer);
+
+  // Without a block the reading fails quietly and the link still closes.
+  link = KQ_OpenFile(nullptr, script.c_str());
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(KQ_GetTime(link, &t), 0);
+  KQ_Close(link);
+  EXPECT_EQ(ReadFile(script), kHeader + kTrailer);
 }
 
 TEST_F(ScriptFile, AnswerFileLineEnds) {
@@ -146,19 +210,19 @@ TEST_F(ScriptFile, AnswerFileLineEnds) {
        "DWL\tCLS\t\r\nEND\tCLS\t\r\nDWL\tBAR\t\r\n" + kBar2 + "END\tBAR\t\r\n", 1, 1},
   };
   for (const Case &c : cases) {
-    std::string answer = dir.File("a.ans");
-    WriteBytes(answer, c.file);
+    std::string answer = dir.Path("a.ans");
+    WriteFile(answer, c.file);
     KQ_Link *link = KQ_OpenFile(answer.c_str(), nullptr);
     ASSERT_NE(link, nullptr) << c.name;
     EXPECT_EQ(KQ_GetBarcode(link, 1), c.result) << c.name;
     EXPECT_EQ(KQ_GetFirstBarcode(link), c.records) << c.name;
-    delete vantrel::FromHandle(link);
+    KQ_Close(link);
   }
 }
 
 TEST_F(ScriptFile, CrLfOfTheAnswerFileArrivesAsLfButALoneCrStays) {
-  std::string answer = dir.File("a.ans");
-  WriteBytes(answer, "DWL\tBAR\t\r\nBAR\t3\ta\rb\t\r\nEND\tBAR\t\r\n");
+  std::string answer = dir.Path("a.ans");
+  WriteFile(answer, "DWL\tBAR\t\r\nBAR\t3\ta\rb\t\r\nEND\tBAR\t\r\n");
   KQ_Link *link = KQ_OpenFile(answer.c_str(), nullptr);
   ASSERT_NE(link, nullptr);
   ASSERT_EQ(KQ_GetBarcode(link, 1), 1);
@@ -167,7 +231,7 @@ TEST_F(ScriptFile, CrLfOfTheAnswerFileArrivesAsLfButALoneCrStays) {
   ASSERT_EQ(KQ_GetNextBarcode(link, &r), 1);
   EXPECT_STREQ(r.Name, "a\rb");
   EXPECT_STREQ(r.Pattern, "A000A000A000A000A000A000");
-  delete vantrel::FromHandle(link);
+  KQ_Close(link);
 }
 
 TEST_F(ScriptFile, SameFileForScriptAndAnswers) {
@@ -176,8 +240,8 @@ TEST_F(ScriptFile, SameFileForScriptAndAnswers) {
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(KQ_GetBarcode(link, 1), 1);
   EXPECT_EQ(KQ_GetFirstBarcode(link), 2);
-  delete vantrel::FromHandle(link);
-  EXPECT_EQ(ReadBytes(script), kHeader + kTrailer);
+  KQ_Close(link);
+  EXPECT_EQ(ReadFile(script), kHeader + kTrailer);
 }
 
 // What the link does with each byte string handed to it: the lines without
@@ -203,13 +267,13 @@ TEST_F(ScriptFile, WhatReachesTheScript) {
       {"unended piece at close", {"DWL\tPLU\t\nPLU\t1\t\n"}, "DWL\tPLU\t\nPLU\t1\t\n"},
   };
   for (const Case &c : cases) {
-    std::string script = dir.File("s.ecs");
+    std::string script = dir.Path("s.ecs");
     {
       CFileClient link(nullptr, script.c_str());
       for (const std::string &s : c.sends) EXPECT_TRUE(link.SendLine(s) || s.starts_with("UPL"))
                                                << c.name;
     }
-    EXPECT_EQ(ReadBytes(script), kHeader + c.script + kTrailer) << c.name;
+    EXPECT_EQ(ReadFile(script), kHeader + c.script + kTrailer) << c.name;
   }
 }
 
