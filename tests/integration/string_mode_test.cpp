@@ -159,5 +159,21 @@ TEST_F(StringModeExports, ResultCodes) {
   EXPECT_EQ(closes, 6u) << text;
 }
 
+// The example ".lang" file and item file: what the demo pushes through a
+// scale and reads back.
+TEST(StringModeExample, ItemsGoToAScaleAndComeBack) {
+  LoadInterfaceStrings(VANTREL_SOURCE_DIR "/examples/string_mode.so");
+  TempDir dir;
+  SimProcess sim;
+  std::string out = dir.Path("back.txt");
+  EXPECT_EQ(KQs_ToScale_Device_PLU(VANTREL_SOURCE_DIR "/examples/items.txt", sim.Address().c_str()), 1);
+  EXPECT_EQ(KQs_FromScale_Device_PLU(sim.Address().c_str(), out.c_str()), 1);
+  LoadInterfaceStrings("");
+  EXPECT_EQ(ReadFile(out),
+            "PLU\t1.000000\t1001.000000\tApple\t12.50\t3.000000\t20.000000\t5.000000\t\r\n"
+            "PLU\t2.000000\t1002.000000\tPear\t2.25\t3.000000\t7.000000\t2.000000\t\r\n"
+            "PLU\t3.000000\t1003.000000\tBread\t1.50\t1.000000\t2.000000\t1.000000\t\r\n");
+}
+
 }  // namespace
 }  // namespace vantrel::test
