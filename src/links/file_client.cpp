@@ -34,11 +34,7 @@ CFileClient::CFileClient(const char *answerPath, const char *scriptPath) {
 }
 
 CFileClient::~CFileClient() {
-  if (!pending_.empty()) {
-    std::string rest;
-    rest.swap(pending_);
-    SendUnit(rest);
-  }
+  FlushPending();
   if (script_.is_open()) {
     SendLine(kTrailer);
     script_.close();
@@ -49,15 +45,10 @@ bool CFileClient::SendLine(std::string_view line) {
   if (!IsOpen()) return false;
   bool wholeLine = EndsLine(line) && FirstLine(line).size() == line.size();
   if (wholeLine && IsUploadLine(SplitFields(line, kTab))) {
-    // Requests never come in pieces; whatever is pending is a line of its
-    // own that the host never ended, so it goes out first.
-    bool ok = true;
-    if (!pending_.empty()) {
-      std::string rest;
-      rest.swap(pending_);
-      ok = SendUnit(rest);
-    }
-    return SendUnit(line) && ok;
+    // Requests never come in pieces; whatever is pending is a line its
+    // sender never ended, so it goes out first, in its place.
+    bool flushed = FlushPending();
+    return SendUnit(line) && flushed;
   }
   if (pending_.empty() && EndsLine(line)) return SendUnit(line);
   if (!script_.is_open()) {
@@ -69,6 +60,13 @@ bool CFileClient::SendLine(std::string_view line) {
   std::string unit;
   unit.swap(pending_);
   return SendUnit(unit);
+}
+
+bool CFileClient::FlushPending() {
+  if (pending_.empty()) return true;
+  std::string rest;
+  rest.swap(pending_);
+  return SendUnit(rest);
 }
 
 bool CFileClient::SendUnit(std::string_view unit) {

@@ -33,6 +33,7 @@ class CFileClient : public CClient {
 
  private:
   bool SendUnit(std::string_view unit);
+  bool FlushPending();
   bool Request(std::string_view code);
   bool Acknowledge();
   bool Write(std::string_view bytes);
