@@ -34,7 +34,7 @@ CTcpClient::CTcpClient(platform::Socket given, int32_t ioTimeout, int32_t size)
       accumulator(std::make_unique<CrLfLineReader>(size > 0 ? static_cast<std::size_t>(size) : 0)) {
   if (!socket.Valid()) return;
   if (bufferSize < 1) {
-    platform::SetLastSocketError(platform::MessageTooLongError());
+    platform::SetLastSocketError(platform::InvalidArgumentError());
     socket.Close();
     return;
   }
