@@ -85,7 +85,8 @@ static int PrintItems(KQ_Link *link) {
     printf("Items read back: %d\n", count);
     printf("  %-6s %-8s %-16s %8s\n", "Number", "Code", "Name", "Price");
     while (KQ_GetNextPLU(link, &plu)) {
-        printf("  %-6d %-8d %-16s %8.2f\n", (int)plu.Number, (int)plu.ItemCode, plu.Name, plu.Price);
+        printf("  %-6d %-8d %-16s %8.2f\n", (int)plu.Number, (int)plu.ItemCode, plu.Name,
+               plu.Price);
     }
     return count;
 }
