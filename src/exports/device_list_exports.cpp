@@ -17,6 +17,15 @@ VANTREL_API int KQ_AddDevice_NoCheck(KQ_Link *link) {
 VANTREL_API int KQ_DeviceCount(void) {
   return Guarded(0, [] { return Devices().Count(); });
 }
+VANTREL_API void KQ_FreeDevice(void) {
+  GuardedVoid([] {
+    Devices().Free([](CClient &link) {
+      // The same goodbye as KQ_Close; its outcome does not matter.
+      TimeRecord scratch{};
+      KQ_GetTime(ToHandle(&link), &scratch);
+    });
+  });
+}
 VANTREL_API int KQ_ResetDevice(void) {
   return Guarded(0, [] {
     Devices().Reset();
