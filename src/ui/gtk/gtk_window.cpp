@@ -214,15 +214,16 @@ std::string GtkDialogWindow::Describe() const {
 }
 
 bool GtkDialogWindow::SavePng(const char *path) const {
-  const int width = gtk_widget_get_allocated_width(window_);
-  const int height = gtk_widget_get_allocated_height(window_);
-  if (width <= 1 || height <= 1) return false;
-  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_t *cr = cairo_create(surface);
-  gtk_widget_draw(window_, cr);
-  cairo_destroy(cr);
-  const bool ok = cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(surface);
+  // What the X server shows, header row included; the window must be
+  // mapped, which it is while it runs.
+  GdkWindow *shown = gtk_widget_get_window(window_);
+  if (!shown) return false;
+  const int width = gdk_window_get_width(shown);
+  const int height = gdk_window_get_height(shown);
+  GdkPixbuf *image = gdk_pixbuf_get_from_window(shown, 0, 0, width, height);
+  if (!image) return false;
+  const bool ok = gdk_pixbuf_save(image, path, "png", nullptr, nullptr) == TRUE;
+  g_object_unref(image);
   return ok;
 }
 
