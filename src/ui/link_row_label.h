@@ -1,6 +1,6 @@
 // The address and name cells of a link's row in the progress window, read
-// on the window's thread before any worker starts: one information upload
-// per open link, so a silent scale delays the window by its time-out.
+// before any worker starts: one information upload per open link, so a
+// silent scale delays the window by its time-out.
 #pragma once
 
 #include "ui/progress_dialog.h"

@@ -1,6 +1,7 @@
 #include "ui/progress_dialog.h"
 
 #include <cstdio>
+#include <system_error>
 
 #include "ui/interface_strings.h"
 
@@ -18,6 +19,32 @@ std::string ProgressText(int32_t done, int32_t total) {
                   static_cast<long long>(shown * 100 / total));
   }
   return text;
+}
+
+std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const RowLabeler &labeler) {
+  std::vector<RowLabel> labels(devices.size());
+  auto label = [&](std::size_t i) noexcept {
+    try {
+      labels[i] = labeler(devices[i]);
+    } catch (...) {
+      labels[i] = {};
+    }
+  };
+  // Each label may cost a slow scale's answer, or its time-out: read them
+  // all at once, each link on a thread of its own, so the window waits for
+  // the slowest scale rather than for the sum of them. Every thread is
+  // joined before a worker can touch the same link.
+  std::vector<std::thread> threads;
+  threads.reserve(devices.size());
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    try {
+      threads.emplace_back(label, i);
+    } catch (const std::system_error &) {
+      label(i);
+    }
+  }
+  for (auto &t : threads) t.join();
+  return labels;
 }
 
 ProgressDialog::ProgressDialog(ProgressDialogSetup setup) : setup_(std::move(setup)) {}
@@ -45,8 +72,9 @@ void ProgressDialog::Open(View &view) {
     task->param = setup_.param;
     tasks_.push_back(std::move(task));
   }
+  std::vector<RowLabel> labels = LabelRows(devices, setup_.labeler);
   for (std::size_t i = 0; i < devices.size(); ++i) {
-    RowLabel label = setup_.labeler(devices[i]);
+    RowLabel &label = labels[i];
     const int row = static_cast<int>(i);
     SetCell(view, row, 0, label.address.empty() ? std::string(kUnknownDevice) : label.address);
     if (!label.name.empty()) SetCell(view, row, 1, std::move(label.name));

@@ -22,8 +22,8 @@ inline constexpr int kColumnWidthPixels = 150;
 inline constexpr std::string_view kWarningCaption = "Vantrel";
 inline constexpr std::string_view kUnknownDevice = "unknown";
 
-// The first two cells of a row, read on the window's thread before any
-// worker starts.
+// The first two cells of a row, read before any worker starts. The labeler
+// is called for all rows at once, one thread per row.
 struct RowLabel {
   std::string address;
   std::string name;
@@ -39,6 +39,9 @@ struct ProgressDialogSetup {
   RowLabeler labeler;
   ThreadStarter startThread = StartTransferThread;
 };
+
+// The labels of all rows, read at the same time, in row order.
+std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const RowLabeler &labeler);
 
 // The text of a progress cell for a task's counters.
 std::string ProgressText(int32_t done, int32_t total);

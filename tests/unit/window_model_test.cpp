@@ -84,9 +84,8 @@ Calls Join(Calls head, const Calls &tail) {
 
 TEST_F(WindowModel, SendRunShowsEveryUpdateInOrderAndClosesItself) {
   ProgressDialogSetup s = Setup({&a, &b}, BarcodeSendWorker);
-  int labelled = 0;
-  s.labeler = [&](CClient *) {
-    return labelled++ == 0 ? RowLabel{"127.0.0.1:33581", "Shop-Scale-7"} : RowLabel{};
+  s.labeler = [&](CClient *link) {
+    return link == &a ? RowLabel{"127.0.0.1:33581", "Shop-Scale-7"} : RowLabel{};
   };
   ProgressDialog dialog(std::move(s));
   view.RunModal(dialog);
