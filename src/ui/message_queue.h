@@ -29,14 +29,6 @@ class MessageQueue {
     ready_.notify_one();
   }
 
-  // The next message, or nothing when none came within timeoutMs.
-  std::optional<Message> Wait(int timeoutMs) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    ready_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                    [this] { return !messages_.empty(); });
-    return PopLocked();
-  }
-
   std::optional<Message> TryTake() {
     std::lock_guard<std::mutex> lock(mutex_);
     return PopLocked();

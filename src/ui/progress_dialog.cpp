@@ -81,6 +81,8 @@ void ProgressDialog::Open(View &view) {
   }
   StartWorkers();
   view.SetCloseEnabled(false);
+  // With no row no result will ever come; the window is finished at once.
+  if (tasks_.empty()) FinishIfAllDone(view);
 }
 
 void ProgressDialog::StartWorkers() {
@@ -124,6 +126,10 @@ void ProgressDialog::HandleDone(View &view, int row, int result) {
   SetCell(view, row, 2, std::move(text));
   doneHandled_[row] = true;
   ++doneCount_;
+  FinishIfAllDone(view);
+}
+
+void ProgressDialog::FinishIfAllDone(View &view) {
   // Counting handled results rather than reading every task's Finished flag
   // keeps a row whose result is still queued from being closed over.
   allFinished_ = doneCount_ == tasks_.size();

@@ -67,6 +67,7 @@ class ProgressDialog : public ModalDialog {
  private:
   void Handle(View &view, const TransferMessage &message);
   void HandleDone(View &view, int row, int result);
+  void FinishIfAllDone(View &view);
   void SetCell(View &view, int row, int column, std::string text);
   void StartWorkers();
 

@@ -19,6 +19,8 @@ namespace {
 GtkDialogWindow *Of(void *window) { return static_cast<GtkDialogWindow *>(window); }
 
 int Start() {
+  // A host that runs GTK itself has it started already.
+  if (gdk_display_get_default()) return 1;
   // The host's locale is the host's business; GTK must not change it.
   gtk_disable_setlocale();
   return gtk_init_check(nullptr, nullptr) ? 1 : 0;
