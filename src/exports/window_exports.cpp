@@ -12,11 +12,33 @@ using namespace vantrel;
 
 namespace {
 
-int Run(int titleSlot, TransferWorker worker, int32_t param, void *parentWindow, int autoClose) {
+using TaskWorker = int (*)(TransferTask &task);
+using TableAccess = const FlatTable &(*)();
+
+// The worker is made inside the guard too, so nothing that could throw
+// runs outside it.
+template <typename MakeWorker>
+int RunWith(int titleSlot, MakeWorker makeWorker, int32_t param, void *parentWindow,
+            int autoClose) {
   return Guarded(0, [&] {
-    return RunTransferWindow({titleSlot, std::move(worker), param}, parentWindow, autoClose,
+    return RunTransferWindow({titleSlot, makeWorker(), param}, parentWindow, autoClose,
                              LinkRowLabel);
   });
+}
+
+int Run(int titleSlot, TaskWorker worker, int32_t param, void *parentWindow, int autoClose) {
+  return RunWith(titleSlot, [worker] { return TransferWorker(worker); }, param, parentWindow,
+                 autoClose);
+}
+
+int RunSend(int titleSlot, TableAccess table, void *parentWindow, int autoClose) {
+  return RunWith(titleSlot, [table] { return FlatSendWorker(table()); }, 0, parentWindow,
+                 autoClose);
+}
+
+int RunUpload(int titleSlot, TableAccess table, int32_t n, void *parentWindow, int autoClose) {
+  return RunWith(titleSlot, [table] { return FlatUploadWorker(table()); }, n, parentWindow,
+                 autoClose);
 }
 
 }  // namespace
@@ -24,20 +46,20 @@ int Run(int titleSlot, TransferWorker worker, int32_t param, void *parentWindow,
 extern "C" {
 
 VANTREL_API int KQ_SetPLU_Window(void *parentWindow, int autoClose) {
-  return Run(kStrDownloadPlu, FlatSendWorker(PluTable()), 0, parentWindow, autoClose);
+  return RunSend(kStrDownloadPlu, PluTable, parentWindow, autoClose);
 }
 VANTREL_API int KQ_GetPLU_Window(int tableArg, void *parentWindow, int autoClose) {
-  return Run(kStrUploadPlu, FlatUploadWorker(PluTable()), tableArg, parentWindow, autoClose);
+  return RunUpload(kStrUploadPlu, PluTable, tableArg, parentWindow, autoClose);
 }
 VANTREL_API int KQ_SetTC1_Window(void *parentWindow, int autoClose) {
-  return Run(kStrDownloadTc1, FlatSendWorker(Tc1Table()), 0, parentWindow, autoClose);
+  return RunSend(kStrDownloadTc1, Tc1Table, parentWindow, autoClose);
 }
 VANTREL_API int KQ_GetTC1_Window(int tableArg, void *parentWindow, int autoClose) {
-  return Run(kStrUploadTc1, FlatUploadWorker(Tc1Table()), tableArg, parentWindow, autoClose);
+  return RunUpload(kStrUploadTc1, Tc1Table, tableArg, parentWindow, autoClose);
 }
 // The TS1 windows carry the TC1 titles.
 VANTREL_API int KQ_SetTS1_Window(void *parentWindow, int autoClose) {
-  return Run(kStrDownloadTc1, FlatSendWorker(Ts1Table()), 0, parentWindow, autoClose);
+  return RunSend(kStrDownloadTc1, Ts1Table, parentWindow, autoClose);
 }
 VANTREL_API int KQ_GetTS1_Window(int tableArg, void *parentWindow, int autoClose) {
   return Run(kStrUploadTc1, Ts1UploadWorker, tableArg, parentWindow, autoClose);
