@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <cstdlib>
 #include <future>
@@ -121,7 +122,17 @@ class WindowGtk : public ::testing::Test {
 
 XvfbServer *WindowGtk::xvfb = nullptr;
 
+// The X11 window id of a host window, in decimal; empty when none came.
+std::string HostWindow(const BackgroundProgram &host) {
+  if (!host.Running()) return {};
+  const std::string ids = RunCommand("xdotool search --sync --name '^HostWindow$'");
+  return ids.substr(0, ids.find('\n'));
+}
+
 TEST_F(WindowGtk, RunningDialogShowsItsRowsWarnsOnEscapeAndStaysUntilClosed) {
+  BackgroundProgram host({"xmessage", "-title", "HostWindow", "host"});
+  const std::string hostId = HostWindow(host);
+  ASSERT_FALSE(hostId.empty()) << "no host window";
   SimProcess sim;
   KQ_Link *scale = KQ_Connect(sim.Address().c_str(), 2000, 5000, 0, 1024, 0);
   ASSERT_NE(scale, nullptr);
@@ -129,7 +140,10 @@ TEST_F(WindowGtk, RunningDialogShowsItsRowsWarnsOnEscapeAndStaysUntilClosed) {
   KQ_AddDevice(scale);
   KQ_AddDevice(ToHandle(gated));
   StagePlu(8);
-  auto run = std::async(std::launch::async, [] { return KQ_SetPLU_Window(nullptr, 0); });
+  const unsigned long parent = std::stoul(hostId);
+  auto run = std::async(std::launch::async, [parent] {
+    return KQ_SetPLU_Window(reinterpret_cast<void *>(parent), 0);
+  });
 
   std::string shown = DescribeWhen("row=unknown||1 / 8 (12%)");
   EXPECT_NE(shown.find("title=Download PLU\n"), std::string::npos) << shown;
@@ -138,6 +152,15 @@ TEST_F(WindowGtk, RunningDialogShowsItsRowsWarnsOnEscapeAndStaysUntilClosed) {
                        "row=" + sim.Address() + "|vantrel-sim-SIM-1|8 / 8 (100%), Done\n"),
             std::string::npos)
       << shown;
+
+  // parentWindow is the host's X11 window: the dialog stays above it.
+  const std::string dialogId = RunCommand("xdotool search --name '^Download PLU$'");
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "0x%lx", parent);
+  EXPECT_NE(RunCommand("xprop -id " + dialogId.substr(0, dialogId.find('\n')) +
+                       " WM_TRANSIENT_FOR")
+                .find(hex),
+            std::string::npos);
 
   PressKey("Download PLU", "Escape");
   DescribeWhen("warning=Operation still in progress|Vantrel\n");
@@ -160,19 +183,14 @@ TEST_F(WindowGtk, RunningDialogShowsItsRowsWarnsOnEscapeAndStaysUntilClosed) {
   EXPECT_EQ(run.get(), 1);
 }
 
-TEST_F(WindowGtk, AutoCloseEndsTheRunByItselfAboveAParentWindow) {
+TEST_F(WindowGtk, AutoCloseEndsTheRunByItself) {
   SimProcess sim({"--count", "2"});
   for (std::size_t i = 0; i < 2; ++i) {
     KQ_AddDevice(KQ_Connect(sim.Address(i).c_str(), 2000, 5000, 0, 1024, 0));
   }
   ASSERT_EQ(KQ_DeviceCount(), 2);
   StagePlu(3);
-  // The root window stands in for the host's own window.
-  const std::string root = RunCommand("xdotool search --maxdepth 0 --name ''");
-  const unsigned long parent = root.empty() ? 0 : std::stoul(root);
-  auto run = std::async(std::launch::async, [parent] {
-    return KQ_SetPLU_Window(reinterpret_cast<void *>(parent), 1);
-  });
+  auto run = std::async(std::launch::async, [] { return KQ_SetPLU_Window(nullptr, 1); });
   ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   EXPECT_EQ(run.get(), 1);
 }

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace vantrel::test {
 
@@ -25,6 +26,21 @@ class XvfbServer {
  private:
   pid_t pid_ = -1;
   std::string display_;
+};
+
+// A program started in the background (standard output and error go to
+// /dev/null) and stopped by its process id: SIGTERM, a bounded wait, then
+// SIGKILL.
+class BackgroundProgram {
+ public:
+  explicit BackgroundProgram(const std::vector<std::string> &argv);
+  ~BackgroundProgram();
+  BackgroundProgram(const BackgroundProgram &) = delete;
+  BackgroundProgram &operator=(const BackgroundProgram &) = delete;
+  bool Running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
 };
 
 // Runs a shell command line, at most timeoutSeconds long, and returns what
