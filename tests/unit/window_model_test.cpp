@@ -58,7 +58,7 @@ class WindowModel : public ::testing::Test {
   }
   void TearDown() override { KQ_SetFirstBarcode(); }
 
-  ProgressDialogSetup Setup(std::vector<CClient *> devices, TransferWorker worker,
+  ProgressDialogSetup MakeSetup(std::vector<CClient *> devices, TransferWorker worker,
                             bool autoClose = true) {
     ProgressDialogSetup s;
     s.title = "Download PLU";
@@ -83,7 +83,7 @@ Calls Join(Calls head, const Calls &tail) {
 }
 
 TEST_F(WindowModel, SendRunShowsEveryUpdateInOrderAndClosesItself) {
-  ProgressDialogSetup s = Setup({&a, &b}, BarcodeSendWorker);
+  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeSendWorker);
   s.labeler = [&](CClient *link) {
     return link == &a ? RowLabel{"127.0.0.1:33581", "Shop-Scale-7"} : RowLabel{};
   };
@@ -104,7 +104,7 @@ TEST_F(WindowModel, SendRunShowsEveryUpdateInOrderAndClosesItself) {
 }
 
 TEST_F(WindowModel, WithoutAutoCloseCloseIsEnabledAndCancelCloses) {
-  ProgressDialog dialog(Setup({&a}, BarcodeSendWorker, false));
+  ProgressDialog dialog(MakeSetup({&a}, BarcodeSendWorker, false));
   view.RunModal(dialog);
   ASSERT_GE(view.calls.size(), 2u);
   EXPECT_EQ(view.calls[view.calls.size() - 2], "finished");
@@ -119,7 +119,7 @@ TEST_F(WindowModel, FailuresEndAsNetworkErrorAfterWhatWasShown) {
   closed.open = false;
   TestLink broken;
   broken.failSendAt = 2;  // the opening line and the first record go out
-  ProgressDialog dialog(Setup({nullptr, &closed, &broken}, BarcodeSendWorker));
+  ProgressDialog dialog(MakeSetup({nullptr, &closed, &broken}, BarcodeSendWorker));
   view.RunModal(dialog);
   EXPECT_EQ(dialog.Cell(0, 0), "unknown");
   EXPECT_EQ(dialog.Cell(0, 2), "Netowrk error");
@@ -131,7 +131,7 @@ TEST_F(WindowModel, FailuresEndAsNetworkErrorAfterWhatWasShown) {
 
 TEST_F(WindowModel, UploadShowsARunningCountAndWritesNSigned) {
   a.Answer("BAR\t1\t").Answer("BAR\t2\t").Answer("XYZ\t").Answer("BAR\t3\t").Answer("END\t");
-  ProgressDialogSetup s = Setup({&a}, BarcodeUploadWorker);
+  ProgressDialogSetup s = MakeSetup({&a}, BarcodeUploadWorker);
   s.param = -1;
   ProgressDialog dialog(std::move(s));
   view.RunModal(dialog);
@@ -142,14 +142,14 @@ TEST_F(WindowModel, UploadShowsARunningCountAndWritesNSigned) {
 }
 
 TEST_F(WindowModel, AnyNonZeroResultCountsAsSuccess) {
-  ProgressDialog dialog(Setup({&a, &b}, [](TransferTask &t) { return t.row == 0 ? -1 : 0; }));
+  ProgressDialog dialog(MakeSetup({&a, &b}, [](TransferTask &t) { return t.row == 0 ? -1 : 0; }));
   view.RunModal(dialog);
   EXPECT_EQ(dialog.Cell(0, 2), "Done");
   EXPECT_EQ(dialog.Cell(1, 2), "Netowrk error");
 }
 
 TEST_F(WindowModel, AThreadThatCannotStartFailsItsRowAndTheWindowStillFinishes) {
-  ProgressDialogSetup s = Setup({&a, &b}, BarcodeSendWorker, false);
+  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeSendWorker, false);
   s.startThread = [](TransferTask &task, std::thread &out) {
     return task.row == 0 ? false : StartTransferThread(task, out);
   };
@@ -180,7 +180,7 @@ struct Gate {
 
 TEST_F(WindowModel, CancelWhileRunningWarnsAndStaysOpenThenClosesOnceFinished) {
   Gate gate;
-  ProgressDialogSetup s = Setup({&a}, [&](TransferTask &) { return gate.Pass() ? 1 : 0; });
+  ProgressDialogSetup s = MakeSetup({&a}, [&](TransferTask &) { return gate.Pass() ? 1 : 0; });
   s.startThread = StartTransferThread;
   ProgressDialog dialog(std::move(s));
   dialog.Open(view);
@@ -200,7 +200,7 @@ TEST_F(WindowModel, ManyMoreRowsThanOneWaitCouldJoin) {
     links.push_back(std::make_unique<TestLink>());
     devices.push_back(links.back().get());
   }
-  ProgressDialogSetup s = Setup(devices, BarcodeSendWorker);
+  ProgressDialogSetup s = MakeSetup(devices, BarcodeSendWorker);
   s.startThread = StartTransferThread;
   {
     ProgressDialog dialog(std::move(s));
