@@ -2,9 +2,11 @@
 // order of updates, the closing rules and the cancel command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,40 @@ TEST_F(WindowModel, ManyMoreRowsThanOneWaitCouldJoin) {
     for (int r = 0; r < 100; ++r) EXPECT_EQ(dialog.Cell(r, 2), "3 / 3 (100%), Done") << r;
   }
   for (const auto &l : links) EXPECT_EQ(l->sent.size(), 5u);
+}
+
+// Each label may wait for a slow scale, so all rows are labelled at once:
+// every labeler here waits until all of them have started.
+TEST(WindowRowLabels, AreReadAtOnceAndKeepRowOrder) {
+  constexpr int kRows = 8;
+  std::vector<std::unique_ptr<TestLink>> links;
+  std::vector<CClient *> devices;
+  for (int i = 0; i < kRows; ++i) {
+    links.push_back(std::make_unique<TestLink>());
+    devices.push_back(links.back().get());
+  }
+  std::mutex m;
+  std::condition_variable cv;
+  int started = 0;
+  auto labels = LabelRows(devices, [&](CClient *link) {
+    std::unique_lock<std::mutex> lock(m);
+    ++started;
+    cv.notify_all();
+    const bool together =
+        cv.wait_for(lock, std::chrono::seconds(5), [&] { return started == kRows; });
+    if (link == devices[3]) throw std::runtime_error("scale gone");
+    const auto row = std::find(devices.begin(), devices.end(), link) - devices.begin();
+    return RowLabel{together ? "together" : "alone", std::to_string(row)};
+  });
+  ASSERT_EQ(labels.size(), static_cast<std::size_t>(kRows));
+  for (int i = 0; i < kRows; ++i) {
+    if (i == 3) {
+      EXPECT_TRUE(labels[i].address.empty() && labels[i].name.empty());
+      continue;
+    }
+    EXPECT_EQ(labels[i].address, "together") << i;
+    EXPECT_EQ(labels[i].name, std::to_string(i));
+  }
 }
 
 TEST(WindowProgressText, Forms) {
