@@ -42,8 +42,8 @@ int BarcodeUploadWorker(TransferTask &task) {
 
 // Runs each worker to its end on the calling thread, in row order, so the
 // messages arrive in a fixed order.
-bool RunInline(TransferTask &task, std::thread &) {
-  RunTransferThread(task);
+bool RunInline(const TaskGroup &group, std::thread &) {
+  for (TransferTask *task : group) RunTransferThread(*task);
   return true;
 }
 
@@ -152,8 +152,8 @@ TEST_F(WindowModel, AnyNonZeroResultCountsAsSuccess) {
 
 TEST_F(WindowModel, AThreadThatCannotStartFailsItsRowAndTheWindowStillFinishes) {
   ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeSendWorker, false);
-  s.startThread = [](TransferTask &task, std::thread &out) {
-    return task.row == 0 ? false : StartTransferThread(task, out);
+  s.startThread = [](const TaskGroup &group, std::thread &out) {
+    return group.front()->row == 0 ? false : StartTransferThread(group, out);
   };
   ProgressDialog dialog(std::move(s));
   dialog.Open(view);
@@ -193,6 +193,18 @@ TEST_F(WindowModel, CancelWhileRunningWarnsAndStaysOpenThenClosesOnceFinished) {
   ASSERT_TRUE(view.PumpUntilFinished(dialog));
   EXPECT_TRUE(view.ended);  // auto-close
   EXPECT_EQ(view.calls.back(), "end 8");
+}
+
+TEST_F(WindowModel, RowsNamingTheSameLinkTakeTurnsOnIt) {
+  ProgressDialogSetup s = MakeSetup({&a, &b, &a}, BarcodeSendWorker);
+  s.startThread = StartTransferThread;
+  ProgressDialog dialog(std::move(s));
+  dialog.Open(view);
+  ASSERT_TRUE(view.PumpUntilFinished(dialog));
+  EXPECT_EQ(dialog.Cell(0, 2), "3 / 3 (100%), Done");
+  EXPECT_EQ(dialog.Cell(2, 2), "3 / 3 (100%), Done");
+  // Two whole downloads, one after the other, never interleaved.
+  EXPECT_EQ(a.Wire(), b.Wire() + b.Wire());
 }
 
 TEST_F(WindowModel, ManyMoreRowsThanOneWaitCouldJoin) {
