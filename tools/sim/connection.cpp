@@ -138,8 +138,8 @@ void Connection::Finish() {
 
 }  // namespace
 
-void ServeConnection(int fd, const ConnectionContext &context) {
-  Connection connection(fd, context, context.scale.NextConnectionNumber());
+void ServeConnection(int fd, const ConnectionContext &context, int number) {
+  Connection connection(fd, context, number);
   connection.Run();
 }
 

@@ -18,8 +18,8 @@ struct ConnectionContext {
   std::function<void()> onChange;
 };
 
-// Serves the connection until the peer leaves, a fault closes it or the
-// simulator stops; closes fd.
-void ServeConnection(int fd, const ConnectionContext &context);
+// Serves connection `number` of its scale (from 1, in accept order) until
+// the peer leaves, a fault closes it or the simulator stops; closes fd.
+void ServeConnection(int fd, const ConnectionContext &context, int number);
 
 }  // namespace vantrel::sim

@@ -98,10 +98,14 @@ void Server::Spawn(int fd, std::size_t i) {
     --active_;
     idle_.notify_all();
   };
+  // Numbered here, in accept order: taken on the new thread, two
+  // connections accepted back to back could swap numbers, and the faults
+  // of --fault-conn would hit the wrong one.
+  const int number = scales_[i]->NextConnectionNumber();
   try {
-    std::thread([this, fd, i, done] {
+    std::thread([this, fd, i, number, done] {
       ConnectionContext context{*scales_[i], options_, log_, stop_, [this, i] { onChange_(i); }};
-      ServeConnection(fd, context);
+      ServeConnection(fd, context, number);
       done();
     }).detach();
   } catch (const std::system_error &) {
