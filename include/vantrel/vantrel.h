@@ -560,6 +560,19 @@ VANTREL_API int KQ_GetTargetName(KQ_Link *link, char *buffer, unsigned int maxCh
 /* ---- links: script files ------------------------------------------------ */
 
 /* ---- discovery ---------------------------------------------------------- */
+/* UDP search: broadcasts the query "UDP\t\r\n" five times to
+ * 255.255.255.255:queryPort from localPort (0 picks a free one) and collects
+ * replies "UDP <port> [name]" that come from queryPort, each one restarting a
+ * wait of timeoutMs (0 or below waits 3000 ms). The found scales form a list
+ * of "address:port" texts in byte-wise order, each listed once. Returns the
+ * count (0 when nobody answered), or 0 when the socket could not be set up or
+ * a query not sent; the list then keeps what the previous search left. */
+VANTREL_API int KQ_FindDeviceUDP(int queryPort, int localPort, int timeoutMs);
+/* Rewinds the walk over the found scales. Their count. */
+VANTREL_API int KQ_FindFirstDeviceUDP(void);
+/* Copies the next found scale into buffer: at most maxChars bytes
+ * (0xFFFFFFFF: all of it) and a terminating zero. 0 at the end. */
+VANTREL_API int KQ_FindNextDeviceUDP(char *buffer, unsigned int maxChars);
 
 /* ---- device list -------------------------------------------------------- */
 

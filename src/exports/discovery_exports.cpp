@@ -1,0 +1,33 @@
+#include <cstring>
+
+#include "exports/guard.h"
+#include "links/discovery_list.h"
+#include "links/discovery_search.h"
+
+using namespace vantrel;
+
+extern "C" {
+
+VANTREL_API int KQ_FindDeviceUDP(int queryPort, int localPort, int timeoutMs) {
+  return Guarded(0, [&] { return FindDevicesUdp(queryPort, localPort, timeoutMs); });
+}
+
+VANTREL_API int KQ_FindFirstDeviceUDP(void) {
+  return Guarded(0, [&] { return static_cast<int>(TheDiscoveryList().Rewind()); });
+}
+
+VANTREL_API int KQ_FindNextDeviceUDP(char *buffer, unsigned int maxChars) {
+  return Guarded(0, [&] {
+    // Without a buffer there is nowhere to put the text; the cursor stays.
+    if (!buffer) return 0;
+    const std::string *text = TheDiscoveryList().Next();
+    if (!text) return 0;
+    std::size_t n = text->size();
+    if (maxChars != 0xFFFFFFFFu && maxChars < n) n = maxChars;
+    std::memcpy(buffer, text->data(), n);
+    buffer[n] = '\0';
+    return 1;
+  });
+}
+
+}  // extern "C"
