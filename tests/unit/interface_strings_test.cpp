@@ -1,0 +1,123 @@
+#include "ui/interface_strings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ui/utf.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SiblingPath, ReplacesTheSharedObjectSuffixAndVersions) {
+  struct Case {
+    const char *library;
+    const char *lang;
+  } cases[] = {
+      {"/opt/lib/libvantrel.so", "/opt/lib/libvantrel.lang"},
+      {"/opt/lib/libvantrel.so.1", "/opt/lib/libvantrel.lang"},
+      {"/opt/lib/libvantrel.so.1.0.0", "/opt/lib/libvantrel.lang"},
+      {"/tmp/x/libother.so", "/tmp/x/libother.lang"},
+      {"/usr/bin/host", "/usr/bin/host.lang"},
+      {"/a.b/prog", "/a.b/prog.lang"},
+      {"/a/Vantrel.dll", "/a/Vantrel.lang"},
+      {"/a/lib.so.x", "/a/lib.so.lang"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(SiblingPath(c.library, ".lang"), c.lang) << c.library;
+  EXPECT_EQ(SiblingPath("/opt/lib/libvantrel.so.1", ".ini"), "/opt/lib/libvantrel.ini");
+}
+
+class InterfaceStringsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vantrel-lang-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    library = dir / "libother.so.1";
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    LoadInterfaceStrings("");
+  }
+  void WriteLang(const std::string &bytes) {
+    std::ofstream(dir / "libother.lang", std::ios::binary) << bytes;
+  }
+  fs::path dir, library;
+};
+
+TEST_F(InterfaceStringsFile, DefaultsWithoutTheFile) {
+  LoadInterfaceStrings(library.string());
+  EXPECT_EQ(InterfaceStringCount(), 0);
+  EXPECT_EQ(InterfaceStringUtf8(kStrDownloadPlu), "Download PLU");
+  EXPECT_EQ(InterfaceStringUtf8(kStrNetworkError), "Netowrk error");
+  EXPECT_EQ(InterfaceStringUtf8(kStrSearchFinished), "Device searching finish");
+  EXPECT_EQ(BatchSettingsPath(), (dir / "libother.ini").string());
+}
+
+TEST_F(InterfaceStringsFile, ThreeTranslatedLines) {
+  WriteLang("\xEF\xBB\xBFPLU herunterladen\nPLU hochladen\n\xE5\xA0\xB1\xE5\x91\x8A\n");
+  LoadInterfaceStrings(library.string());
+  EXPECT_EQ(InterfaceStringCount(), 23);
+  EXPECT_EQ(InterfaceStringUtf8(1), "PLU herunterladen");
+  EXPECT_EQ(InterfaceStringUtf8(2), "PLU hochladen");
+  EXPECT_EQ(InterfaceStringUtf8(3), "\xE5\xA0\xB1\xE5\x91\x8A");
+  EXPECT_EQ(InterfaceStringUnits(3).size(), 2u);
+  EXPECT_EQ(InterfaceStringUtf8(4), "Download TC1");
+  EXPECT_EQ(InterfaceStringUtf8(23), "Device searching finish");
+}
+
+TEST_F(InterfaceStringsFile, CrLfGivesTheSameStringsAsLf) {
+  WriteLang("one\r\ntwo\r\n\r\nfour\rstill four\n");
+  LoadInterfaceStrings(library.string());
+  EXPECT_EQ(InterfaceStringUtf8(1), "one");
+  EXPECT_EQ(InterfaceStringUtf8(2), "two");
+  EXPECT_EQ(InterfaceStringUtf8(3), "");
+  EXPECT_EQ(InterfaceStringUtf8(4), "four\rstill four");
+  EXPECT_EQ(InterfaceStringUtf8(5), "Upload TC1");
+}
+
+TEST_F(InterfaceStringsFile, LongLineSpillsIntoTheNextSlot) {
+  WriteLang(std::string(300, 'x') + "\nnext\n");
+  LoadInterfaceStrings(library.string());
+  EXPECT_EQ(InterfaceStringUtf8(1), std::string(259, 'x'));
+  EXPECT_EQ(InterfaceStringUtf8(2), std::string(41, 'x'));
+  EXPECT_EQ(InterfaceStringUtf8(3), "next");
+}
+
+TEST_F(InterfaceStringsFile, CutCountsUtf16Units) {
+  // Three-byte characters count one unit each.
+  std::string line;
+  for (int i = 0; i < 260; ++i) line += "\xE4\xB8\xAD";
+  WriteLang(line + "\n");
+  LoadInterfaceStrings(library.string());
+  EXPECT_EQ(InterfaceStringUnits(1).size(), 259u);
+  EXPECT_EQ(InterfaceStringUtf8(2), "\xE4\xB8\xAD");
+}
+
+TEST_F(InterfaceStringsFile, LastLineWithoutLineEndAndMoreThan23Lines) {
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += "s" + std::to_string(i) + "\n";
+  WriteLang(text);
+  LoadInterfaceStrings(library.string());
+  EXPECT_EQ(InterfaceStringUtf8(23), "s23");
+
+  WriteLang("only");
+  LoadInterfaceStrings(library.string());
+  EXPECT_EQ(InterfaceStringUtf8(1), "only");
+  EXPECT_EQ(InterfaceStringUtf8(2), "Upload PLU");
+}
+
+TEST(Utf, InvalidBytesBecomeReplacementCharacters) {
+  EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+  EXPECT_EQ(Utf8ToUtf16("\xE4\xB8"), u"\uFFFD\uFFFD");
+  EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16("\xF0\x9F\x98\x80")), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace vantrel
