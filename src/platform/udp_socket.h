@@ -48,6 +48,9 @@ class UdpSocket {
   // reported as Truncated, since the platform would otherwise cut it
   // silently.
   ReceiveStatus Receive(std::size_t capacity, Datagram &out);
+  // Waits at most milliseconds for a datagram to be ready: Ok when one is,
+  // TimedOut when none came, Failed on error.
+  ReceiveStatus WaitReadable(int32_t milliseconds);
 
  private:
   static constexpr intptr_t kInvalid = -1;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -110,6 +111,15 @@ ReceiveStatus UdpSocket::Receive(std::size_t capacity, Datagram &out) {
   out.port = ntohs(from.sin_port);
   out.bytes.assign(buffer.data(), static_cast<std::size_t>(got));
   return ReceiveStatus::Ok;
+}
+
+ReceiveStatus UdpSocket::WaitReadable(int32_t milliseconds) {
+  if (!IsValid()) return ReceiveStatus::Failed;
+  pollfd p{Fd(handle_), POLLIN, 0};
+  int ready = ::poll(&p, 1, milliseconds < 0 ? 0 : milliseconds);
+  if (ready < 0) return errno == EINTR ? ReceiveStatus::TimedOut : ReceiveStatus::Failed;
+  if (ready == 0) return ReceiveStatus::TimedOut;
+  return (p.revents & POLLIN) ? ReceiveStatus::Ok : ReceiveStatus::Failed;
 }
 
 }  // namespace vantrel::platform
