@@ -535,27 +535,106 @@ VANTREL_API int KQ_GetFirstBarcode(KQ_Link *link);
 VANTREL_API int KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *record);
 
 /* ---- links: TCP --------------------------------------------------------- */
-/* address: dotted IPv4 address, optionally ":" and a port (default 33581).
- * reserved1 and reserved2 have no effect. NULL when no connection. */
+/* address: dotted IPv4 address, optionally ":" and a port (default 33581);
+ * no host names (a text that is not an address becomes 255.255.255.255).
+ * Waits at most connectTimeoutMs for the connection, then 100 ms, then reads
+ * the scale information record: a scale whose ConnectType is 1 gets the
+ * flow-controlled send mode, any other answer (or none) the plain mode.
+ * ioTimeoutMs bounds every receive and send on the link (0: no bound;
+ * negative: no link); bufferSize (at least 1) is the socket buffer size and
+ * the most bytes handed to one socket call. reserved1 and reserved2 have no
+ * effect. NULL for a NULL address or when no connection could be made. */
 VANTREL_API KQ_Link *KQ_Connect(const char *address, int connectTimeoutMs, int ioTimeoutMs,
                                 int reserved1, int bufferSize, int reserved2);
 /* As KQ_Connect, but returns the link also when the connection failed (it is
- * then not open); NULL only when no link could be created. */
+ * then not open); NULL only for a NULL address or when no link could be
+ * created. */
 VANTREL_API KQ_Link *KQ_Connect_NoCheck(const char *address, int connectTimeoutMs,
                                         int ioTimeoutMs, int reserved1, int bufferSize,
                                         int reserved2);
-/* Ends a link of any kind: reads the scale's clock once, then destroys the
- * link. NULL does nothing. */
+/* Ends a link of any kind: reads the scale's clock once (only when the link
+ * is open), then destroys the link; a TCP connection is shut down gracefully,
+ * waiting at most the link's ioTimeoutMs for the scale's own close. NULL does
+ * nothing. The handle must not be used afterwards. */
 VANTREL_API void KQ_Close(KQ_Link *link);
-/* 1 when the link is not NULL and open. */
+/* 1 when the link is not NULL and open. A TCP link stops being open when the
+ * scale closes the connection, when KQ_GetPeerName fails, or when a scale
+ * sends more than 1 MiB without a line end (the link then gives up on it). A
+ * failed send or a receive time-out leaves it open. */
 VANTREL_API int KQ_IsConnected(KQ_Link *link);
-/* Remote "address:port" of a TCP link into buffer (maxChars + 1 bytes, or
- * the text's length + 1 when maxChars is 0xFFFFFFFF). 1 on success. */
+/* The three name functions write "address:port" into buffer: at most
+ * maxChars bytes of it (all of it when maxChars is 0xFFFFFFFF) and a zero
+ * byte, so buffer must hold maxChars + 1 bytes (text length + 1 for
+ * 0xFFFFFFFF). They return 1 on success and 0 for a NULL link or buffer, a
+ * link that is not TCP, or when there is no name. */
+/* Remote address of an open TCP link; a failed lookup closes the link. */
 VANTREL_API int KQ_GetPeerName(KQ_Link *link, char *buffer, unsigned int maxChars);
-/* The "address:port" the link was connected to; also after it closed. */
+/* Local address of an open TCP link. */
+VANTREL_API int KQ_GetSockName(KQ_Link *link, char *buffer, unsigned int maxChars);
+/* The address the link was connected to; also after it closed. */
 VANTREL_API int KQ_GetTargetName(KQ_Link *link, char *buffer, unsigned int maxChars);
+/* Forces the send mode of a TCP link: type 1 flow-controlled, anything else
+ * plain; applies from the next line. 0 for NULL; 1 otherwise (links of other
+ * kinds are left unchanged). */
+VANTREL_API int KQ_SetConnectType(KQ_Link *link, int type);
+/* The last socket error of the calling thread, as an errno value (0 when
+ * none yet). It is saved in a per-thread slot the moment a socket call of
+ * the library fails, so later calls cannot overwrite it with unrelated
+ * values, and each thread sees only its own failures; successful calls do
+ * not clear it. A receive or send that ran out of time reports ETIMEDOUT, a
+ * refused connection ECONNREFUSED, a peer that sent more than 1 MiB without
+ * a line end EMSGSIZE. */
+VANTREL_API int KQ_GetLastError(void);
 
 /* ---- links: serial and USB --------------------------------------------- */
+/* Serial and USB links work with every table function, like TCP links, and
+ * end with KQ_Close. They have no target name and no peer address
+ * (KQ_GetTargetName and KQ_GetPeerName return 0 for them), and
+ * KQ_SetConnectType changes nothing on them and returns 1.
+ *
+ * Serial link on numbered port n, counting from 1: port n is /dev/ttyS{n-1},
+ * so port 1 (COM1) is /dev/ttyS0.
+ *   baudRate: a rate the port driver has a name for: 50, 75, 110, 134, 150,
+ *     200, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600,
+ *     115200, 230400, 460800, 500000, 576000, 921600, 1000000, 1152000,
+ *     1500000, 2000000, 2500000, 3000000, 3500000 or 4000000. Any other
+ *     (14400, 56000, 128000 and 256000 among them) cannot be set: NULL.
+ *   stopBits: 0 one, 1 one and a half (set as two, the nearest the driver
+ *     offers), 2 two. parity: 0 none, 1 odd, 2 even, 3 mark, 4 space.
+ *     byteSize: 5 to 8. Any other value: NULL.
+ *   The port runs in raw mode with XON/XOFF flow control on in both
+ *   directions (DC1 and DC3 are taken by the driver, never seen as data).
+ *   readTimeoutMs bounds each byte of a receive (a line cut off by it is
+ *   dropped); writeTimeoutMs bounds each send as a whole, also while the
+ *   scale holds the line with XOFF. 0 or less waits not at all.
+ *   inQueueSize and outQueueSize are accepted and have no effect: the
+ *   driver's queues cannot be sized here.
+ * The port is taken exclusively: NULL when it does not exist, cannot be
+ * opened, or is in use by another program or another link. */
+VANTREL_API KQ_Link *KQ_OpenSerialPort(int port, int baudRate, int stopBits, int parity,
+                                       int byteSize, int readTimeoutMs, int writeTimeoutMs,
+                                       int inQueueSize, int outQueueSize);
+/* As KQ_OpenSerialPort, for any serial device path: a USB serial adapter
+ * (/dev/ttyUSB0), a pseudo-terminal. NULL for a NULL path. */
+VANTREL_API KQ_Link *KQ_OpenSerialDevice(const char *path, int baudRate, int stopBits,
+                                         int parity, int byteSize, int readTimeoutMs,
+                                         int writeTimeoutMs, int inQueueSize,
+                                         int outQueueSize);
+/* USB link on the bulk endpoints of the last connected device with this
+ * vendor and product id (0 to 65535; other values match nothing), through
+ * the USB runtime libusb-1.0 (libusb-1.0.so.0), loaded when first needed: the
+ * library works without it, and USB links then fail to open. Configuration 1
+ * is set and interface 0 claimed. inEndpoint and outEndpoint are endpoint
+ * numbers; the direction bit is set for reads and cleared for writes
+ * (endpoint 1 reads from 0x81). timeoutMs bounds every bulk transfer (0 or
+ * less: 1 ms). bufferSize, the largest single transfer in bytes, must be 1
+ * or more. A send goes out in transfers of at most bufferSize bytes; a
+ * transfer that moves no byte fails the send. Received bytes are kept
+ * between receives, so a line cut off by a time-out is completed by the next
+ * receive. NULL when there is no runtime, no matching device, the device
+ * refuses configuration 1 or interface 0, or bufferSize is below 1. */
+VANTREL_API KQ_Link *KQ_OpenUsb(int vendorId, int productId, int inEndpoint, int outEndpoint,
+                                int timeoutMs, int bufferSize);
 
 /* ---- links: script files ------------------------------------------------ */
 
@@ -577,14 +656,239 @@ VANTREL_API int KQ_FindNextDeviceUDP(char *buffer, unsigned int maxChars);
 /* ---- device list -------------------------------------------------------- */
 
 /* ---- scale information, clock, RW spec, RW text, password ---------------- */
-/* Reads the scale information record. 1 on success. */
+/* A NULL link, or one that is not open, makes every function here that takes
+ * a link return 0 without sending; so does a NULL record or buffer. */
+
+/* Sets all 1288 bytes to zero. */
+VANTREL_API int KQ_InitInfo(InfoRecord *record);
+/* Sends InfText1, InfText2 (as they are, line breaks included) and
+ * InfNumber. 1 when all three lines were sent. */
+VANTREL_API int KQ_SetInfo(KQ_Link *link, const InfoRecord *record);
+/* Reads the scale information record (zeroed first). 1 when the scale's end
+ * line came and was acknowledged. */
 VANTREL_API int KQ_GetInfo(KQ_Link *link, InfoRecord *record);
-/* Reads the scale's clock into record (prefilled with the local time). */
+
+/* Fills the record with the current local date and time. */
+VANTREL_API int KQ_InitTime(TimeRecord *record);
+/* Sets the scale's clock. 1 when all three lines were sent. */
+VANTREL_API int KQ_SetTime(KQ_Link *link, const TimeRecord *record);
+/* Reads the scale's clock into record, prefilled with the local time so that
+ * fields the scale leaves out keep it. 1 when the scale's end line came and
+ * was acknowledged. */
 VANTREL_API int KQ_GetTime(KQ_Link *link, TimeRecord *record);
 
+/* Sets the scale's setting number to value. 1 when all three lines were sent. */
+VANTREL_API int KQ_SetRWSpec(KQ_Link *link, int number, int value);
+/* Reads setting number into *value, which is left as it was when the scale
+ * does not send that setting. 1 when the scale's end line came. */
+VANTREL_API int KQ_GetRWSpec(KQ_Link *link, int number, int *value);
+/* Sets the scale's text number (line breaks travel as VT). */
+VANTREL_API int KQ_SetRWText(KQ_Link *link, int number, const char *text);
+/* Reads text number into text, a buffer of 256 bytes (at most 255 bytes and
+ * a zero); left as it was when the scale does not send that text. */
+VANTREL_API int KQ_GetRWText(KQ_Link *link, int number, char *text);
+/* Sets password number. Passwords above 9999999 are refused: 0, nothing
+ * sent. The flow-controlled mode's diagnostic output masks password lines. */
+VANTREL_API int KQ_SetPassword(KQ_Link *link, int number, int password);
+
 /* ---- PLU, classes, departments, units, SCP, TR1, TC1, TS1 ---------------- */
+/* Each table has the barcode table's family of eight with the same results:
+ * Init fills the record with its defaults (1); Clear sends the clear lines
+ * (1 when both went out); SetFirst empties the staging list (1); SetNext
+ * stages a copy (1); Set sends the staging list (1 when the end line went
+ * out); Get reads the table into the link's upload list (1 when the scale's
+ * end line came and was acknowledged, else 0 keeping what arrived); GetFirst
+ * rewinds the walk and returns the count; GetNext copies the record under
+ * the cursor (1, or 0 at the end). A field missing at the end of a received
+ * line keeps its Init default; one present but not a number reads as 0. */
+
+/* PLU items. Init: all zero, Class 9. */
+VANTREL_API int KQ_InitPLU(PluRecord *record);
+VANTREL_API int KQ_ClearPLU(KQ_Link *link, int n);       /* 1 when sent */
+VANTREL_API int KQ_SetFirstPLU(void);                    /* 1 */
+VANTREL_API int KQ_SetNextPLU(const PluRecord *record);  /* 1 */
+VANTREL_API int KQ_SetPLU(KQ_Link *link);                /* 1 when all sent */
+VANTREL_API int KQ_GetPLU(KQ_Link *link, int n);         /* 1 when complete */
+VANTREL_API int KQ_GetFirstPLU(KQ_Link *link);           /* record count */
+VANTREL_API int KQ_GetNextPLU(KQ_Link *link, PluRecord *record); /* 1, 0 at end */
+
+/* Classes. Init: Value1 10. */
+VANTREL_API int KQ_InitClass(ClassRecord *record);
+VANTREL_API int KQ_ClearClass(KQ_Link *link, int n);         /* 1 when sent */
+VANTREL_API int KQ_SetFirstClass(void);                      /* 1 */
+VANTREL_API int KQ_SetNextClass(const ClassRecord *record);  /* 1 */
+VANTREL_API int KQ_SetClass(KQ_Link *link);                  /* 1 when all sent */
+VANTREL_API int KQ_GetClass(KQ_Link *link, int n);           /* 1 when complete */
+VANTREL_API int KQ_GetFirstClass(KQ_Link *link);             /* record count */
+VANTREL_API int KQ_GetNextClass(KQ_Link *link, ClassRecord *record); /* 1, 0 at end */
+
+/* Departments. Init: all zero. */
+VANTREL_API int KQ_InitDept(DeptRecord *record);
+VANTREL_API int KQ_ClearDept(KQ_Link *link, int n);        /* 1 when sent */
+VANTREL_API int KQ_SetFirstDept(void);                     /* 1 */
+VANTREL_API int KQ_SetNextDept(const DeptRecord *record);  /* 1 */
+VANTREL_API int KQ_SetDept(KQ_Link *link);                 /* 1 when all sent */
+VANTREL_API int KQ_GetDept(KQ_Link *link, int n);          /* 1 when complete */
+VANTREL_API int KQ_GetFirstDept(KQ_Link *link);            /* record count */
+VANTREL_API int KQ_GetNextDept(KQ_Link *link, DeptRecord *record); /* 1, 0 at end */
+
+/* Units. Init: Value1 2, Value2 1.0; a received Value1 or Value2 that is
+ * present but empty or not a number reads as 0 or 0.0. */
+VANTREL_API int KQ_InitUnit(UnitRecord *record);
+VANTREL_API int KQ_ClearUnit(KQ_Link *link, int n);        /* 1 when sent */
+VANTREL_API int KQ_SetFirstUnit(void);                     /* 1 */
+VANTREL_API int KQ_SetNextUnit(const UnitRecord *record);  /* 1 */
+VANTREL_API int KQ_SetUnit(KQ_Link *link);                 /* 1 when all sent */
+VANTREL_API int KQ_GetUnit(KQ_Link *link, int n);          /* 1 when complete */
+VANTREL_API int KQ_GetFirstUnit(KQ_Link *link);            /* record count */
+VANTREL_API int KQ_GetNextUnit(KQ_Link *link, UnitRecord *record); /* 1, 0 at end */
+
+/* SCP table. Init: all zero. */
+VANTREL_API int KQ_InitSCP(ScpRecord *record);
+VANTREL_API int KQ_ClearSCP(KQ_Link *link, int n);       /* 1 when sent */
+VANTREL_API int KQ_SetFirstSCP(void);                    /* 1 */
+VANTREL_API int KQ_SetNextSCP(const ScpRecord *record);  /* 1 */
+VANTREL_API int KQ_SetSCP(KQ_Link *link);                /* 1 when all sent */
+VANTREL_API int KQ_GetSCP(KQ_Link *link, int n);         /* 1 when complete */
+VANTREL_API int KQ_GetFirstSCP(KQ_Link *link);           /* record count */
+VANTREL_API int KQ_GetNextSCP(KQ_Link *link, ScpRecord *record); /* 1, 0 at end */
+
+/* TR1 table. Init: all zero. */
+VANTREL_API int KQ_InitTR1(Tr1Record *record);
+VANTREL_API int KQ_ClearTR1(KQ_Link *link, int n);       /* 1 when sent */
+VANTREL_API int KQ_SetFirstTR1(void);                    /* 1 */
+VANTREL_API int KQ_SetNextTR1(const Tr1Record *record);  /* 1 */
+VANTREL_API int KQ_SetTR1(KQ_Link *link);                /* 1 when all sent */
+VANTREL_API int KQ_GetTR1(KQ_Link *link, int n);         /* 1 when complete */
+VANTREL_API int KQ_GetFirstTR1(KQ_Link *link);           /* record count */
+VANTREL_API int KQ_GetNextTR1(KQ_Link *link, Tr1Record *record); /* 1, 0 at end */
+
+/* TC1 table. Init: Year 2000, Month 1, Day 1; the year travels minus 2000. */
+VANTREL_API int KQ_InitTC1(Tc1Record *record);
+VANTREL_API int KQ_ClearTC1(KQ_Link *link, int n);       /* 1 when sent */
+VANTREL_API int KQ_SetFirstTC1(void);                    /* 1 */
+VANTREL_API int KQ_SetNextTC1(const Tc1Record *record);  /* 1 */
+VANTREL_API int KQ_SetTC1(KQ_Link *link);                /* 1 when all sent */
+VANTREL_API int KQ_GetTC1(KQ_Link *link, int n);         /* 1 when complete */
+VANTREL_API int KQ_GetFirstTC1(KQ_Link *link);           /* record count */
+VANTREL_API int KQ_GetNextTC1(KQ_Link *link, Tc1Record *record); /* 1, 0 at end */
+
+/* TS1 table. Init: Year 2000, Month 1, Day 1; the year travels minus 2000.
+ * Its upload differs: the result is a record number, and a failed upload
+ * leaves the upload list empty. */
+VANTREL_API int KQ_InitTS1(Ts1Record *record);
+VANTREL_API int KQ_ClearTS1(KQ_Link *link, int n);       /* 1 when sent */
+VANTREL_API int KQ_SetFirstTS1(void);                    /* 1 */
+VANTREL_API int KQ_SetNextTS1(const Ts1Record *record);  /* 1 */
+VANTREL_API int KQ_SetTS1(KQ_Link *link);                /* 1 when all sent */
+/* The greatest non-zero RecordNumber read, -1 when none carried one, 0 on
+ * failure (list emptied). */
+VANTREL_API int KQ_GetTS1(KQ_Link *link, int n);
+/* KQ_GetTS1 with n 0, then clears: n = the result when above 0, n = 0 when
+ * it is -1, no clear on failure. The result of the upload. */
+VANTREL_API int KQ_GetTS1_Clear(KQ_Link *link);
+VANTREL_API int KQ_GetFirstTS1(KQ_Link *link);           /* record count */
+VANTREL_API int KQ_GetNextTS1(KQ_Link *link, Ts1Record *record); /* 1, 0 at end */
 
 /* ---- sales reports, print formats, custom table, fonts and bitmaps ------- */
+/* Sales reports are upload only. Each detail line the scale sends becomes
+ * one record carrying a copy of its report's header. */
+
+/* Fills the record with its defaults (Year 2000, Month 1, Day 1). 1. */
+VANTREL_API int KQ_InitReport(ReportRecord *record);
+/* Asks the scale to clear reports. 1 when both clear lines were sent. */
+VANTREL_API int KQ_ClearReport(KQ_Link *link, int n);
+/* Reads the reports into the link's report list. The greatest report number
+ * received, -1 when no report came; 0 on failure, leaving the list empty.
+ * (A success whose greatest report number is 0 also gives 0.) */
+VANTREL_API int KQ_GetReport(KQ_Link *link, int n);
+/* KQ_GetReport with n = 1, then, when its result is above 0, the clear of
+ * that many. The result of the upload. */
+VANTREL_API int KQ_GetReport_Clear(KQ_Link *link);
+/* Rewinds the walk. Number of records in the report list. */
+VANTREL_API int KQ_GetFirstReport(KQ_Link *link);
+/* Copies the record under the cursor and moves on. 0 at the end. */
+VANTREL_API int KQ_GetNextReport(KQ_Link *link, ReportRecord *record);
+
+/* Print formats: each format travels with the items staged under its
+ * Number. Staging is process-wide; what was read belongs to the link. */
+
+/* Fills the record with its defaults (Param1 1, Param2 40, Param3 30,
+ * Param4 1). 1. */
+VANTREL_API int KQ_InitPrintFormat(PrintFormatRecord *record);
+/* Fills the item with its defaults (Value5 1, Value9 20, Value10 20,
+ * Value11 200, Value12 50). 1. */
+VANTREL_API int KQ_InitPrintFormatItem(PrintFormatItemRecord *record);
+/* Asks the scale to clear print formats. 1 when both clear lines were sent. */
+VANTREL_API int KQ_ClearPrintFormat(KQ_Link *link, int n);
+/* Empties the format staging and every staged item list. 1. */
+VANTREL_API int KQ_SetFirstPrintFormat(void);
+/* Appends a copy of the format to the staging. 1. */
+VANTREL_API int KQ_SetNextPrintFormat(const PrintFormatRecord *record);
+/* Empties the items staged under number. 1. */
+VANTREL_API int KQ_SetFirstPrintFormatItem(int number);
+/* Appends a copy of the item under number. 1. Items under a number that no
+ * staged format carries are not sent. */
+VANTREL_API int KQ_SetNextPrintFormatItem(int number, const PrintFormatItemRecord *record);
+/* Sends every staged format, each followed by its items. 1 when all was sent. */
+VANTREL_API int KQ_SetPrintFormat(KQ_Link *link);
+/* Reads formats and their items into the link. 1 when the scale's end line
+ * came and was acknowledged; 0 otherwise, keeping what arrived. */
+VANTREL_API int KQ_GetPrintFormat(KQ_Link *link, int n);
+/* Rewinds the format walk. Number of formats read. */
+VANTREL_API int KQ_GetFirstPrintFormat(KQ_Link *link);
+/* Copies the format under the cursor and moves on. 0 at the end. */
+VANTREL_API int KQ_GetNextPrintFormat(KQ_Link *link, PrintFormatRecord *record);
+/* Rewinds the item walk of number. Number of items read under it. */
+VANTREL_API int KQ_GetFirstPrintFormatItem(KQ_Link *link, int number);
+/* Copies the item under number's cursor and moves on. 0 at the end, and for
+ * a number whose walk was not started since the last KQ_GetPrintFormat. */
+VANTREL_API int KQ_GetNextPrintFormatItem(KQ_Link *link, int number,
+                                          PrintFormatItemRecord *record);
+
+/* Custom table: a definition file names the table code (line 1) and, one
+ * per line, the slots that travel in order: ID, TEXT slot, INT slot or DEC
+ * slot, TAB-separated, slots clamped into 0..39. */
+
+/* Loads the definition. 1 when read; 0 when the file cannot be opened or
+ * holds no first line, keeping the previous definition whole. */
+VANTREL_API int KQ_LoadCustom(const char *path);
+/* Zero-fills the record. 1. */
+VANTREL_API int KQ_InitCustom(CustomRecord *record);
+/* Asks the scale to clear the table. 1 when both clear lines were sent. */
+VANTREL_API int KQ_ClearCustom(KQ_Link *link, int count);
+/* Empties the staging list. 1. */
+VANTREL_API int KQ_SetFirstCustom(void);
+/* Appends a copy of the record to the staging list. 1. */
+VANTREL_API int KQ_SetNextCustom(const CustomRecord *record);
+/* Sends the staging list. 1 when every line and the end line were sent. */
+VANTREL_API int KQ_SetCustom(KQ_Link *link);
+/* Reads the table into the link's upload list. 1 when the scale's end line
+ * came and was acknowledged; 0 otherwise, keeping what arrived. */
+VANTREL_API int KQ_GetCustom(KQ_Link *link, int count);
+/* Rewinds the walk. Number of records in the upload list. */
+VANTREL_API int KQ_GetFirstCustom(KQ_Link *link);
+/* Copies the record under the cursor and moves on. 0 at the end. */
+VANTREL_API int KQ_GetNextCustom(KQ_Link *link, CustomRecord *record);
+
+/* Fonts and bitmaps: files kept in process-wide stores (one font, bitmap
+ * slots 1 to 15) and sent as they are; nothing is read back. A file with
+ * no bytes leaves its store as it was. */
+
+/* Loads the font file. 1 when read; 0 when it cannot be opened or read. */
+VANTREL_API int KQ_LoadFont(const char *path);
+/* Asks the scale to clear its font (no count). 1 when both lines were sent. */
+VANTREL_API int KQ_ClearFont(KQ_Link *link);
+/* Sends the loaded font. 1 when all was sent. */
+VANTREL_API int KQ_SetFont(KQ_Link *link);
+/* Loads a bitmap file into slot 1..15. 1 when read; 0 for another slot
+ * (the file is not opened) or a file that cannot be opened or read. */
+VANTREL_API int KQ_LoadBitmap(int slot, const char *path);
+/* Asks the scale to clear bitmaps. 1 when both clear lines were sent. */
+VANTREL_API int KQ_ClearBitmap(KQ_Link *link, int n);
+/* Sends every non-empty bitmap slot in slot order. 1 when all was sent. */
+VANTREL_API int KQ_SetBitmap(KQ_Link *link);
+
 
 /* ---- window variants and progress handler -------------------------------- */
 

@@ -46,13 +46,20 @@ bool RunUpload(CClient &link, std::string_view commandLine, const LineHandler &o
 }
 
 bool ReceiveUpload(CClient &link, const LineHandler &onLine) {
+  return ReceiveNestedUpload(link, onLine, {});
+}
+
+bool ReceiveNestedUpload(CClient &link, const LineHandler &onLine,
+                         const std::function<bool()> &atTopLevel) {
   std::string line;
   std::vector<std::string_view> fields;
   for (;;) {
     if (!link.ReceiveLine(line)) return false;
     SplitFields(line, kTab, fields);
     if (fields.empty()) continue;
-    if (fields[0] == "END") return SendFixedLine(link, "UPL\tEND\t");
+    if (fields[0] == "END" && (!atTopLevel || atTopLevel())) {
+      return SendFixedLine(link, "UPL\tEND\t");
+    }
     onLine(fields);
   }
 }

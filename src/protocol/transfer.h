@@ -51,6 +51,12 @@ bool RunUpload(CClient &link, std::string_view commandLine, const LineHandler &o
 // The receiving half of RunUpload, for callers that send the command
 // themselves (the window workers report progress in between).
 bool ReceiveUpload(CClient &link, const LineHandler &onLine);
+// The same for nested tables (reports, print formats): a line whose first
+// field is "END" ends the upload only while atTopLevel answers true; inside
+// a nested block it goes to onLine like any other line, so a stray END in
+// the middle of a report does not cut the report short.
+bool ReceiveNestedUpload(CClient &link, const LineHandler &onLine,
+                         const std::function<bool()> &atTopLevel);
 
 // Upload steps for a flat table into the given list (emptied first).
 bool UploadTable(CClient &link, const TableSchema &schema, int32_t n, ArgForm form,

@@ -1,0 +1,99 @@
+#include <cstring>
+#include <string>
+
+#include "exports/guard.h"
+#include "links/connect.h"
+#include "platform/socket.h"
+#include "tables/clock.h"
+
+using namespace vantrel;
+
+namespace {
+
+KQ_Link *Open(const char *address, int connectTimeoutMs, int ioTimeoutMs, int bufferSize,
+              ConnectCheck check) {
+  return Guarded<KQ_Link *>(nullptr, [&] {
+    TcpSettings settings{connectTimeoutMs, ioTimeoutMs, bufferSize};
+    return ToHandle(OpenTcpLink(address, settings, check).release());
+  });
+}
+
+CTcpClient *TcpLink(KQ_Link *link) { return dynamic_cast<CTcpClient *>(FromHandle(link)); }
+
+// Copies the text, cut to maxChars bytes unless maxChars is 0xFFFFFFFF, and
+// a terminating zero. 0 for an empty text.
+int CopyName(const std::string &text, char *buffer, unsigned int maxChars) {
+  if (text.empty() || !buffer) return 0;
+  std::size_t n = text.size();
+  if (maxChars != 0xFFFFFFFFu && maxChars < n) n = maxChars;
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+VANTREL_API KQ_Link *KQ_Connect(const char *address, int connectTimeoutMs, int ioTimeoutMs,
+                                int /*reserved1*/, int bufferSize, int /*reserved2*/) {
+  return Open(address, connectTimeoutMs, ioTimeoutMs, bufferSize, ConnectCheck::Required);
+}
+
+VANTREL_API KQ_Link *KQ_Connect_NoCheck(const char *address, int connectTimeoutMs,
+                                        int ioTimeoutMs, int /*reserved1*/, int bufferSize,
+                                        int /*reserved2*/) {
+  return Open(address, connectTimeoutMs, ioTimeoutMs, bufferSize, ConnectCheck::NoCheck);
+}
+
+VANTREL_API void KQ_Close(KQ_Link *link) {
+  GuardedVoid([&] {
+    CClient *client = FromHandle(link);
+    if (!client) return;
+    if (client->IsOpen()) {
+      TimeRecord scratch;
+      GetTime(*client, scratch);
+    }
+    delete client;
+  });
+}
+
+VANTREL_API int KQ_IsConnected(KQ_Link *link) {
+  return Guarded(0, [&] { return UsableLink(link) ? 1 : 0; });
+}
+
+VANTREL_API int KQ_GetPeerName(KQ_Link *link, char *buffer, unsigned int maxChars) {
+  return Guarded(0, [&] {
+    CTcpClient *tcp = TcpLink(link);
+    return tcp ? CopyName(tcp->PeerName(), buffer, maxChars) : 0;
+  });
+}
+
+VANTREL_API int KQ_GetSockName(KQ_Link *link, char *buffer, unsigned int maxChars) {
+  return Guarded(0, [&] {
+    CTcpClient *tcp = TcpLink(link);
+    return tcp ? CopyName(tcp->SockName(), buffer, maxChars) : 0;
+  });
+}
+
+VANTREL_API int KQ_GetTargetName(KQ_Link *link, char *buffer, unsigned int maxChars) {
+  return Guarded(0, [&] {
+    CTcpClient *tcp = TcpLink(link);
+    return tcp ? CopyName(tcp->TargetName(), buffer, maxChars) : 0;
+  });
+}
+
+VANTREL_API int KQ_SetConnectType(KQ_Link *link, int type) {
+  return Guarded(0, [&] {
+    CClient *client = FromHandle(link);
+    if (!client) return 0;
+    if (CTcpClient *tcp = dynamic_cast<CTcpClient *>(client)) tcp->ConnectType = type == 1 ? 1 : 0;
+    return 1;
+  });
+}
+
+VANTREL_API int KQ_GetLastError(void) {
+  return Guarded(0, [] { return platform::LastSocketError(); });
+}
+
+}  // extern "C"

@@ -1,0 +1,34 @@
+#include "links/connect.h"
+
+#include <cstring>
+
+#include "platform/clock.h"
+#include "tables/info.h"
+
+namespace vantrel {
+
+namespace {
+constexpr int32_t kSettleMs = 100;
+}
+
+void ChooseSendMode(CTcpClient &link) {
+  platform::SleepMs(kSettleMs);
+  InfoRecord info;
+  std::memset(&info, 0, sizeof info);
+  if (GetInfo(link, info) && info.ConnectType == 1) link.ConnectType = 1;
+}
+
+std::unique_ptr<CTcpClient> OpenTcpLink(const char *address, const TcpSettings &settings,
+                                        ConnectCheck check) {
+  if (!address) return nullptr;
+  auto link = std::make_unique<CTcpClient>(platform::Socket(), settings.ioTimeoutMs,
+                                           settings.bufferSize);
+  if (!link->Connect(address, settings.connectTimeoutMs)) {
+    if (check == ConnectCheck::Required) return nullptr;
+    return link;
+  }
+  ChooseSendMode(*link);
+  return link;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,39 @@
+#include "links/serial_client.h"
+
+namespace vantrel {
+
+std::unique_ptr<CSerialClient> CSerialClient::Open(const std::string &path,
+                                                   const SerialOptions &options) {
+  auto port = platform::SerialPort::Open(path, options.settings);
+  if (!port) return nullptr;
+  return std::unique_ptr<CSerialClient>(new CSerialClient(std::move(port), options));
+}
+
+std::unique_ptr<CSerialClient> CSerialClient::OpenPort(int32_t port,
+                                                       const SerialOptions &options) {
+  return Open(platform::SerialPortPath(port), options);
+}
+
+bool CSerialClient::SendLine(std::string_view line) {
+  if (!IsOpen()) return false;
+  return port->WriteAll(line, writeTimeoutMs);
+}
+
+bool CSerialClient::ReceiveLine(std::string &line) {
+  if (!IsOpen()) return false;
+  // Byte by byte so that nothing after the line's CR LF is taken from the
+  // port; a line cut off by the time-out is dropped with this buffer.
+  std::string gathered;
+  char byte = 0;
+  for (;;) {
+    if (!port->ReadByte(byte, readTimeoutMs)) return false;
+    gathered.push_back(byte);
+    if (gathered.ends_with("\r\n")) {
+      gathered.resize(gathered.size() - 2);
+      line = std::move(gathered);
+      return true;
+    }
+  }
+}
+
+}  // namespace vantrel

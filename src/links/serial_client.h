@@ -1,0 +1,43 @@
+// A scale on a serial port: the protocol lines travel as raw bytes, flow
+// controlled by the port driver's XON/XOFF and framed only by CR LF.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/serial_port.h"
+#include "protocol/client.h"
+
+namespace vantrel {
+
+struct SerialOptions {
+  platform::SerialSettings settings;
+  int32_t readTimeoutMs;   // bounds each single byte of a receive
+  int32_t writeTimeoutMs;  // bounds each send as a whole
+};
+
+class CSerialClient : public CClient {
+ public:
+  // Null when the device cannot be had (missing, in use elsewhere) or the
+  // settings cannot be applied.
+  static std::unique_ptr<CSerialClient> Open(const std::string &path, const SerialOptions &options);
+  // The same for numbered port n, counting from 1 as hosts do (COM1 first).
+  static std::unique_ptr<CSerialClient> OpenPort(int32_t port, const SerialOptions &options);
+
+  bool SendLine(std::string_view line) override;
+  bool ReceiveLine(std::string &line) override;
+  bool IsOpen() override { return port != nullptr; }
+
+ private:
+  CSerialClient(std::unique_ptr<platform::SerialPort> p, const SerialOptions &options)
+      : port(std::move(p)), readTimeoutMs(options.readTimeoutMs),
+        writeTimeoutMs(options.writeTimeoutMs) {}
+
+  std::unique_ptr<platform::SerialPort> port;
+  int32_t readTimeoutMs;
+  int32_t writeTimeoutMs;
+};
+
+}  // namespace vantrel

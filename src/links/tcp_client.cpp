@@ -1,0 +1,234 @@
+#include "links/tcp_client.h"
+
+#include <utility>
+
+#include "links/address_text.h"
+#include "links/allowance_reply.h"
+#include "links/flow_chunks.h"
+#include "links/flow_trace.h"
+#include "platform/clock.h"
+
+namespace vantrel {
+
+namespace {
+
+using platform::IoResult;
+using Status = platform::IoResult::Status;
+
+constexpr int kAllowanceAttempts = 6;
+constexpr int kListeningPasses = 2;
+constexpr int32_t kPassPauseMs = 10;
+constexpr int32_t kPacingBytes = 1000;
+constexpr int32_t kPacingPauseMs = 100;
+constexpr std::size_t kClosingReadBytes = 4;
+// The closing read waits for the peer's own close; a link configured
+// without a receive time-out still must not hang there.
+constexpr int32_t kClosingWaitCapMs = 5000;
+
+}  // namespace
+
+CTcpClient::CTcpClient(platform::Socket given, int32_t ioTimeout, int32_t size)
+    : socket(given.Valid() ? std::move(given) : platform::Socket::CreateTcp()),
+      bufferSize(size),
+      ioTimeoutMs(ioTimeout),
+      accumulator(std::make_unique<CrLfLineReader>(size > 0 ? static_cast<std::size_t>(size) : 0)) {
+  if (!socket.Valid()) return;
+  if (bufferSize < 1) {
+    platform::SetLastSocketError(platform::MessageTooLongError());
+    socket.Close();
+    return;
+  }
+  if (!socket.SetReceiveBufferSize(bufferSize) || !socket.SetSendBufferSize(bufferSize) ||
+      !socket.SetReceiveTimeout(ioTimeoutMs) || !socket.SetSendTimeout(ioTimeoutMs)) {
+    socket.Close();
+    return;
+  }
+  lineBuffer.resize(static_cast<std::size_t>(bufferSize));
+}
+
+CTcpClient::~CTcpClient() {
+  if (!socket.Valid()) return;
+  if (!socket.ShutdownSend()) return;  // the socket closes at once
+  int32_t wait = ioTimeoutMs > 0 ? ioTimeoutMs : kClosingWaitCapMs;
+  if (socket.WaitReadable(wait) == platform::Readiness::Ready) {
+    char scratch[kClosingReadBytes];
+    socket.Receive(scratch, sizeof scratch);
+  }
+}
+
+bool CTcpClient::Connect(std::string_view address, int32_t connectTimeoutMs) {
+  if (!IsOpen()) return false;
+  ConnectTarget target;
+  if (!ParseAddressText(address, target)) {
+    socket.Close();
+    return false;
+  }
+  if (!socket.SetNonBlocking(true)) {
+    socket.Close();
+    return false;
+  }
+  targetName = target.name;
+  if (!socket.ConnectWithin(target.endpoint, connectTimeoutMs) || !socket.SetNonBlocking(false)) {
+    socket.Close();
+    return false;
+  }
+  ConnectType = 0;
+  TxAllowed = 0;
+  SendCount = 0;
+  return true;
+}
+
+bool CTcpClient::SendLine(std::string_view line) {
+  if (!IsOpen()) return false;
+  return ConnectType == 1 ? SendFlowControlled(line) : SendPlain(line);
+}
+
+bool CTcpClient::SendPlain(std::string_view line) {
+  std::size_t sent = 0;
+  while (sent < line.size()) {
+    std::size_t piece = std::min(line.size() - sent, lineBuffer.size());
+    IoResult r = socket.Send(line.data() + sent, piece);
+    if (r.status != Status::Done) return false;
+    sent += r.bytes;
+  }
+  return true;
+}
+
+// Lines of any length go out whole: they are escaped as one piece and cut
+// only into chunks, never truncated at a fixed size or at a zero byte.
+bool CTcpClient::SendFlowControlled(std::string_view line) {
+  std::string escaped = DoubleEsc(line);
+  bool secret = IsSecretLine(line);
+  TraceLine(line.size(), TraceText(line, secret), escaped.size(), TraceText(escaped, secret));
+  std::size_t position = 0;
+  bool freshAllowance = false;
+  while (position < escaped.size()) {
+    if (TxAllowed == 0) {
+      if (!RequestAllowance()) return false;
+      freshAllowance = true;
+    }
+    std::size_t chunk = NextChunk(escaped, position, TxAllowed);
+    if (chunk == 0) {
+      // Only a doubled ESC that does not fit the allowance gets here: ask
+      // once more for room; a scale that keeps granting too little fails.
+      if (freshAllowance) return false;
+      TxAllowed = 0;
+      continue;
+    }
+    freshAllowance = false;
+    IoResult r = socket.Send(escaped.data() + position, chunk);
+    TraceChunk(r.CallResult(), chunk, TraceText(std::string_view(escaped).substr(position, chunk), secret));
+    if (r.status != Status::Done) return false;
+    position += r.bytes;
+    if (TxAllowed != -1) TxAllowed -= static_cast<int32_t>(r.bytes);
+    SendCount += static_cast<int32_t>(r.bytes);
+    TraceCount(escaped.size() - position, chunk, TxAllowed, SendCount);
+    if (SendCount >= kPacingBytes) {
+      platform::SleepMs(kPacingPauseMs);
+      SendCount %= kPacingBytes;
+    }
+  }
+  return true;
+}
+
+bool CTcpClient::RequestAllowance() {
+  static constexpr char kRequest[] = {kEscByte, 'R'};
+  AllowanceReply reply;
+  for (int attempt = 0; attempt < kAllowanceAttempts; ++attempt) {
+    IoResult sent = socket.Send(kRequest, sizeof kRequest);
+    TraceRequest(attempt, sent.CallResult());
+    if (sent.status != Status::Done || sent.bytes != sizeof kRequest) return false;
+    reply.Reset();
+    for (int pass = 0; pass < kListeningPasses; ++pass) {
+      if (ListenForAllowance(reply) < 0) return false;
+      if (TxAllowed != 0) return true;
+      if (pass + 1 < kListeningPasses) platform::SleepMs(kPassPauseMs);
+    }
+  }
+  return false;
+}
+
+// One listening pass: reads the reply byte by byte until it is complete or
+// the receive time-out passes. -1 when the request has failed.
+int CTcpClient::ListenForAllowance(AllowanceReply &reply) {
+  for (;;) {
+    char byte = 0;
+    std::size_t position = reply.Position();
+    IoResult r = socket.Receive(&byte, 1);
+    TraceReplyByte(r.CallResult(), position, r.status == Status::Done ? static_cast<unsigned char>(byte)
+                                                                      : reply.ByteAt(position));
+    if (r.status == Status::TimedOut) return 0;
+    if (r.status == Status::Closed) {
+      CloseAfterPeer();
+      return -1;
+    }
+    if (r.status != Status::Done) return -1;
+    AllowanceReply::Step step = reply.Feed(byte);
+    if (step == AllowanceReply::Step::Malformed) return -1;
+    if (step == AllowanceReply::Step::NeedMore) continue;
+    TraceAllowance(reply.DigitCount(), reply.Allowance());
+    // Nothing below -1 means anything; such a reply counts as none.
+    TxAllowed = reply.Allowance() < -1 ? 0 : reply.Allowance();
+    reply.Reset();
+    return 0;
+  }
+}
+
+LineReader &CTcpClient::ReaderForMode() {
+  bool escaped = ConnectType == 1;
+  if (escaped != accumulatorEscaped) {
+    std::string held = accumulator->TakeRaw();
+    if (escaped) {
+      accumulator = std::make_unique<EscapedLineReader>();
+    } else {
+      accumulator = std::make_unique<CrLfLineReader>(lineBuffer.size());
+    }
+    accumulator->Feed(held);
+    accumulatorEscaped = escaped;
+  }
+  return *accumulator;
+}
+
+bool CTcpClient::ReceiveLine(std::string &line) {
+  if (!IsOpen()) return false;
+  LineReader &reader = ReaderForMode();
+  for (;;) {
+    if (reader.Next(line)) return true;
+    if (reader.PendingBytes() > kMaxPendingLineBytes) {
+      // A peer that never ends its line does not get to fill our memory.
+      CloseAfterPeer();
+      platform::SetLastSocketError(platform::MessageTooLongError());
+      return false;
+    }
+    IoResult r = socket.Receive(lineBuffer.data(), lineBuffer.size());
+    if (r.status == Status::Closed) {
+      CloseAfterPeer();
+      return false;
+    }
+    if (r.status != Status::Done) return false;
+    reader.Feed(std::string_view(lineBuffer.data(), r.bytes));
+  }
+}
+
+void CTcpClient::CloseAfterPeer() {
+  socket.ShutdownSend();
+  socket.Close();
+}
+
+std::string CTcpClient::PeerName() {
+  platform::Endpoint e;
+  if (!IsOpen()) return {};
+  if (!socket.PeerName(e)) {
+    socket.Close();
+    return {};
+  }
+  return EndpointText(e);
+}
+
+std::string CTcpClient::SockName() {
+  platform::Endpoint e;
+  if (!IsOpen() || !socket.LocalName(e)) return {};
+  return EndpointText(e);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,63 @@
+// A link over one TCP connection to a scale, in plain mode or in the
+// flow-controlled mode a scale may ask for in its information record.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "links/line_reader.h"
+#include "platform/socket.h"
+#include "protocol/client.h"
+
+namespace vantrel {
+
+inline constexpr uint16_t kDefaultScalePort = 33581;
+
+class CTcpClient : public CClient {
+ public:
+  // Takes the given socket (one a scale opened towards us) or, when it is
+  // not valid, creates a new one, and sets buffer sizes and time-outs. A
+  // socket that cannot be created or configured leaves the link not open;
+  // so does a bufferSize below 1.
+  CTcpClient(platform::Socket socket, int32_t ioTimeoutMs, int32_t bufferSize);
+  ~CTcpClient() override;
+
+  // Connects to "address[:port]" within connectTimeoutMs. A failure closes
+  // the socket for good.
+  bool Connect(std::string_view address, int32_t connectTimeoutMs);
+
+  bool SendLine(std::string_view line) override;
+  bool ReceiveLine(std::string &line) override;
+  bool IsOpen() override { return socket.Valid(); }
+
+  // Remote and local "address:port"; empty when the platform cannot say
+  // (a failed peer lookup also closes the link).
+  std::string PeerName();
+  std::string SockName();
+  const std::string &TargetName() const { return targetName; }
+
+  int32_t ConnectType = 0;  // 0 plain, 1 flow-controlled
+  int32_t TxAllowed = 0;    // flow-controlled: bytes still allowed; -1 no limit
+  int32_t SendCount = 0;    // flow-controlled: bytes sent since the last pause
+
+ private:
+  bool SendPlain(std::string_view line);
+  bool SendFlowControlled(std::string_view line);
+  bool RequestAllowance();
+  int ListenForAllowance(class AllowanceReply &reply);
+  LineReader &ReaderForMode();
+  void CloseAfterPeer();
+
+  std::string targetName;
+  platform::Socket socket;
+  std::vector<char> lineBuffer;
+  int32_t bufferSize;
+  int32_t ioTimeoutMs;
+  std::unique_ptr<LineReader> accumulator;
+  bool accumulatorEscaped = false;
+};
+
+}  // namespace vantrel

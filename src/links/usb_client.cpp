@@ -1,0 +1,142 @@
+#include "links/usb_client.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/clock.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr unsigned char kDirectionIn = 0x80;
+
+// The runtime reads a time-out of 0 as "wait for ever"; the least it can
+// wait is 1 ms.
+unsigned int TransferTimeout(int32_t timeoutMs) {
+  return timeoutMs > 0 ? static_cast<unsigned int>(timeoutMs) : 1U;
+}
+
+// Hosts give endpoint numbers with or without the direction bit; each
+// transfer sets it as its direction needs, as libusb 0.1 did.
+unsigned char InEndpoint(int32_t endpoint) {
+  return static_cast<unsigned char>((endpoint & 0xFF) | kDirectionIn);
+}
+unsigned char OutEndpoint(int32_t endpoint) {
+  return static_cast<unsigned char>(endpoint & 0x7F);
+}
+
+}  // namespace
+
+CUsbClient::CUsbClient(std::shared_ptr<const UsbRuntime> r, const UsbOptions &options)
+    : runtime(std::move(r)),
+      inEndpoint(InEndpoint(options.inEndpoint)),
+      outEndpoint(OutEndpoint(options.outEndpoint)),
+      timeoutMs(TransferTimeout(options.timeoutMs)) {}
+
+std::unique_ptr<CUsbClient> CUsbClient::Open(const UsbOptions &options) {
+  if (options.bufferSize < 1) return nullptr;
+  auto runtime = BindUsbRuntime();
+  if (!runtime || !runtime->CanOpenDevices()) return nullptr;
+  std::unique_ptr<CUsbClient> link(new CUsbClient(std::move(runtime), options));
+  if (!link->OpenLastMatching(options.vendorId, options.productId)) return nullptr;
+  if (!link->Prepare()) return nullptr;
+  link->transfer.resize(static_cast<std::size_t>(options.bufferSize));
+  link->received.reserve(static_cast<std::size_t>(options.bufferSize));
+  return link;
+}
+
+CUsbClient::~CUsbClient() {
+  if (handle) {
+    if (claimed && runtime->releaseInterface) runtime->releaseInterface(handle, 0);
+    runtime->close(handle);
+  }
+  if (context) runtime->exit(context);
+}
+
+bool CUsbClient::OpenLastMatching(int32_t vendorId, int32_t productId) {
+  if (runtime->init(&context) < 0) {
+    context = nullptr;
+    return false;
+  }
+  libusb_device **list = nullptr;
+  const std::ptrdiff_t count = runtime->getDeviceList(context, &list);
+  for (std::ptrdiff_t i = 0; i < count; ++i) {
+    UsbDeviceDescriptor descriptor{};
+    if (runtime->getDeviceDescriptor(list[i], &descriptor) < 0) continue;
+    if (descriptor.idVendor != vendorId || descriptor.idProduct != productId) continue;
+    // When several devices match, the last one found is used.
+    libusb_device_handle *opened = nullptr;
+    if (runtime->open(list[i], &opened) < 0 || !opened) continue;
+    if (handle) runtime->close(handle);
+    handle = opened;
+  }
+  if (list) runtime->freeDeviceList(list, 1);
+  return handle != nullptr;
+}
+
+bool CUsbClient::Prepare() {
+  if (runtime->setConfiguration && runtime->setConfiguration(handle, 1) >= 0 &&
+      runtime->claimInterface && runtime->claimInterface(handle, 0) >= 0) {
+    claimed = true;
+    return true;
+  }
+  runtime->close(handle);
+  handle = nullptr;
+  return false;
+}
+
+bool CUsbClient::SendLine(std::string_view line) {
+  if (!IsOpen()) return false;
+  if (line.empty()) return true;
+  if (!runtime->bulkTransfer) return false;
+  while (!line.empty()) {
+    const std::size_t piece = std::min(line.size(), transfer.size());
+    std::memcpy(transfer.data(), line.data(), piece);
+    int moved = 0;
+    const int rc = runtime->bulkTransfer(handle, outEndpoint, transfer.data(),
+                                         static_cast<int>(piece), &moved, timeoutMs);
+    // A transfer that moves nothing would be repeated for ever: it fails.
+    if (rc < 0 || moved <= 0) return false;
+    line.remove_prefix(std::min(static_cast<std::size_t>(moved), piece));
+  }
+  return true;
+}
+
+bool CUsbClient::ReceiveLine(std::string &line) {
+  if (!IsOpen()) return false;
+  int64_t lastBytesAt = platform::MonotonicMs();
+  bool failed = false;
+  for (;;) {
+    if (TakeLine(line)) return true;
+    if (failed || !runtime->bulkTransfer) return false;
+    int moved = 0;
+    const int rc = runtime->bulkTransfer(handle, inEndpoint, transfer.data(),
+                                         static_cast<int>(transfer.size()), &moved, timeoutMs);
+    // Bytes that came with a time-out are the scale's too: keep them.
+    moved = std::clamp(moved, 0, static_cast<int>(transfer.size()));
+    received.append(reinterpret_cast<const char *>(transfer.data()),
+                    static_cast<std::size_t>(moved));
+    const int64_t now = platform::MonotonicMs();
+    if (moved > 0) lastBytesAt = now;
+    failed = rc < 0;
+    // Empty packets alone must not keep the call waiting past the time-out.
+    if (!failed && moved == 0 && now - lastBytesAt >= static_cast<int64_t>(timeoutMs)) {
+      failed = true;
+    }
+  }
+}
+
+bool CUsbClient::TakeLine(std::string &line) {
+  const std::size_t at = received.find("\r\n", scanFrom);
+  if (at == std::string::npos) {
+    scanFrom = received.empty() ? 0 : received.size() - 1;
+    return false;
+  }
+  line.assign(received, 0, at);
+  received.erase(0, at + 2);
+  scanFrom = 0;
+  return true;
+}
+
+}  // namespace vantrel

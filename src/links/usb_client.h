@@ -1,0 +1,60 @@
+// A scale on USB bulk endpoints, reached through the USB runtime bound at
+// run time. Lines go out in transfers of at most the link's transfer size;
+// received bytes are kept between calls, so a transfer carrying several lines
+// serves several receives and a line cut by a time-out is completed later.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "links/usb_runtime.h"
+#include "protocol/client.h"
+
+namespace vantrel {
+
+struct UsbOptions {
+  int32_t vendorId;
+  int32_t productId;
+  int32_t inEndpoint;
+  int32_t outEndpoint;
+  int32_t timeoutMs;   // of every bulk transfer
+  int32_t bufferSize;  // the largest single transfer; must be positive
+};
+
+class CUsbClient : public CClient {
+ public:
+  // The last device matching vendor and product id, with configuration 1
+  // set and interface 0 claimed; null when there is no runtime, no such
+  // device, or the device refuses.
+  static std::unique_ptr<CUsbClient> Open(const UsbOptions &options);
+
+  ~CUsbClient() override;
+  bool SendLine(std::string_view line) override;
+  bool ReceiveLine(std::string &line) override;
+  bool IsOpen() override { return handle != nullptr; }
+
+ private:
+  CUsbClient(std::shared_ptr<const UsbRuntime> r, const UsbOptions &options);
+  bool OpenLastMatching(int32_t vendorId, int32_t productId);
+  bool Prepare();
+  bool TakeLine(std::string &line);
+
+  std::shared_ptr<const UsbRuntime> runtime;
+  libusb_context *context = nullptr;
+  libusb_device_handle *handle = nullptr;
+  bool claimed = false;
+  unsigned char inEndpoint;
+  unsigned char outEndpoint;
+  unsigned int timeoutMs;
+  std::vector<unsigned char> transfer;
+  // Bytes received and not yet handed out as a line.
+  std::string received;
+  // Where the search for CR LF in received resumes.
+  std::size_t scanFrom = 0;
+};
+
+}  // namespace vantrel

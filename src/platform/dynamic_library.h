@@ -1,0 +1,34 @@
+// A shared library loaded at run time by name, unloaded with its owner.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace vantrel::platform {
+
+class DynamicLibrary {
+ public:
+  // Loads through the platform's library search; null when it cannot be
+  // found or loaded.
+  static std::unique_ptr<DynamicLibrary> Open(const std::string &name);
+
+  ~DynamicLibrary();
+  DynamicLibrary(const DynamicLibrary &) = delete;
+  DynamicLibrary &operator=(const DynamicLibrary &) = delete;
+
+  // The entry point of that name, or null when the library has none.
+  void *Symbol(const char *name) const;
+
+  // The entry point cast to its function type, or null.
+  template <typename F>
+  F Function(const char *name) const {
+    static_assert(sizeof(F) == sizeof(void *));
+    return reinterpret_cast<F>(Symbol(name));
+  }
+
+ private:
+  explicit DynamicLibrary(void *h) : handle(h) {}
+  void *handle;
+};
+
+}  // namespace vantrel::platform

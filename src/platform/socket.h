@@ -1,0 +1,101 @@
+// TCP sockets for the links: an owning wrapper with millisecond time-outs,
+// a connect bounded in time, and the calling thread's last socket error.
+//
+// Error codes are the platform's own (errno values here). Every failing call
+// stores its code in a thread-local slot at the moment it fails, because
+// errno is overwritten by whatever the library does next; KQ_GetLastError
+// reads that slot. A receive or send that ends because its time-out passed
+// stores ETIMEDOUT (not EAGAIN), so a host sees one code for "the scale did
+// not answer in time", as it would under other socket stacks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vantrel::platform {
+
+// A socket as the operating system numbers it; -1 (and 0) mean none.
+using SocketHandle = std::intptr_t;
+inline constexpr SocketHandle kNoSocket = -1;
+
+// An IPv4 address and port in host byte order.
+struct Endpoint {
+  uint32_t address = 0;
+  uint16_t port = 0;
+};
+
+// The platform's dotted-address parser: no name lookup; a text that does not
+// parse gives 255.255.255.255.
+uint32_t ParseDottedAddress(const std::string &text);
+inline constexpr uint32_t kLoopback = 0x7F000001u;
+
+// The calling thread's last socket error, and the codes the links compare
+// against.
+int LastSocketError();
+void SetLastSocketError(int code);
+int TimedOutError();
+int MessageTooLongError();
+
+struct IoResult {
+  enum class Status { Done, Closed, TimedOut, Failed };
+  Status status = Status::Failed;
+  std::size_t bytes = 0;  // bytes moved when Done
+  // The value a C send or recv call would have returned, for the trace.
+  int CallResult() const;
+};
+
+enum class Readiness { Ready, TimedOut, Failed };
+
+class Socket {
+ public:
+  Socket() = default;
+  explicit Socket(SocketHandle handle) : handle_(handle) {}
+  ~Socket() { Close(); }
+  Socket(Socket &&other) noexcept : handle_(other.Release()) {}
+  Socket &operator=(Socket &&other) noexcept;
+  Socket(const Socket &) = delete;
+  Socket &operator=(const Socket &) = delete;
+
+  // A new IPv4 stream socket; not Valid when the platform refuses one.
+  static Socket CreateTcp();
+  // Bound to the endpoint and listening; port 0 picks a free port.
+  static Socket ListenTcp(Endpoint local, int backlog);
+
+  bool Valid() const { return handle_ != kNoSocket && handle_ != 0; }
+  SocketHandle Handle() const { return handle_; }
+  SocketHandle Release();
+  void Close();
+
+  bool SetReceiveBufferSize(int32_t bytes);
+  bool SetSendBufferSize(int32_t bytes);
+  // 0 means no time-out; a negative value is refused.
+  bool SetReceiveTimeout(int32_t milliseconds);
+  bool SetSendTimeout(int32_t milliseconds);
+  bool SetNonBlocking(bool on);
+
+  // On a non-blocking socket: starts connecting and waits at most
+  // timeoutMs for the connection to be established. False on refusal,
+  // time-out or any other failure (the error is stored).
+  bool ConnectWithin(Endpoint remote, int32_t timeoutMs);
+
+  // One send call; never raises SIGPIPE.
+  IoResult Send(const char *data, std::size_t size);
+  // One receive call of at most size bytes.
+  IoResult Receive(char *data, std::size_t size);
+  // Waits until a receive would not block.
+  Readiness WaitReadable(int32_t timeoutMs);
+  bool ShutdownSend();
+
+  bool PeerName(Endpoint &out);
+  bool LocalName(Endpoint &out);
+
+  // Waits at most timeoutMs for a pending connection and accepts it; not
+  // Valid when none came or the accept failed.
+  Socket Accept(int32_t timeoutMs);
+
+ private:
+  SocketHandle handle_ = kNoSocket;
+};
+
+}  // namespace vantrel::platform

@@ -1,0 +1,103 @@
+#include "tables/custom.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "protocol/codec.h"
+
+namespace vantrel {
+
+namespace {
+
+// Field names for the schema's name lookup ("Text2", "Int39"), made once so
+// that the schema's views into them stay valid across reloads.
+struct SlotNames {
+  std::array<std::string, kCustomSlots> text, integer, decimal;
+  SlotNames() {
+    for (int i = 0; i < kCustomSlots; ++i) {
+      text[i] = "Text" + std::to_string(i);
+      integer[i] = "Int" + std::to_string(i);
+      decimal[i] = "Dec" + std::to_string(i);
+    }
+  }
+};
+const SlotNames &Names() {
+  static const SlotNames names;
+  return names;
+}
+
+bool SlotField(std::string_view kind, std::size_t slot, FieldSpec &out) {
+  constexpr std::size_t kText = sizeof(CustomRecord::Text[0]);
+  const SlotNames &names = Names();
+  if (kind == "ID") {
+    // The slot of an ID line is read and ignored: there is only one Id.
+    out = IntField("Id", offsetof(CustomRecord, Id));
+  } else if (kind == "TEXT") {
+    out = TextField(names.text[slot], offsetof(CustomRecord, Text) + slot * kText, kText);
+  } else if (kind == "INT") {
+    out = IntField(names.integer[slot], offsetof(CustomRecord, Int) + slot * sizeof(int32_t));
+  } else if (kind == "DEC") {
+    out = RealField(names.decimal[slot], offsetof(CustomRecord, Dec) + slot * sizeof(double));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Lines may end in LF or CR LF.
+bool ReadLine(std::istream &in, std::string &line) {
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+// The one definition of the process, replaced in place by each load so that
+// the table's reference to it stays valid.
+TableSchema &MutableCustomSchema() {
+  static TableSchema schema{"", sizeof(CustomRecord), {}};
+  return schema;
+}
+
+}  // namespace
+
+bool ReadCustomDefinition(std::istream &in, TableSchema &schema) {
+  std::string code;
+  if (!ReadLine(in, code)) return false;
+  std::vector<FieldSpec> fields;
+  std::string line;
+  std::vector<std::string_view> parts;
+  while (ReadLine(in, line)) {
+    SplitFields(line, kTab, parts);
+    if (parts.empty()) continue;
+    int32_t slot = parts.size() > 1 ? ReadDecimal(parts[1], 0) : 0;
+    slot = std::clamp<int32_t>(slot, 0, kCustomSlots - 1);
+    FieldSpec field;
+    if (SlotField(parts[0], static_cast<std::size_t>(slot), field)) fields.push_back(field);
+  }
+  // A read error part way is not the end of the file: keep the old table.
+  if (in.bad()) return false;
+  schema.code = std::move(code);
+  schema.fields = std::move(fields);
+  return true;
+}
+
+const TableSchema &CustomSchema() { return MutableCustomSchema(); }
+
+const FlatTable &CustomTable() {
+  static RecordList staging{sizeof(CustomRecord)};
+  static const FlatTable table{CustomSchema(), staging, &UploadLists::custom};
+  return table;
+}
+
+int LoadCustom(const char *path) {
+  if (!path) return 0;
+  std::ifstream in(path);
+  if (!in.is_open()) return 0;
+  return ReadCustomDefinition(in, MutableCustomSchema()) ? 1 : 0;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,171 @@
+#include "tables/print_format.h"
+
+#include <string>
+
+#include "protocol/codec.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::string_view kFormatEnd = "LAE";
+
+bool SendRecord(CClient &link, const TableSchema &schema, const void *record, std::string &line) {
+  line.clear();
+  AppendRecordLine(line, schema, record);
+  line.append(kCrLf);
+  return link.SendLine(line);
+}
+
+// One format line, the items staged under its number, and its LAE line.
+bool SendFormat(CClient &link, const PrintFormatStaging &staging, const PrintFormatRecord &format,
+                std::string &line) {
+  if (!SendRecord(link, PrintFormatSchema(), &format, line)) return false;
+  auto items = staging.items.find(format.Number);
+  if (items != staging.items.end()) {
+    for (const PrintFormatItemRecord &item : items->second) {
+      if (!SendRecord(link, PrintFormatItemSchema(), &item, line)) return false;
+    }
+  }
+  return SendFixedLine(link, LineBuilder(kFormatEnd).Line());
+}
+
+bool Usable(CClient *link) { return link && link->IsOpen(); }
+
+}  // namespace
+
+PrintFormatStaging &StagedPrintFormats() {
+  static PrintFormatStaging staging;
+  return staging;
+}
+
+void PrintFormatParser::Feed(const std::vector<std::string_view> &fields) {
+  if (fields.empty()) return;
+  if (!inFormat_) {
+    if (fields[0] != PrintFormatSchema().code) return;
+    PrintFormatRecord format;
+    ParseRecordLine(PrintFormatSchema(), fields, &format);
+    into_.printFormats.Append(&format);
+    number_ = format.Number;
+    inFormat_ = true;
+    return;
+  }
+  if (fields[0] == kFormatEnd) {
+    inFormat_ = false;
+    if (observer_) observer_->Progress(static_cast<int32_t>(into_.printFormats.Count()) - 1);
+  } else if (fields[0] == PrintFormatItemSchema().code) {
+    PrintFormatItemRecord item;
+    ParseRecordLine(PrintFormatItemSchema(), fields, &item);
+    into_.printFormatItems[number_].push_back(item);
+  }
+}
+
+bool DownloadPrintFormats(CClient &link, const PrintFormatStaging &staging,
+                          TransferObserver *observer) {
+  const std::string_view code = PrintFormatSchema().code;
+  if (!SendFixedLine(link, CommandLine("DWL", code))) return false;
+  const std::size_t count = staging.formats.Count();
+  if (observer) observer->Started(static_cast<int32_t>(count));
+  std::string line;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto &format = *static_cast<const PrintFormatRecord *>(staging.formats.At(i));
+    if (!SendFormat(link, staging, format, line)) return false;
+    if (observer) observer->Progress(static_cast<int32_t>(i));
+  }
+  return SendFixedLine(link, CommandLine("END", code));
+}
+
+bool UploadPrintFormats(CClient &link, int32_t n, ArgForm form, TransferObserver *observer) {
+  UploadLists &lists = link.uploads;
+  lists.printFormats.Clear();
+  lists.printFormatItems.clear();
+  // Cursors into the old item lists would point into released records.
+  lists.printFormatItemCursors.clear();
+  if (!SendFixedLine(link, CommandLine("UPL", PrintFormatSchema().code, n, form))) return false;
+  if (observer) observer->Started(-1);
+  PrintFormatParser parser(lists, observer);
+  return ReceiveNestedUpload(
+      link, [&](const std::vector<std::string_view> &fields) { parser.Feed(fields); },
+      [&] { return parser.AtTopLevel(); });
+}
+
+int PrintFormatDownloadWorker(CClient *link, TransferObserver *observer) {
+  if (!Usable(link)) return 0;
+  return DownloadPrintFormats(*link, StagedPrintFormats(), observer) ? 1 : 0;
+}
+
+int PrintFormatUploadWorker(CClient *link, int32_t n, ArgForm form, TransferObserver *observer) {
+  if (!Usable(link)) return 0;
+  return UploadPrintFormats(*link, n, form, observer) ? 1 : 0;
+}
+
+void InitPrintFormat(PrintFormatRecord &record) { InitRecord(PrintFormatSchema(), &record); }
+
+void InitPrintFormatItem(PrintFormatItemRecord &record) {
+  InitRecord(PrintFormatItemSchema(), &record);
+}
+
+int ClearPrintFormat(CClient *link, int32_t n) {
+  if (!Usable(link)) return 0;
+  return ClearTable(*link, PrintFormatSchema().code, n) ? 1 : 0;
+}
+
+int SetFirstPrintFormat() {
+  PrintFormatStaging &staging = StagedPrintFormats();
+  staging.formats.Clear();
+  staging.items.clear();
+  return 1;
+}
+
+int SetNextPrintFormat(const PrintFormatRecord &record) {
+  StagedPrintFormats().formats.Append(&record);
+  return 1;
+}
+
+int SetFirstPrintFormatItem(int32_t number) {
+  StagedPrintFormats().items[number].clear();
+  return 1;
+}
+
+int SetNextPrintFormatItem(int32_t number, const PrintFormatItemRecord &record) {
+  StagedPrintFormats().items[number].push_back(record);
+  return 1;
+}
+
+int SetPrintFormat(CClient *link) { return PrintFormatDownloadWorker(link, nullptr); }
+
+int GetPrintFormat(CClient *link, int32_t n) {
+  return PrintFormatUploadWorker(link, n, ArgForm::Unsigned, nullptr);
+}
+
+int GetFirstPrintFormat(CClient *link) {
+  if (!Usable(link)) return 0;
+  return static_cast<int>(link->uploads.printFormats.First());
+}
+
+int GetNextPrintFormat(CClient *link, PrintFormatRecord &record) {
+  if (!Usable(link)) return 0;
+  return link->uploads.printFormats.Next(&record) ? 1 : 0;
+}
+
+int GetFirstPrintFormatItem(CClient *link, int32_t number) {
+  if (!Usable(link)) return 0;
+  UploadLists &lists = link->uploads;
+  lists.printFormatItemCursors[number] = 0;
+  auto items = lists.printFormatItems.find(number);
+  return items == lists.printFormatItems.end() ? 0 : static_cast<int>(items->second.size());
+}
+
+int GetNextPrintFormatItem(CClient *link, int32_t number, PrintFormatItemRecord &record) {
+  if (!Usable(link)) return 0;
+  UploadLists &lists = link->uploads;
+  // A number whose walk was not started since the last upload has no cursor.
+  auto cursor = lists.printFormatItemCursors.find(number);
+  if (cursor == lists.printFormatItemCursors.end()) return 0;
+  auto items = lists.printFormatItems.find(number);
+  if (items == lists.printFormatItems.end() || cursor->second >= items->second.size()) return 0;
+  record = items->second[cursor->second++];
+  return 1;
+}
+
+}  // namespace vantrel

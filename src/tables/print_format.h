@@ -1,0 +1,78 @@
+// Print formats: a label format (LAB) with any number of items (LAS) under
+// it, closed by LAE. Items are staged apart from their formats, keyed by the
+// format number, and joined to every staged format of that number on sending.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "protocol/transfer.h"
+
+namespace vantrel {
+
+// The LAB line: 38 fields after the code. Param4 is last in memory but
+// travels between the TextA and TextB blocks.
+const TableSchema &PrintFormatSchema();
+// The LAS line: Value1 to Value12.
+const TableSchema &PrintFormatItemSchema();
+
+using PrintFormatItems = std::map<int32_t, std::vector<PrintFormatItemRecord>>;
+
+// The process-wide staging: formats in order, items by format number.
+struct PrintFormatStaging {
+  RecordList formats{sizeof(PrintFormatRecord)};
+  PrintFormatItems items;
+};
+PrintFormatStaging &StagedPrintFormats();
+
+// Fed the fields of every received line of a print-format upload, in order,
+// into the link's format list and item map.
+class PrintFormatParser {
+ public:
+  // The observer, when given, hears Progress(formats - 1) after each LAE.
+  PrintFormatParser(UploadLists &into, TransferObserver *observer = nullptr)
+      : into_(into), observer_(observer) {}
+
+  void Feed(const std::vector<std::string_view> &fields);
+  // An END line inside a format does not end the upload.
+  bool AtTopLevel() const { return !inFormat_; }
+
+ private:
+  UploadLists &into_;
+  TransferObserver *observer_;
+  bool inFormat_ = false;
+  int32_t number_ = 0;
+};
+
+// The nested download of the staging. The observer hears Started(formats)
+// before the first format and Progress(position) after each LAE line.
+bool DownloadPrintFormats(CClient &link, const PrintFormatStaging &staging,
+                          TransferObserver *observer = nullptr);
+// The nested upload into the link's lists (emptied first, item cursors
+// included). Started(-1) after the command line.
+bool UploadPrintFormats(CClient &link, int32_t n, ArgForm form,
+                        TransferObserver *observer = nullptr);
+
+// Bodies of the window workers: 1 on success, 0 on failure or for a null or
+// closed link. The window passes ArgForm::Signed.
+int PrintFormatDownloadWorker(CClient *link, TransferObserver *observer);
+int PrintFormatUploadWorker(CClient *link, int32_t n, ArgForm form, TransferObserver *observer);
+
+// Export bodies.
+void InitPrintFormat(PrintFormatRecord &record);
+void InitPrintFormatItem(PrintFormatItemRecord &record);
+int ClearPrintFormat(CClient *link, int32_t n);
+int SetFirstPrintFormat();
+int SetNextPrintFormat(const PrintFormatRecord &record);
+int SetFirstPrintFormatItem(int32_t number);
+int SetNextPrintFormatItem(int32_t number, const PrintFormatItemRecord &record);
+int SetPrintFormat(CClient *link);
+int GetPrintFormat(CClient *link, int32_t n);
+int GetFirstPrintFormat(CClient *link);
+int GetNextPrintFormat(CClient *link, PrintFormatRecord &record);
+int GetFirstPrintFormatItem(CClient *link, int32_t number);
+int GetNextPrintFormatItem(CClient *link, int32_t number, PrintFormatItemRecord &record);
+
+}  // namespace vantrel

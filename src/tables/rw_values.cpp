@@ -1,0 +1,49 @@
+#include "tables/rw_values.h"
+
+#include <vector>
+
+#include "protocol/codec.h"
+#include "protocol/transfer.h"
+
+namespace vantrel {
+
+namespace {
+
+using Fields = std::vector<std::string_view>;
+
+bool SendSingle(CClient &link, std::string_view code, const std::string &recordLine) {
+  if (!SendFixedLine(link, CommandLine("DWL", code))) return false;
+  if (!SendFixedLine(link, recordLine)) return false;
+  return SendFixedLine(link, CommandLine("END", code));
+}
+
+// Hands field 2 of every line of code for number to take.
+template <typename Take>
+bool ReadNumbered(CClient &link, std::string_view code, int32_t number, Take take) {
+  std::string request = CommandLine("UPL", code, number, ArgForm::Signed);
+  return RunUpload(link, request, [&](const Fields &f) {
+    if (f.size() < 3 || f[0] != code || ReadDecimal(f[1], 0) != number) return;
+    take(f[2]);
+  });
+}
+
+}  // namespace
+
+bool SetRWSpec(CClient &link, int32_t number, int32_t value) {
+  return SendSingle(link, "RWS", LineBuilder("RWS").Signed(number).Signed(value).Take());
+}
+
+bool GetRWSpec(CClient &link, int32_t number, int32_t &value) {
+  return ReadNumbered(link, "RWS", number, [&](std::string_view v) { value = ReadDecimal(v, 0); });
+}
+
+bool SetRWText(CClient &link, int32_t number, std::string_view text) {
+  return SendSingle(link, "RWT", LineBuilder("RWT").Signed(number).Text(text).Take());
+}
+
+bool GetRWText(CClient &link, int32_t number, char *text) {
+  return ReadNumbered(link, "RWT", number,
+                      [&](std::string_view v) { DecodeText(text, kRWTextSize, v); });
+}
+
+}  // namespace vantrel

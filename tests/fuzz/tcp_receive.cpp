@@ -1,0 +1,54 @@
+// Feeds arbitrary bytes, as a scale would send them, to the TCP link's line
+// readers and to the allowance reply: nothing may crash, no line handed out
+// holds a CR LF, and the plain reader keeps every byte it was given.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "links/allowance_reply.h"
+#include "links/line_reader.h"
+
+namespace {
+
+using namespace vantrel;
+
+// The first byte picks where the input is cut into two fragments.
+void Readers(std::string_view input) {
+  if (input.empty()) return;
+  std::size_t cut = static_cast<unsigned char>(input[0]) % input.size();
+  std::string_view body = input.substr(1);
+  cut = cut > body.size() ? body.size() : cut;
+  CrLfLineReader plain;
+  EscapedLineReader escaped;
+  std::string line;
+  std::size_t plainBytes = 0;
+  for (std::string_view part : {body.substr(0, cut), body.substr(cut)}) {
+    plain.Feed(part);
+    escaped.Feed(part);
+    while (plain.Next(line)) {
+      if (line.find("\r\n") != std::string::npos) __builtin_trap();
+      plainBytes += line.size() + 2;
+    }
+    while (escaped.Next(line)) {
+      if (line.find("\r\n") != std::string::npos) __builtin_trap();
+    }
+  }
+  if (plainBytes + plain.PendingBytes() != body.size()) __builtin_trap();
+  escaped.TakeRaw();
+}
+
+void Reply(std::string_view input) {
+  AllowanceReply reply;
+  for (char c : input) {
+    if (reply.Feed(c) != AllowanceReply::Step::NeedMore) reply.Reset();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  std::string_view input(reinterpret_cast<const char *>(data), size);
+  Readers(input);
+  Reply(input);
+  return 0;
+}

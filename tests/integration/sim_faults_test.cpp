@@ -1,0 +1,107 @@
+// Faults on purpose: each option bends the simulator's answers in its one
+// way, and --fault-conn confines them to one connection.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "sim_process.h"
+#include "sim_raw_client.h"
+
+namespace vantrel::test {
+namespace {
+
+const std::string kTwoRecords = "DWL\tBAR\t\r\nBAR\t1\tone\t\r\nBAR\t2\ttwo\t\r\nEND\tBAR\t\r\n";
+const std::string kAnswer = "BAR\t1\tone\t\r\nBAR\t2\ttwo\t\r\nEND\tBAR\t\r\n";
+
+// Stores two records on a connection without faults, so that the faulty
+// connection that follows has something to answer.
+void Seed(const SimProcess &sim) {
+  RawClient seed(sim.Port());
+  seed.Send(kTwoRecords);
+  ASSERT_EQ(seed.Upload("BAR", "0"), kAnswer);
+}
+
+using Ms = std::chrono::milliseconds;
+
+Ms Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start);
+}
+
+TEST(SimFaults, CloseAfterHandlesThatManyLinesThenCloses) {
+  SimProcess sim({"--close-after", "2", "--fault-conn", "2"});
+  Seed(sim);
+  RawClient client(sim.Port());
+  client.Send("UPL\tEND\t\r\nUPL\tBAR\t0\t\r\nUPL\tBAR\t0\t\r\n");
+  EXPECT_EQ(client.ReadUntil("END\tBAR\t\r\n"), kAnswer);
+  EXPECT_TRUE(client.WaitClosed());
+}
+
+TEST(SimFaults, CloseAfterZeroClosesAtOnce) {
+  SimProcess sim({"--close-after", "0"});
+  RawClient client(sim.Port());
+  EXPECT_TRUE(client.WaitClosed());
+}
+
+TEST(SimFaults, StallAfterStopsAnsweringButKeepsTheConnection) {
+  SimProcess sim({"--stall-after", "1", "--fault-conn", "2"});
+  Seed(sim);
+  RawClient client(sim.Port());
+  EXPECT_EQ(client.Upload("BAR", "0"), kAnswer);
+  client.Send("UPL\tBAR\t0\t\r\n");
+  EXPECT_TRUE(client.Quiet(300));
+  // Not closed either: a stalled scale keeps the line open.
+  EXPECT_FALSE(client.WaitClosed(50));
+}
+
+TEST(SimFaults, DelayWaitsBeforeEachAnsweredLine) {
+  SimProcess sim({"--delay-ms", "100", "--fault-conn", "2"});
+  Seed(sim);
+  RawClient client(sim.Port());
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(client.Upload("BAR", "0"), kAnswer);
+  EXPECT_GE(Since(start), Ms(300));
+}
+
+TEST(SimFaults, SplitSendsAnswersInPiecesOfThatSize) {
+  SimProcess sim({"--split", "4", "--fault-conn", "2"});
+  Seed(sim);
+  RawClient client(sim.Port());
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(client.Upload("BAR", "0"), kAnswer);
+  // 12 + 12 + 10 bytes in pieces of 4 make 9 pieces, each after a 5 ms
+  // pause; unsplit, the three lines would come in three reads at most.
+  EXPECT_GE(Since(start), Ms(45));
+  EXPECT_GT(client.Reads(), 3u);
+}
+
+TEST(SimFaults, GarbageInterleavesEmptyAndUnknownLines) {
+  SimProcess sim({"--garbage", "--fault-conn", "2"});
+  Seed(sim);
+  RawClient client(sim.Port());
+  const std::string noise = "\r\nZZZ\tnoise\t\r\n";
+  EXPECT_EQ(client.Upload("BAR", "0"),
+            noise + "BAR\t1\tone\t\r\n" + noise + "BAR\t2\ttwo\t\r\n" + noise + "END\tBAR\t\r\n");
+}
+
+TEST(SimFaults, NoEndOmitsTheEndLineOfUploadsOnly) {
+  SimProcess sim({"--no-end"});
+  RawClient client(sim.Port());
+  client.Send(kTwoRecords + "UPL\tBAR\t0\t\r\n");
+  EXPECT_EQ(client.ReadUntil("BAR\t2\ttwo\t\r\n"), "BAR\t1\tone\t\r\nBAR\t2\ttwo\t\r\n");
+  EXPECT_TRUE(client.Quiet(200));
+}
+
+TEST(SimFaults, ADelayOnOneConnectionHoldsUpNoOther) {
+  SimProcess sim({"--delay-ms", "2000", "--fault-conn", "1"});
+  RawClient slow(sim.Port());
+  slow.Send("UPL\tBAR\t0\t\r\n");
+  RawClient fast(sim.Port());
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(fast.Upload("RWS", "1"), "END\tRWS\t\r\n");
+  EXPECT_LT(Since(start), Ms(1000));
+}
+
+}  // namespace
+}  // namespace vantrel::test

@@ -1,0 +1,100 @@
+#include "sim_raw_client.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace vantrel::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int RemainingMs(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+}  // namespace
+
+RawClient::RawClient(uint16_t port) {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+RawClient::~RawClient() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool RawClient::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+long RawClient::ReadSome(int timeoutMs) {
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) <= 0) return -1;
+  char chunk[65536];
+  ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+  if (n <= 0) return 0;
+  auto size = static_cast<std::size_t>(n);
+  buffer_.append(chunk, size);
+  ++reads_;
+  return n;
+}
+
+std::string RawClient::ReadUntil(std::string_view marker, int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  reads_ = 0;
+  std::size_t end = buffer_.find(marker);
+  while (end == std::string::npos) {
+    if (ReadSome(RemainingMs(deadline)) <= 0) break;
+    end = buffer_.find(marker);
+  }
+  std::size_t take = end == std::string::npos ? buffer_.size() : end + marker.size();
+  std::string out = buffer_.substr(0, take);
+  buffer_.erase(0, take);
+  return out;
+}
+
+std::string RawClient::Upload(std::string_view code, std::string_view arg) {
+  std::string request = "UPL\t" + std::string(code) + "\t";
+  if (!arg.empty()) request.append(arg).append("\t");
+  Send(request + "\r\n");
+  std::string answer = ReadUntil("END\t" + std::string(code) + "\t\r\n");
+  Send("UPL\tEND\t\r\n");
+  return answer;
+}
+
+bool RawClient::Quiet(int ms) {
+  if (!buffer_.empty()) return false;
+  return ReadSome(ms) < 0;
+}
+
+bool RawClient::WaitClosed(int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  while (true) {
+    long n = ReadSome(RemainingMs(deadline));
+    if (n == 0) return true;
+    if (n < 0) return false;
+    buffer_.clear();
+  }
+}
+
+}  // namespace vantrel::test

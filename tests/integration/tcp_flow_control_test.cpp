@@ -1,0 +1,231 @@
+// The flow-controlled send mode against a loopback peer that plays the
+// scale's side of the allowance protocol byte for byte.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "links/flow_trace.h"
+#include "links/tcp_client.h"
+#include "platform/clock.h"
+#include "tcp_peer.h"
+#include "vantrel/vantrel.h"
+
+namespace vantrel::test {
+namespace {
+
+const std::string kRequest = "\x1bR";
+const std::string kUnlimited = "\x1b" "2S-1";
+
+class FlowControl : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetFlowTraceSink([this](const std::string &line) { trace.push_back(line); });
+  }
+  void TearDown() override { SetFlowTraceSink(nullptr); }
+
+  std::unique_ptr<CTcpClient> Open(const TcpPeer &peer, int ioMs = 1000) {
+    auto link = std::make_unique<CTcpClient>(platform::Socket(), ioMs, 1024);
+    EXPECT_TRUE(link->Connect(peer.Address(), 1000));
+    link->ConnectType = 1;
+    return link;
+  }
+
+  std::vector<std::string> TraceStarting(const std::string &prefix) const {
+    std::vector<std::string> out;
+    for (const auto &l : trace) {
+      if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    }
+    return out;
+  }
+
+  std::vector<std::string> trace;
+};
+
+TEST_F(FlowControl, UnlimitedAllowanceEscDoublingAndNoFurtherRequests) {
+  std::string wire;
+  TcpPeer peer([&](PeerConnection &c) {
+    wire += c.Read(2);
+    c.Write(kUnlimited);
+    wire += c.Read(7);
+    wire += c.Read(4);
+  });
+  auto link = Open(peer);
+  EXPECT_TRUE(link->SendLine("A\x1b" "B\t\r\n"));
+  EXPECT_EQ(link->TxAllowed, -1);
+  EXPECT_TRUE(link->SendLine("C\t\r\n"));
+  peer.Join();
+  EXPECT_EQ(wire, kRequest + "A\x1b\x1b" "B\t\r\n" + "C\t\r\n");
+  EXPECT_EQ(TraceStarting("Set TxAllowed"), std::vector<std::string>{"Set TxAllowed [2] [-1]\n"});
+  EXPECT_EQ(TraceStarting("TxAllowedReq"), std::vector<std::string>{"TxAllowedReq [0][2]\n"});
+}
+
+TEST_F(FlowControl, ALongLineGoesInChunksOfAThousandWithAPauseAfterEach) {
+  std::string line(2498, 'x');
+  line += "\r\n";
+  std::string got;
+  TcpPeer peer([&](PeerConnection &c) {
+    c.Read(2);
+    c.Write(kUnlimited);
+    got = c.Read(2500);
+  });
+  auto link = Open(peer);
+  int64_t start = platform::MonotonicMs();
+  EXPECT_TRUE(link->SendLine(line));
+  int64_t spent = platform::MonotonicMs() - start;
+  peer.Join();
+  EXPECT_EQ(got, line);
+  EXPECT_GE(spent, 200);
+  EXPECT_EQ(TraceStarting("send "),
+            (std::vector<std::string>{"send [1000][1000][xxxxxxxxxx]\n", "send [1000][1000][xxxxxxxxxx]\n",
+                                      "send [500][500][xxxxxxxxxx]\n"}));
+  EXPECT_EQ(TraceStarting("m_buffer_t"),
+            std::vector<std::string>{"m_buffer_t [2500] [xxxxxxxxxx] [2500][xxxxxxxxxx]\n"});
+  EXPECT_EQ(TraceStarting("count").back(),
+            "count len:[0] count:[500] TxAllowed:[-1] SendCount:[500]\n");
+}
+
+TEST_F(FlowControl, AnAllowanceOfThreeHundredSplitsTheLineWithANewRequest) {
+  std::string line(498, 'y');
+  line += "\r\n";
+  std::string wire;
+  TcpPeer peer([&](PeerConnection &c) {
+    wire += c.Read(2);
+    c.Write("\x1b" "3S300");
+    wire += c.Read(300);
+    wire += c.Read(2);
+    c.Write("\x1b" "3S300");
+    wire += c.Read(200);
+  });
+  auto link = Open(peer);
+  EXPECT_TRUE(link->SendLine(line));
+  peer.Join();
+  EXPECT_EQ(wire, kRequest + line.substr(0, 300) + kRequest + line.substr(300));
+  EXPECT_EQ(link->TxAllowed, 100);
+  EXPECT_EQ(link->SendCount, 500);
+}
+
+TEST_F(FlowControl, ADoubledEscWaitsForTheNextAllowance) {
+  std::string wire;
+  TcpPeer peer([&](PeerConnection &c) {
+    wire += c.Read(2);
+    c.Write("\x1b" "1S3");
+    wire += c.Read(2);
+    wire += c.Read(2);
+    c.Write("\x1b" "1S9");
+    wire += c.Read(5);
+  });
+  auto link = Open(peer);
+  EXPECT_TRUE(link->SendLine("AB\x1b" "C\r\n"));
+  peer.Join();
+  EXPECT_EQ(wire, kRequest + "AB" + kRequest + "\x1b\x1b" "C\r\n");
+}
+
+TEST_F(FlowControl, AZeroByteDoesNotCutTheLine) {
+  std::string line("A\0B\x1b\r\n", 6);
+  std::string wire;
+  TcpPeer peer([&](PeerConnection &c) {
+    c.Read(2);
+    c.Write(kUnlimited);
+    wire = c.Read(7);
+  });
+  auto link = Open(peer);
+  EXPECT_TRUE(link->SendLine(line));
+  peer.Join();
+  EXPECT_EQ(wire, std::string("A\0B\x1b\x1b\r\n", 7));
+}
+
+TEST_F(FlowControl, AnAllowanceBelowMinusOneCountsAsNoneAndIsAskedForAgain) {
+  std::string wire;
+  TcpPeer peer([&](PeerConnection &c) {
+    wire += c.Read(2);
+    c.Write("\x1b" "2S-5");
+    wire += c.Read(2);  // after a listening pass that heard nothing more
+    c.Write(kUnlimited);
+    wire += c.Read(3);
+  });
+  auto link = Open(peer, 100);
+  EXPECT_TRUE(link->SendLine("X\r\n"));
+  peer.Join();
+  EXPECT_EQ(wire, kRequest + kRequest + "X\r\n");
+  EXPECT_EQ(link->TxAllowed, -1);
+}
+
+TEST_F(FlowControl, ASilentScaleIsAskedSixTimesThenTheSendFails) {
+  std::string wire;
+  TcpPeer peer([&](PeerConnection &c) { wire = c.ReadToEnd(); });
+  auto link = Open(peer, 30);
+  EXPECT_FALSE(link->SendLine("X\r\n"));
+  EXPECT_EQ(KQ_GetLastError(), ETIMEDOUT);
+  link.reset();
+  peer.Join();
+  std::string six;
+  for (int i = 0; i < 6; ++i) six += kRequest;
+  EXPECT_EQ(wire, six);
+  EXPECT_EQ(TraceStarting("TxAllowedReq").back(), "TxAllowedReq [5][2]\n");
+}
+
+TEST_F(FlowControl, AMalformedReplyFailsTheSendAndNothingOfTheLineGoesOut) {
+  std::string after;
+  TcpPeer peer([&](PeerConnection &c) {
+    c.Read(2);
+    c.Write("\x1b" "2X-1");
+    after = c.ReadToEnd();
+  });
+  auto link = Open(peer);
+  EXPECT_FALSE(link->SendLine("DATA\r\n"));
+  EXPECT_TRUE(link->IsOpen());
+  link.reset();
+  peer.Join();
+  EXPECT_EQ(after, "");
+}
+
+TEST_F(FlowControl, APeerClosingDuringTheRequestFailsTheSend) {
+  TcpPeer peer([](PeerConnection &c) {
+    c.Read(2);
+    c.Close();
+  });
+  auto link = Open(peer);
+  EXPECT_FALSE(link->SendLine("DATA\r\n"));
+  EXPECT_FALSE(link->IsOpen());
+}
+
+TEST_F(FlowControl, ATraceNeverShowsAPassword) {
+  std::string wire;
+  TcpPeer peer([&](PeerConnection &c) {
+    c.Read(2);
+    c.Write(kUnlimited);
+    wire = c.Read(10 + 16 + 10);
+  });
+  auto link = Open(peer);
+  EXPECT_EQ(KQ_SetPassword(ToHandle(link.get()), 1, 7654321), 1);
+  peer.Join();
+  EXPECT_NE(wire.find("PAS\t1\t7654321\t\r\n"), std::string::npos);
+  for (const auto &l : trace) EXPECT_EQ(l.find("765"), std::string::npos) << l;
+  EXPECT_EQ(TraceStarting("m_buffer_t [16]"),
+            std::vector<std::string>{"m_buffer_t [16] [PAS\t******] [16][PAS\t******]\n"});
+}
+
+TEST_F(FlowControl, LinesEndedInTheEscapedFormAreReceived) {
+  std::string wire;
+  TcpPeer peer([&](PeerConnection &c) {
+    c.Read(2);
+    c.Write(kUnlimited);
+    wire += c.ReadLine();
+    c.Write("INA\tM\tV\t1\t\\\r\\\nINF\ta\tb\t3\t\r\nEND\t\\\r\\\n");
+    wire += c.ReadLine();
+  });
+  auto link = Open(peer);
+  InfoRecord info;
+  ASSERT_EQ(KQ_GetInfo(ToHandle(link.get()), &info), 1);
+  peer.Join();
+  EXPECT_EQ(wire, "UPL\tINF\t\r\nUPL\tEND\t\r\n");
+  EXPECT_EQ(info.ConnectType, 1);
+  EXPECT_STREQ(info.InfText2, "b");
+  EXPECT_EQ(info.InfNumber, 3);
+}
+
+}  // namespace
+}  // namespace vantrel::test

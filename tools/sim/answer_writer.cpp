@@ -1,0 +1,68 @@
+#include "answer_writer.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+
+namespace vantrel::sim {
+namespace {
+
+constexpr int kSplitPauseMs = 5;
+constexpr std::string_view kGarbageLine = "ZZZ\tnoise\t";
+
+std::string_view LineEndBytes(LineEnd lineEnd) {
+  switch (lineEnd) {
+    case LineEnd::Lf: return "\n";
+    case LineEnd::Escaped: return "\\\r\\\n";
+    case LineEnd::CrLf: break;
+  }
+  return "\r\n";
+}
+
+}  // namespace
+
+AnswerWriter::AnswerWriter(int fd, LineEnd lineEnd, const Faults &faults, const StopSignal &stop,
+                           Logger &log, std::string who)
+    : fd_(fd), lineEnd_(LineEndBytes(lineEnd)), faults_(faults), stop_(stop), log_(log), who_(std::move(who)) {}
+
+bool AnswerWriter::Line(std::string_view line) {
+  if (faults_.delayMs > 0 && stop_.WaitFor(faults_.delayMs)) return false;
+  if (faults_.garbage && !(Emit("") && Emit(kGarbageLine))) return false;
+  return Emit(line);
+}
+
+bool AnswerWriter::Raw(std::string_view bytes) {
+  log_.Sent(who_, bytes);
+  return SendAll(bytes);
+}
+
+bool AnswerWriter::Emit(std::string_view line) {
+  log_.Sent(who_, line);
+  std::string bytes(line);
+  bytes.append(lineEnd_);
+  return Pieces(bytes);
+}
+
+bool AnswerWriter::Pieces(std::string_view bytes) {
+  if (faults_.split <= 0) return SendAll(bytes);
+  auto size = static_cast<std::size_t>(faults_.split);
+  // The pause comes before every piece, so pieces of consecutive lines do
+  // not merge either.
+  for (std::size_t at = 0; at < bytes.size(); at += size) {
+    if (stop_.WaitFor(kSplitPauseMs)) return false;
+    if (!SendAll(bytes.substr(at, size))) return false;
+  }
+  return true;
+}
+
+bool AnswerWriter::SendAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace vantrel::sim

@@ -1,0 +1,146 @@
+#include "connection.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "answer_writer.h"
+#include "flow_control.h"
+#include "line_reader.h"
+#include "session.h"
+
+namespace vantrel::sim {
+namespace {
+
+class Connection {
+ public:
+  Connection(int fd, const ConnectionContext &context, int number)
+      : fd_(fd),
+        context_(context),
+        who_(Label(context.scale, context.options, number)),
+        faults_(FaultsFor(context.options.faults, context.options.faultConn, number)),
+        session_(context.scale, context.log, who_, context.onChange),
+        writer_(fd, context.options.lineEnd, faults_, context.stop, context.log, who_),
+        flow_(context.options.allowance) {}
+
+  void Run();
+
+ private:
+  static std::string Label(const Scale &scale, const Options &options, int number) {
+    std::string label = "conn " + std::to_string(number);
+    if (options.count > 1) label = "scale " + std::to_string(scale.Identity().number) + " " + label;
+    return label;
+  }
+  bool WaitReadable();
+  bool Take(std::string_view wire);
+  bool Lines();
+  bool Answer(std::string_view line);
+  void Finish();
+
+  int fd_;
+  const ConnectionContext &context_;
+  std::string who_;
+  Faults faults_;
+  Session session_;
+  AnswerWriter writer_;
+  FlowDecoder flow_;
+  LineReader reader_;
+  int64_t received_ = 0;
+  bool stalled_ = false;
+};
+
+void Connection::Run() {
+  context_.log.Note(who_, "connected");
+  if (faults_.closeAfter == 0) return Finish();
+  stalled_ = faults_.stallAfter == 0;
+  std::string buffer(64 * 1024, '\0');
+  while (WaitReadable()) {
+    ssize_t n = recv(fd_, buffer.data(), buffer.size(), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (!Take(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) break;
+  }
+  Finish();
+}
+
+bool Connection::WaitReadable() {
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {context_.stop.Fd(), POLLIN, 0}};
+  while (true) {
+    int ready = poll(fds, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    return ready > 0 && fds[1].revents == 0;
+  }
+}
+
+// False once the connection is to end.
+bool Connection::Take(std::string_view wire) {
+  if (context_.options.connectType != 1) {
+    reader_.Feed(wire);
+    return Lines();
+  }
+  for (FlowDecoder::Piece &piece : flow_.Feed(wire)) {
+    if (!piece.request) {
+      reader_.Feed(piece.data);
+      if (!Lines()) return false;
+      continue;
+    }
+    context_.log.Received(who_, "\x1bR");
+    if (!stalled_ && !writer_.Raw(AllowanceReply(context_.options.allowance))) return false;
+  }
+  return true;
+}
+
+bool Connection::Lines() {
+  std::string line;
+  while (reader_.Next(line)) {
+    ++received_;
+    context_.log.Received(who_, line);
+    if (!stalled_ && !Answer(line)) return false;
+    if (faults_.closeAfter >= 0 && received_ >= faults_.closeAfter) {
+      context_.log.Note(who_, "closing on purpose after " + std::to_string(received_) + " lines");
+      return false;
+    }
+    if (faults_.stallAfter >= 0 && received_ >= faults_.stallAfter && !stalled_) {
+      context_.log.Note(who_, "stalling on purpose");
+      stalled_ = true;
+    }
+  }
+  if (reader_.Overlong()) {
+    context_.log.Note(who_, "line longer than 1 MiB without line end; closing");
+    return false;
+  }
+  return true;
+}
+
+bool Connection::Answer(std::string_view line) {
+  Reply reply = session_.Handle(line);
+  std::size_t count = reply.lines.size();
+  if (reply.upload && faults_.noEnd) --count;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!writer_.Line(reply.lines[i])) return false;
+  }
+  return true;
+}
+
+void Connection::Finish() {
+  if (session_.InDownload()) context_.log.Note(who_, "connection ended inside a download; nothing of it stored");
+  if (flow_.Overrun() > 0) {
+    std::string text = "host sent " + std::to_string(flow_.Overrun()) + " bytes beyond the allowance";
+    context_.log.Note(who_, text);
+    std::fprintf(stderr, "vantrel-sim: %s: %s\n", who_.c_str(), text.c_str());
+  }
+  context_.log.Note(who_, "closed");
+  close(fd_);
+}
+
+}  // namespace
+
+void ServeConnection(int fd, const ConnectionContext &context) {
+  Connection connection(fd, context, context.scale.NextConnectionNumber());
+  connection.Run();
+}
+
+}  // namespace vantrel::sim

@@ -1,0 +1,107 @@
+#include "session.h"
+
+#include "protocol/codec.h"
+
+namespace vantrel::sim {
+namespace {
+
+bool IsKnownCode(std::string_view code) {
+  static constexpr std::string_view kCodes[] = {"BAR", "INF", "PLU", "CLS", "DEP", "UNT", "SCP", "TR1", "TC1",
+                                                "TS1", "REP", "LAB", "FNT", "BMP", "TIM", "RWS", "RWT", "PAS"};
+  for (std::string_view known : kCodes) {
+    if (code == known) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Session::Session(Scale &scale, Logger &log, std::string who, std::function<void()> onChange)
+    : scale_(scale), log_(log), who_(std::move(who)), onChange_(std::move(onChange)) {}
+
+Reply Session::Handle(std::string_view line) {
+  Reply reply;
+  std::vector<std::string_view> fields = SplitFields(line, kTab);
+  if (fields.empty()) return reply;
+  if (downloading_) {
+    DownloadLine(line, fields, reply);
+    return reply;
+  }
+  Command(line, fields, reply);
+  return reply;
+}
+
+void Session::Command(std::string_view line, const std::vector<std::string_view> &fields, Reply &reply) {
+  std::string_view verb = fields[0];
+  std::string_view code = fields.size() > 1 ? fields[1] : std::string_view{};
+  std::string_view arg = fields.size() > 2 ? fields[2] : std::string_view{};
+  if (verb == "DWL" && !code.empty()) {
+    if (!IsKnownCode(code)) log_.Note(who_, "download of " + std::string(code) + " kept as a custom table");
+    downloading_ = true;
+    downloadCode_ = code;
+    groups_.clear();
+    groupOpen_ = false;
+    return;
+  }
+  if (verb == "UPL" && code == "END") return;
+  if (verb == "UPL" && !code.empty()) {
+    reply.lines = scale_.Upload(code, arg);
+    reply.lines.push_back(LineBuilder("END", code).Take());
+    reply.upload = true;
+    return;
+  }
+  if (verb == "CLR" && code == "END") {
+    if (!clearPending_) return;
+    clearPending_ = false;
+    scale_.Clear(clearCode_, clearCount_);
+    Changed();
+    return;
+  }
+  if (verb == "CLR" && !code.empty()) {
+    clearPending_ = true;
+    clearCode_ = code;
+    clearCount_ = arg;
+    return;
+  }
+  if (verb == "END") return;
+  log_.Note(who_, "ignored: " + std::string(line));
+}
+
+void Session::DownloadLine(std::string_view line, const std::vector<std::string_view> &fields, Reply &reply) {
+  std::string_view code = fields[0];
+  if (code == "END") {
+    EndDownload();
+    return;
+  }
+  if (code == downloadCode_) {
+    groups_.push_back(Group{KeyOf(downloadCode_, line), {std::string(line)}});
+    groupOpen_ = true;
+    return;
+  }
+  if (groupOpen_ && ContinuesGroup(downloadCode_, code)) {
+    groups_.back().lines.emplace_back(line);
+    groupOpen_ = code != "LAE" && code != "REE";
+    return;
+  }
+  if (code == "DWL" || code == "UPL" || code == "CLR") {
+    // The host gave up on the download (its send failed) and went on.
+    log_.Note(who_, "download of " + downloadCode_ + " abandoned without END");
+    downloading_ = false;
+    Command(line, fields, reply);
+    return;
+  }
+  log_.Note(who_, "ignored in download of " + downloadCode_ + ": " + std::string(line));
+}
+
+void Session::EndDownload() {
+  downloading_ = false;
+  scale_.ApplyDownload(downloadCode_, std::move(groups_));
+  groups_.clear();
+  Changed();
+}
+
+void Session::Changed() {
+  if (onChange_) onChange_();
+}
+
+}  // namespace vantrel::sim

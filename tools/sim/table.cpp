@@ -1,0 +1,55 @@
+#include "table.h"
+
+#include <algorithm>
+
+#include "protocol/codec.h"
+
+namespace vantrel::sim {
+namespace {
+
+int KeyField(std::string_view code) {
+  if (code == "REP") return 7;
+  if (code == "TS1") return 22;
+  if (code == "FNT") return 0;
+  return 1;
+}
+
+}  // namespace
+
+void Table::Put(Group group) {
+  auto same = std::find_if(groups_.begin(), groups_.end(),
+                           [&](const Group &g) { return g.key == group.key; });
+  if (same != groups_.end()) {
+    *same = std::move(group);
+    return;
+  }
+  groups_.push_back(std::move(group));
+}
+
+void Table::RemoveUpTo(std::string_view code, int32_t n) {
+  std::erase_if(groups_, [&](const Group &g) {
+    return !g.lines.empty() && NumberOf(code, g.lines.front()) <= n;
+  });
+}
+
+std::string KeyOf(std::string_view code, std::string_view headLine) {
+  int index = KeyField(code);
+  if (index == 0) return {};
+  std::vector<std::string_view> fields = SplitFields(headLine, kTab);
+  if (static_cast<std::size_t>(index) >= fields.size()) return {};
+  return std::string(fields[static_cast<std::size_t>(index)]);
+}
+
+int32_t NumberOf(std::string_view code, std::string_view headLine) {
+  std::vector<std::string_view> fields = SplitFields(headLine, kTab);
+  auto index = static_cast<std::size_t>(KeyField(code));
+  return index < fields.size() ? ReadDecimal(fields[index], 0) : 0;
+}
+
+bool ContinuesGroup(std::string_view code, std::string_view lineCode) {
+  if (code == "LAB") return lineCode == "LAS" || lineCode == "LAE";
+  if (code == "REP") return lineCode == "RES" || lineCode == "REE";
+  return false;
+}
+
+}  // namespace vantrel::sim
