@@ -652,6 +652,19 @@ VANTREL_API int KQ_FindFirstDeviceUDP(void);
 /* Copies the next found scale into buffer: at most maxChars bytes
  * (0xFFFFFFFF: all of it) and a terminating zero. 0 at the end. */
 VANTREL_API int KQ_FindNextDeviceUDP(char *buffer, unsigned int maxChars);
+/* TCP search, for scales that call in: listens on listenPort on every local
+ * address. 1 on success; 0 when the port cannot be taken (nothing is left
+ * open then). */
+VANTREL_API int KQ_FindDeviceTCP(int listenPort);
+/* Waits at most timeoutMs for a scale to call in and returns a link on that
+ * connection: plain send mode, no target name, buffers of bufferSize bytes
+ * and I/O time-outs of timeoutMs. NULL when none called in (or nobody
+ * listens). End the link with KQ_Close. reserved1 and reserved2 have no
+ * effect. */
+VANTREL_API KQ_Link *KQ_FindNextDeviceTCP(int timeoutMs, int reserved1, int bufferSize,
+                                          int reserved2);
+/* Stops listening: 0 when a listening socket was closed, -1 otherwise. */
+VANTREL_API int KQ_EndFindDeviceTCP(void);
 
 /* ---- device list -------------------------------------------------------- */
 

@@ -3,6 +3,7 @@
 #include "exports/guard.h"
 #include "links/discovery_list.h"
 #include "links/discovery_search.h"
+#include "links/tcp_listen.h"
 
 using namespace vantrel;
 
@@ -28,6 +29,22 @@ VANTREL_API int KQ_FindNextDeviceUDP(char *buffer, unsigned int maxChars) {
     buffer[n] = '\0';
     return 1;
   });
+}
+
+VANTREL_API int KQ_FindDeviceTCP(int listenPort) {
+  return Guarded(0, [&] { return StartTcpListening(listenPort); });
+}
+
+VANTREL_API KQ_Link *KQ_FindNextDeviceTCP(int timeoutMs, int reserved1, int bufferSize,
+                                          int reserved2) {
+  (void)reserved1;
+  (void)reserved2;
+  return Guarded<KQ_Link *>(nullptr,
+                            [&] { return ToHandle(AcceptTcpLink(timeoutMs, bufferSize)); });
+}
+
+VANTREL_API int KQ_EndFindDeviceTCP(void) {
+  return Guarded(-1, [&] { return EndTcpListening(); });
 }
 
 }  // extern "C"

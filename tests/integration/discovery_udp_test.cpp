@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 
 #include "netns.h"
@@ -129,6 +130,7 @@ TEST(DiscoveryUdp, FailedSetUpKeepsThePreviousList) {
   a.sin_port = htons(33700);
   ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
   EXPECT_EQ(KQ_FindDeviceUDP(kQueryPort, 33700, kWaitMs), 0);
+  EXPECT_EQ(KQ_GetLastError(), EADDRINUSE);
   close(holder);
   EXPECT_EQ(scales.Queries().size(), 5u);
   EXPECT_EQ(WalkFound(), std::vector<std::string>{"192.168.1.9:33581"});

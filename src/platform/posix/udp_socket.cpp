@@ -1,5 +1,7 @@
 #include "platform/udp_socket.h"
 
+#include "platform/socket.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -16,6 +18,13 @@ namespace {
 
 int Fd(intptr_t handle) { return static_cast<int>(handle); }
 
+// Failures leave their code where KQ_GetLastError finds it, as the TCP
+// sockets do.
+bool Fail() {
+  SetLastSocketError(errno);
+  return false;
+}
+
 }  // namespace
 
 UdpSocket &UdpSocket::operator=(UdpSocket &&other) noexcept {
@@ -29,6 +38,7 @@ UdpSocket &UdpSocket::operator=(UdpSocket &&other) noexcept {
 
 UdpSocket UdpSocket::Create() {
   int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+  if (fd < 0) Fail();
   return UdpSocket(fd < 0 ? kInvalid : fd);
 }
 
@@ -40,7 +50,7 @@ void UdpSocket::Close() {
 
 bool UdpSocket::SetIntOption(int name, int value) {
   if (!IsValid()) return false;
-  return ::setsockopt(Fd(handle_), SOL_SOCKET, name, &value, sizeof value) == 0;
+  return ::setsockopt(Fd(handle_), SOL_SOCKET, name, &value, sizeof value) == 0 || Fail();
 }
 
 bool UdpSocket::SetTimeout(int name, int32_t milliseconds) {
@@ -50,7 +60,7 @@ bool UdpSocket::SetTimeout(int name, int32_t milliseconds) {
     tv.tv_sec = milliseconds / 1000;
     tv.tv_usec = static_cast<suseconds_t>(milliseconds % 1000) * 1000;
   }
-  return ::setsockopt(Fd(handle_), SOL_SOCKET, name, &tv, sizeof tv) == 0;
+  return ::setsockopt(Fd(handle_), SOL_SOCKET, name, &tv, sizeof tv) == 0 || Fail();
 }
 
 bool UdpSocket::SetReceiveTimeout(int32_t milliseconds) {
@@ -69,7 +79,8 @@ bool UdpSocket::Bind(uint16_t port) {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_ANY);
   addr.sin_port = htons(port);
-  return ::bind(Fd(handle_), reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
+  return ::bind(Fd(handle_), reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0 ||
+         Fail();
 }
 
 bool UdpSocket::SendTo(std::string_view address, uint16_t port, std::string_view bytes) {
@@ -83,7 +94,8 @@ bool UdpSocket::SendTo(std::string_view address, uint16_t port, std::string_view
     sent = ::sendto(Fd(handle_), bytes.data(), bytes.size(), MSG_NOSIGNAL,
                     reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
   } while (sent < 0 && errno == EINTR);
-  return sent >= 0 && static_cast<std::size_t>(sent) == bytes.size();
+  if (sent < 0) return Fail();
+  return static_cast<std::size_t>(sent) == bytes.size();
 }
 
 ReceiveStatus UdpSocket::Receive(std::size_t capacity, Datagram &out) {
@@ -99,10 +111,17 @@ ReceiveStatus UdpSocket::Receive(std::size_t capacity, Datagram &out) {
                      reinterpret_cast<sockaddr *>(&from), &fromLen);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
-    return errno == EAGAIN || errno == EWOULDBLOCK ? ReceiveStatus::TimedOut
-                                                   : ReceiveStatus::Failed;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      SetLastSocketError(TimedOutError());
+      return ReceiveStatus::TimedOut;
+    }
+    Fail();
+    return ReceiveStatus::Failed;
   }
-  if (static_cast<std::size_t>(got) > capacity) return ReceiveStatus::Truncated;
+  if (static_cast<std::size_t>(got) > capacity) {
+    SetLastSocketError(MessageTooLongError());
+    return ReceiveStatus::Truncated;
+  }
   char text[INET_ADDRSTRLEN] = {};
   if (from.sin_family != AF_INET || !::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text)) {
     return ReceiveStatus::Failed;
@@ -117,7 +136,11 @@ ReceiveStatus UdpSocket::WaitReadable(int32_t milliseconds) {
   if (!IsValid()) return ReceiveStatus::Failed;
   pollfd p{Fd(handle_), POLLIN, 0};
   int ready = ::poll(&p, 1, milliseconds < 0 ? 0 : milliseconds);
-  if (ready < 0) return errno == EINTR ? ReceiveStatus::TimedOut : ReceiveStatus::Failed;
+  if (ready < 0) {
+    if (errno == EINTR) return ReceiveStatus::TimedOut;
+    Fail();
+    return ReceiveStatus::Failed;
+  }
   if (ready == 0) return ReceiveStatus::TimedOut;
   return (p.revents & POLLIN) ? ReceiveStatus::Ok : ReceiveStatus::Failed;
 }
