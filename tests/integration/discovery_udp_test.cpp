@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 
 #include "netns.h"
+#include "sim_process.h"
 #include "udp_responder.h"
 #include "vantrel/vantrel.h"
 
@@ -134,6 +136,19 @@ TEST(DiscoveryUdp, FailedSetUpKeepsThePreviousList) {
   close(holder);
   EXPECT_EQ(scales.Queries().size(), 5u);
   EXPECT_EQ(WalkFound(), std::vector<std::string>{"192.168.1.9:33581"});
+}
+
+// The simulator answers every query with one reply per scale; both scales
+// sit behind one discovery socket, so they share the sender address and
+// differ in their port.
+TEST(DiscoveryUdp, SimulatorScalesAreListedOnceEach) {
+  VANTREL_TEST_IN_PRIVATE_NETNS({});
+  SimProcess sim({"--count", "2", "--udp"});
+  ASSERT_EQ(sim.UdpPort(), kQueryPort);
+  EXPECT_EQ(KQ_FindDeviceUDP(kQueryPort, 0, kWaitMs), 2);
+  std::vector<std::string> want = {sim.Address(0), sim.Address(1)};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(WalkFound(), want);
 }
 
 // A time-out of 0 would mean "no limit" to the socket; the search waits
