@@ -66,7 +66,7 @@ void RunDeviceSearch(const DeviceSearchTask &task, const DeviceSearchPorts &port
   if (task.searchTimeMs != 0 && !cancel.load()) {
     int32_t wait = std::max(task.searchTimeMs, kMinSearchTimeMs);
     ports.search(
-        wait, [&] { PostStatus(ports, kStrSearching); },
+        wait, cancel, [&] { PostStatus(ports, kStrSearching); },
         [&](const std::string &address) {
           AddLink(ports, ports.connect(address, true));
           PostStatus(ports, kStrSearching);

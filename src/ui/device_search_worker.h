@@ -16,6 +16,12 @@ namespace vantrel {
 inline constexpr int32_t kMinSearchTimeMs = 3000;
 inline constexpr uint16_t kSearchLocalPort = 33584;
 
+// The search over UDP: local port 33584, queries to port 33583; cancel ends
+// the wait for the next datagram within a tenth of a second.
+void SearchScalesUdp(int32_t waitMs, const std::atomic<bool> &cancel,
+                     const std::function<void()> &queriesSent,
+                     const std::function<void(const std::string &)> &onScale);
+
 // What the worker reaches outside itself, so that its order of steps can be
 // followed without a network.
 struct DeviceSearchPorts {
@@ -28,9 +34,11 @@ struct DeviceSearchPorts {
   // Runs the UDP search with a wait of waitMs after each datagram: calls
   // queriesSent once the queries are out, then hands each answering scale's
   // address text to onScale. Nothing is called when set-up or a query fails.
-  std::function<void(int32_t waitMs, const std::function<void()> &queriesSent,
+  // cancel, once set, ends the wait early.
+  std::function<void(int32_t waitMs, const std::atomic<bool> &cancel,
+                     const std::function<void()> &queriesSent,
                      const std::function<void(const std::string &)> &onScale)>
-      search;
+      search = SearchScalesUdp;
 };
 
 struct DeviceSearchTask {
@@ -47,10 +55,5 @@ std::vector<std::string> NamedScales(const std::string &listText);
 void RunDeviceSearch(const DeviceSearchTask &task, const DeviceSearchPorts &ports,
                      const std::atomic<bool> &cancel);
 
-// The search over UDP: local port 33584, queries to port 33583; cancel ends
-// the wait for the next datagram within a tenth of a second.
-void SearchScalesUdp(int32_t waitMs, const std::atomic<bool> &cancel,
-                     const std::function<void()> &queriesSent,
-                     const std::function<void(const std::string &)> &onScale);
 
 }  // namespace vantrel

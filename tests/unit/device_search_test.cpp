@@ -47,7 +47,7 @@ struct WorkerRig {
     p.deviceCount = [this] { return static_cast<int>(devices.size()); };
     p.addDevice = [this](CClient *l) { devices.push_back(l); };
     p.post = [this](const SearchEvent &e) { events.push_back(e); };
-    p.search = [this](int32_t wait, const std::function<void()> &sent,
+    p.search = [this](int32_t wait, const std::atomic<bool> &, const std::function<void()> &sent,
                       const std::function<void(const std::string &)> &onScale) {
       searchWaits.push_back(wait);
       if (queriesFail) return;
