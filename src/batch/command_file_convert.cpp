@@ -14,7 +14,7 @@ bool NextLine(std::istream &in, std::string &line) {
   return true;
 }
 
-void ConvertBlock(const StepList &block, const std::string &path, const CommandFileSteps &steps,
+void ConvertBlock(const ItemList &block, const std::string &path, const CommandFileSteps &steps,
                   std::string &out) {
   out += "DWL\tPLU\t\n";
   std::ifstream in(path, std::ios::binary);
@@ -37,7 +37,7 @@ void ConvertBlock(const StepList &block, const std::string &path, const CommandF
 
 void ConvertCommandFile(std::string_view format, const std::string &path,
                         const CommandFileSteps &steps, std::string &out) {
-  for (const StepList &block : PluBlocks(format)) ConvertBlock(block, path, steps, out);
+  for (const ItemList &block : PluBlocks(format)) ConvertBlock(block, path, steps, out);
 }
 
 }  // namespace vantrel

@@ -20,7 +20,7 @@ inline constexpr int32_t kMaxItemNumber = 9999998;
 struct CommandFileSteps {
   // Runs a block's steps on one line towards the scale, with the row index
   // r; false when a step answered stop.
-  std::function<bool(const StepList &steps, std::string_view line, int32_t r, PluRecord &record)>
+  std::function<bool(const ItemList &steps, std::string_view line, int32_t r, PluRecord &record)>
       run;
   // The record's defaults before the steps run.
   std::function<void(PluRecord &record)> init;

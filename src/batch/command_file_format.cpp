@@ -18,8 +18,8 @@ std::vector<std::string_view> SplitItems(std::string_view format) {
 
 }  // namespace
 
-std::vector<StepList> PluBlocks(std::string_view format) {
-  std::vector<StepList> blocks;
+std::vector<ItemList> PluBlocks(std::string_view format) {
+  std::vector<ItemList> blocks;
   if (!format.starts_with("FILE")) return blocks;
   std::vector<std::string_view> items = SplitItems(format.substr(4));
   bool inBlock = false;

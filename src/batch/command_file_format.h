@@ -9,10 +9,10 @@
 
 namespace vantrel {
 
-using StepList = std::vector<std::string>;
+using ItemList = std::vector<std::string>;
 
 // The steps of every "_PLU" block, in order. None when the format does not
 // begin with "FILE".
-std::vector<StepList> PluBlocks(std::string_view format);
+std::vector<ItemList> PluBlocks(std::string_view format);
 
 }  // namespace vantrel

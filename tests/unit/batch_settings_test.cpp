@@ -92,7 +92,7 @@ TEST(BatchSettings, ReadsTheFile) {
 
 struct FormatCase {
   std::string format;
-  std::vector<StepList> blocks;
+  std::vector<ItemList> blocks;
 };
 
 TEST(CommandFileFormat, BlocksAndPrefix) {

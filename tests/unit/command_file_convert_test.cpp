@@ -15,7 +15,7 @@ namespace {
 struct FakeSteps {
   std::vector<std::string> ranSteps;
   CommandFileSteps Get() {
-    return {[this](const StepList &steps, std::string_view line, int32_t r, PluRecord &rec) {
+    return {[this](const ItemList &steps, std::string_view line, int32_t r, PluRecord &rec) {
               ranSteps = steps;
               if (line.starts_with('x')) return false;
               if (line.starts_with('#')) line.remove_prefix(1);
@@ -56,7 +56,7 @@ TEST_F(CommandFileConvert, NumberRangeRowIndexAndLineEnds) {
   EXPECT_EQ(Convert("FILE_PLU#S#@Number"),
             "DWL\tPLU\t\nPLU\t7\tr0\t\nPLU\t9999998\tr1\t\nPLU\t1\tr2\t\nPLU\t5\tr3\t\n"
             "END\tPLU\t\n");
-  EXPECT_EQ(fake_.ranSteps, (StepList{"S", "@Number"}));
+  EXPECT_EQ(fake_.ranSteps, (ItemList{"S", "@Number"}));
 }
 
 TEST_F(CommandFileConvert, EveryBlockRereadsTheFile) {
@@ -64,7 +64,7 @@ TEST_F(CommandFileConvert, EveryBlockRereadsTheFile) {
   EXPECT_EQ(Convert("FILE_PLU#A#_X#B#_PLU#C"),
             "DWL\tPLU\t\nPLU\t4\tr0\t\nPLU\t5\tr1\t\nEND\tPLU\t\n"
             "DWL\tPLU\t\nPLU\t4\tr0\t\nPLU\t5\tr1\t\nEND\tPLU\t\n");
-  EXPECT_EQ(fake_.ranSteps, StepList{"C"});
+  EXPECT_EQ(fake_.ranSteps, ItemList{"C"});
 }
 
 TEST_F(CommandFileConvert, NoFileOrNoPrefix) {
