@@ -537,9 +537,10 @@ VANTREL_API int KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *record);
 /* ---- links: TCP --------------------------------------------------------- */
 /* address: dotted IPv4 address, optionally ":" and a port (default 33581);
  * no host names (a text that is not an address becomes 255.255.255.255).
- * Waits at most connectTimeoutMs for the connection, then 100 ms, then reads
- * the scale information record: a scale whose ConnectType is 1 gets the
- * flow-controlled send mode, any other answer (or none) the plain mode.
+ * Waits at most connectTimeoutMs (not negative) for the connection, then
+ * 100 ms, then reads the scale information record: a scale whose
+ * ConnectType is 1 gets the flow-controlled send mode, any other answer (or
+ * none) the plain mode.
  * ioTimeoutMs bounds every receive and send on the link (0: no bound;
  * negative: no link); bufferSize (at least 1) is the socket buffer size and
  * the most bytes handed to one socket call. reserved1 and reserved2 have no

@@ -1,5 +1,7 @@
 #include "protocol/codec.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -9,18 +11,83 @@
 
 namespace vantrel {
 
+namespace {
+
+// Most fields are a few bytes long, where a plain loop beats a library
+// call; longer ones (texts) go to memchr after the first 16 bytes.
+const char *FindByte(const char *p, const char *end, char c) {
+  const char *quick = end - p > 16 ? p + 16 : end;
+  for (; p != quick; ++p) {
+    if (*p == c) return p;
+  }
+  if (p == end) return end;
+  const void *hit = std::memchr(p, c, static_cast<std::size_t>(end - p));
+  return hit ? static_cast<const char *>(hit) : end;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+
+// One flag bit (the top bit of the byte) for every byte of word that equals
+// the byte repeated in pattern. Exact per byte: no carry crosses a byte.
+uint64_t MatchingBytes(uint64_t word, uint64_t pattern) {
+  uint64_t x = word ^ pattern;
+  uint64_t y = (x & kLow7) + kLow7;
+  return ~(y | x | kLow7);
+}
+
+}  // namespace
+
 void SplitFields(std::string_view line, char sep, std::vector<std::string_view> &out) {
   out.clear();
+  const char *base = line.data();
+  const std::size_t size = line.size();
   std::size_t start = 0;
-  while (start < line.size()) {
-    std::size_t end = line.find(sep, start);
-    if (end == std::string_view::npos) {
-      out.push_back(line.substr(start));
-      return;
+  std::size_t i = 0;
+  // A PLU line is over sixty short fields: finding the separators eight
+  // bytes at a time keeps the split from being the cost of a parse.
+  if constexpr (std::endian::native == std::endian::little) {
+    // Long fields (texts) are left to memchr once two words in a row held
+    // no separator.
+    const uint64_t pattern = kOnes * static_cast<unsigned char>(sep);
+    int quietWords = 0;
+    while (i + 8 <= size) {
+      uint64_t word;
+      std::memcpy(&word, base + i, sizeof word);
+      uint64_t hits = MatchingBytes(word, pattern);
+      if (hits == 0 && ++quietWords == 2) {
+        const void *next = std::memchr(base + i, sep, size - i);
+        if (!next) {
+          i = size;
+          break;
+        }
+        std::size_t at = static_cast<std::size_t>(static_cast<const char *>(next) - base);
+        out.emplace_back(base + start, at - start);
+        start = at + 1;
+        i = start;
+        quietWords = 0;
+        continue;
+      }
+      if (hits != 0) quietWords = 0;
+      for (; hits != 0; hits &= hits - 1) {
+        std::size_t at = i + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+        out.emplace_back(base + start, at - start);
+        start = at + 1;
+      }
+      i += 8;
     }
-    out.push_back(line.substr(start, end - start));
-    start = end + 1;
   }
+  for (; i < size; ++i) {
+    if (base[i] != sep) continue;
+    out.emplace_back(base + start, i - start);
+    start = i + 1;
+  }
+  // The end of the line ends a field only when the field holds a byte.
+  if (start < size) out.emplace_back(base + start, size - start);
 }
 
 std::vector<std::string_view> SplitFields(std::string_view line, char sep) {
@@ -63,12 +130,35 @@ Parsed ParseDigits(std::string_view field, uint64_t limit) {
 
 }  // namespace
 
+namespace {
+
+// The decimal reader over [c, end), leaving c where reading stopped: after
+// the digits, or where the first non-digit was found. Overflow ends the
+// reading at once, as no later byte could change the result.
+int32_t ReadDecimalAt(const char *&c, const char *end, int32_t def) {
+  // White space is all at or below the blank, digits above it.
+  while (c != end && static_cast<unsigned char>(*c) <= ' ' && IsSpace(*c)) ++c;
+  bool negative = false;
+  if (c != end && (*c == '+' || *c == '-')) negative = *c++ == '-';
+  const char *digits = c;
+  uint64_t magnitude = 0;
+  for (; c != end; ++c) {
+    auto digit = static_cast<unsigned char>(*c - '0');
+    if (digit > 9) break;
+    magnitude = magnitude * 10 + digit;
+    if (magnitude > (uint64_t{1} << 31)) return def;
+  }
+  if (c == digits) return def;
+  if (negative) return static_cast<int32_t>(-static_cast<int64_t>(magnitude));
+  if (magnitude > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return def;
+  return static_cast<int32_t>(magnitude);
+}
+
+}  // namespace
+
 int32_t ReadDecimal(std::string_view field, int32_t def) {
-  Parsed p = ParseDigits(field, uint64_t{1} << 31);
-  if (!p.ok || p.overflow) return def;
-  if (p.negative) return static_cast<int32_t>(-static_cast<int64_t>(p.magnitude));
-  if (p.magnitude > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return def;
-  return static_cast<int32_t>(p.magnitude);
+  const char *c = field.data();
+  return ReadDecimalAt(c, c + field.size(), def);
 }
 
 bool ReadPort(std::string_view field, uint16_t &port) {
@@ -85,62 +175,115 @@ template <typename T>
 void AppendNumber(std::string &line, T value) {
   char buf[24];
   auto result = std::to_chars(buf, buf + sizeof buf, value);
-  line.append(buf, result.ptr);
+  // The pointer-and-length append; the iterator-range one takes a slow path.
+  line.append(buf, static_cast<std::size_t>(result.ptr - buf));
 }
 
 }  // namespace
+
+char *PutSigned(char *out, int32_t value) {
+  return std::to_chars(out, out + kMaxDecimalLength, value).ptr;
+}
 
 void WriteSigned(std::string &line, int32_t value) { AppendNumber(line, value); }
 void WriteUnsigned(std::string &line, uint32_t value) { AppendNumber(line, value); }
 void WritePort(std::string &line, uint16_t value) { AppendNumber(line, value); }
 
-void WriteReal(std::string &line, double x) {
+namespace {
+
+// x - floor(x), bit for bit, without a library call: below 2^52 in
+// magnitude floor is exact through a 64-bit integer; from there on every
+// double is an integer (and infinities give 0 where the subtraction would
+// give NaN, which ends the scaling loop just the same).
+double Fraction(double x) {
+  if (!(std::fabs(x) < 4503599627370496.0)) return 0.0;
+  auto floored = static_cast<double>(static_cast<int64_t>(x));
+  if (floored > x) floored -= 1.0;
+  return x - floored;
+}
+
+char *PutZeroReal(char *out) {
+  std::memcpy(out, "0,0", 3);
+  return out + 3;
+}
+
+}  // namespace
+
+char *PutReal(char *out, double x) {
   // NaN fails every comparison, so it lands here too.
-  if (!(x <= 9999999.0)) {
-    line.append("0,0");
-    return;
-  }
+  if (!(x <= 9999999.0)) return PutZeroReal(out);
   int32_t decimals = 0;
   constexpr double kSmallestNormal = std::numeric_limits<double>::min();
-  while (!(x > 999999.9) && x - std::floor(x) > kSmallestNormal && decimals < 7) {
+  while (!(x > 999999.9) && Fraction(x) > kSmallestNormal && decimals < 7) {
     x *= 10.0;
     ++decimals;
   }
-  double truncated = std::trunc(x);
-  if (truncated < static_cast<double>(std::numeric_limits<int32_t>::min())) {
-    line.append("0,0");
-    return;
-  }
-  WriteSigned(line, static_cast<int32_t>(truncated));
-  line.push_back(',');
-  WriteSigned(line, decimals);
+  // Truncation toward zero stays inside the signed 32-bit range exactly
+  // when x is above -2147483649.
+  if (x <= -2147483649.0) return PutZeroReal(out);
+  out = PutSigned(out, static_cast<int32_t>(x));
+  *out++ = ',';
+  return PutSigned(out, decimals);
+}
+
+void WriteReal(std::string &line, double x) {
+  char buf[kMaxRealLength];
+  line.append(buf, static_cast<std::size_t>(PutReal(buf, x) - buf));
 }
 
 double ReadReal(std::string_view field, double def) {
   if (field.empty()) return def;
-  std::size_t comma = field.find(',');
-  if (comma == std::string_view::npos) return static_cast<double>(ReadDecimal(field, 0));
-  double value = static_cast<double>(ReadDecimal(field.substr(0, comma), 0));
-  std::string_view rest = field.substr(comma + 1);
-  // Only the part up to a further comma counts as the decimal count.
-  rest = rest.substr(0, rest.find(','));
-  int32_t decimals = ReadDecimal(rest, 0);
-  for (int32_t i = 0; i < decimals; ++i) value /= 10.0;
+  // The decimal reader stops at the first byte that is not part of a
+  // number and a comma never is one, so reading the whole field gives what
+  // reading only its part before the comma would, and likewise for the
+  // part after it; what follows a second comma is never read.
+  const char *c = field.data();
+  const char *end = c + field.size();
+  int32_t m = ReadDecimalAt(c, end, 0);
+  const char *comma = FindByte(c, end, ',');
+  if (comma == end) return static_cast<double>(m);
+  const char *rest = comma + 1;
+  int32_t decimals = ReadDecimalAt(rest, end, 0);
+  // A division by ten whose quotient is exact gives that quotient in double
+  // precision too, so trailing zeros of the mantissa are taken off in
+  // integers; the rest divides in doubles one step at a time, as the
+  // format demands.
+  while (decimals > 0 && m != 0 && m % 10 == 0) {
+    m /= 10;
+    --decimals;
+  }
+  auto value = static_cast<double>(m);
+  // Once the value has reached zero further divisions change nothing, so a
+  // hostile count of two billion costs a few hundred steps, not seconds.
+  for (int32_t i = 0; i < decimals && value != 0.0; ++i) value /= 10.0;
   return value;
 }
 
-void AppendEncodedText(std::string &line, std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t cr = text.find("\r\n", i);
-    if (cr == std::string_view::npos) {
-      line.append(text.substr(i));
-      return;
+char *PutEncodedText(char *out, std::string_view text) {
+  const char *p = text.data();
+  const char *end = p + text.size();
+  while (p != end) {
+    const void *cr = std::memchr(p, '\r', static_cast<std::size_t>(end - p));
+    const char *runEnd = cr ? static_cast<const char *>(cr) : end;
+    std::memcpy(out, p, static_cast<std::size_t>(runEnd - p));
+    out += runEnd - p;
+    p = runEnd;
+    if (p == end) break;
+    if (p + 1 != end && p[1] == '\n') {
+      *out++ = kVt;
+      p += 2;
+    } else {
+      *out++ = *p++;
     }
-    line.append(text.substr(i, cr - i));
-    line.push_back(kVt);
-    i = cr + 2;
   }
+  return out;
+}
+
+void AppendEncodedText(std::string &line, std::string_view text) {
+  std::size_t start = line.size();
+  line.resize(start + text.size());
+  char *end = PutEncodedText(line.data() + start, text);
+  line.resize(static_cast<std::size_t>(end - line.data()));
 }
 
 std::string EncodeText(std::string_view text) {
@@ -152,17 +295,24 @@ std::string EncodeText(std::string_view text) {
 
 void DecodeText(char *dest, std::size_t width, std::string_view field) {
   if (width == 0) return;
-  std::size_t room = width - 1;
+  const std::size_t room = width - 1;
   std::size_t n = 0;
-  for (char c : field) {
+  std::size_t i = 0;
+  // Copies the runs between VT bytes whole; each VT becomes CR LF, and the
+  // cut may fall between the two.
+  while (n < room && i < field.size()) {
+    const void *vt = std::memchr(field.data() + i, kVt, field.size() - i);
+    std::size_t runEnd =
+        vt ? static_cast<std::size_t>(static_cast<const char *>(vt) - field.data()) : field.size();
+    std::size_t run = std::min(runEnd - i, room - n);
+    std::memcpy(dest + n, field.data() + i, run);
+    n += run;
+    i += run;
+    if (n == room || i == field.size()) break;
+    dest[n++] = '\r';
     if (n == room) break;
-    if (c == kVt) {
-      dest[n++] = '\r';
-      if (n == room) break;
-      dest[n++] = '\n';
-    } else {
-      dest[n++] = c;
-    }
+    dest[n++] = '\n';
+    ++i;
   }
   dest[n] = '\0';
 }

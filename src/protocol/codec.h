@@ -51,6 +51,16 @@ void WritePort(std::string &line, uint16_t value);
 // value ever reaches an undefined conversion.
 void WriteReal(std::string &line, double value);
 
+// The same writers into a caller's buffer, for line builders that size a
+// line once instead of growing it per field. Each returns the end of what
+// it wrote; out must have room for the stated maximum.
+inline constexpr std::size_t kMaxDecimalLength = 11;  // "-2147483648"
+inline constexpr std::size_t kMaxRealLength = 13;     // "-2147483648,7"
+char *PutSigned(char *out, int32_t value);
+char *PutReal(char *out, double value);
+// Writes at most text.size() bytes: encoding only ever shortens a text.
+char *PutEncodedText(char *out, std::string_view text);
+
 // Reads "M,D" (or a plain integer); an empty field gives def.
 double ReadReal(std::string_view field, double def);
 

@@ -50,48 +50,95 @@ const FieldSpec *TableSchema::Find(std::string_view name) const {
   return nullptr;
 }
 
-void InitRecord(const TableSchema &schema, void *record) {
-  std::memset(record, 0, schema.recordSize);
-  for (const FieldSpec &f : schema.fields) {
-    switch (f.kind) {
-      case FieldKind::Integer:
-      case FieldKind::Year:
-        if (f.initValue != 0.0) SetInt(record, f.offset, static_cast<int32_t>(f.initValue));
-        break;
-      case FieldKind::Real:
-        if (f.initValue != 0.0) SetReal(record, f.offset, f.initValue);
-        break;
-      case FieldKind::Text:
-      case FieldKind::RawText:
-        if (!f.initText.empty()) DecodeText(TextAt(record, f.offset), f.width, f.initText);
-        break;
-    }
-  }
-}
+namespace {
 
-void WriteField(std::string &line, const FieldSpec &f, const void *record) {
+void ApplyInit(const FieldSpec &f, void *record) {
   switch (f.kind) {
     case FieldKind::Integer:
-      WriteSigned(line, GetInt(record, f.offset));
-      break;
     case FieldKind::Year:
-      // Wraps like the scale's own arithmetic rather than overflowing.
-      WriteSigned(line, static_cast<int32_t>(static_cast<uint32_t>(GetInt(record, f.offset)) - 2000u));
+      if (f.initValue != 0.0) SetInt(record, f.offset, static_cast<int32_t>(f.initValue));
       break;
     case FieldKind::Real:
-      WriteReal(line, GetReal(record, f.offset));
+      if (f.initValue != 0.0) SetReal(record, f.offset, f.initValue);
       break;
     case FieldKind::Text:
-      AppendEncodedText(line, FieldText(TextAt(record, f.offset), f.width));
-      break;
     case FieldKind::RawText:
-      line.append(FieldText(TextAt(record, f.offset), f.width));
+      if (!f.initText.empty()) DecodeText(TextAt(record, f.offset), f.width, f.initText);
       break;
   }
-  line.push_back(kTab);
 }
 
-void ReadField(const FieldSpec &f, std::string_view value, void *record) {
+bool IsText(const FieldSpec &f) {
+  return f.kind == FieldKind::Text || f.kind == FieldKind::RawText;
+}
+
+}  // namespace
+
+void InitRecord(const TableSchema &schema, void *record) {
+  std::memset(record, 0, schema.recordSize);
+  for (const FieldSpec &f : schema.fields) ApplyInit(f, record);
+}
+
+namespace {
+
+// Wraps like the scale's own arithmetic rather than overflowing.
+int32_t WireYear(int32_t year) {
+  return static_cast<int32_t>(static_cast<uint32_t>(year) - 2000u);
+}
+
+// The most bytes a field can take on the line, its TAB included.
+std::size_t MaxFieldLength(const FieldSpec &f) {
+  switch (f.kind) {
+    case FieldKind::Integer:
+    case FieldKind::Year:
+      return kMaxDecimalLength + 1;
+    case FieldKind::Real:
+      return kMaxRealLength + 1;
+    case FieldKind::Text:
+    case FieldKind::RawText:
+      return f.width + 1;
+  }
+  return 0;
+}
+
+char *PutField(char *out, const FieldSpec &f, const void *record) {
+  switch (f.kind) {
+    case FieldKind::Integer:
+      out = PutSigned(out, GetInt(record, f.offset));
+      break;
+    case FieldKind::Year:
+      out = PutSigned(out, WireYear(GetInt(record, f.offset)));
+      break;
+    case FieldKind::Real:
+      out = PutReal(out, GetReal(record, f.offset));
+      break;
+    case FieldKind::Text:
+      out = PutEncodedText(out, FieldText(TextAt(record, f.offset), f.width));
+      break;
+    case FieldKind::RawText: {
+      std::string_view text = FieldText(TextAt(record, f.offset), f.width);
+      std::memcpy(out, text.data(), text.size());
+      out += text.size();
+      break;
+    }
+  }
+  *out++ = kTab;
+  return out;
+}
+
+}  // namespace
+
+void WriteField(std::string &line, const FieldSpec &f, const void *record) {
+  std::size_t start = line.size();
+  line.resize(start + MaxFieldLength(f));
+  char *end = PutField(line.data() + start, f, record);
+  line.resize(static_cast<std::size_t>(end - line.data()));
+}
+
+namespace {
+
+// Inlined into the line parser, which calls it for every field.
+inline void ReadInto(const FieldSpec &f, std::string_view value, void *record) {
   switch (f.kind) {
     case FieldKind::Integer:
       SetInt(record, f.offset, ReadDecimal(value, static_cast<int32_t>(f.readDefault)));
@@ -110,10 +157,26 @@ void ReadField(const FieldSpec &f, std::string_view value, void *record) {
   }
 }
 
+}  // namespace
+
+void ReadField(const FieldSpec &f, std::string_view value, void *record) {
+  ReadInto(f, value, record);
+}
+
 void AppendRecordLine(std::string &line, const TableSchema &schema, const void *record) {
-  line.append(schema.code);
-  line.push_back(kTab);
-  for (const FieldSpec &f : schema.fields) WriteField(line, f, record);
+  // Sized once for the longest line the record could give, written through
+  // a pointer, then cut to what was written: one resize instead of a
+  // capacity check per number and per TAB.
+  std::size_t room = schema.code.size() + 1;
+  for (const FieldSpec &f : schema.fields) room += MaxFieldLength(f);
+  std::size_t start = line.size();
+  line.resize(start + room);
+  char *out = line.data() + start;
+  std::memcpy(out, schema.code.data(), schema.code.size());
+  out += schema.code.size();
+  *out++ = kTab;
+  for (const FieldSpec &f : schema.fields) out = PutField(out, f, record);
+  line.resize(static_cast<std::size_t>(out - line.data()));
 }
 
 std::string BuildRecordLine(const TableSchema &schema, const void *record) {
@@ -125,9 +188,17 @@ std::string BuildRecordLine(const TableSchema &schema, const void *record) {
 
 void ParseRecordLine(const TableSchema &schema, const std::vector<std::string_view> &fields,
                      void *record) {
-  InitRecord(schema, record);
+  // The Init record, except that a number the line carries is not given its
+  // default first only to be overwritten. A text is, since a shorter text
+  // read over it leaves the default's tail behind its terminator, and the
+  // record's bytes are the same either way.
+  std::memset(record, 0, schema.recordSize);
   std::size_t n = std::min(fields.size() - (fields.empty() ? 0 : 1), schema.fields.size());
-  for (std::size_t i = 0; i < n; ++i) ReadField(schema.fields[i], fields[i + 1], record);
+  for (std::size_t i = 0; i < schema.fields.size(); ++i) {
+    const FieldSpec &f = schema.fields[i];
+    if (i >= n || IsText(f)) ApplyInit(f, record);
+    if (i < n) ReadInto(f, fields[i + 1], record);
+  }
 }
 
 }  // namespace vantrel

@@ -70,12 +70,14 @@ double TextAsNumber(std::string_view text) {
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   // Only plain decimal forms count: no hex, no "inf" or "nan", whatever the
   // locale says the decimal point is.
-  bool digitAhead = i < text.size() && (IsDigit(text[i]) ||
-                                        (text[i] == '.' && i + 1 < text.size() && IsDigit(text[i + 1])));
+  bool digitAhead =
+      i < text.size() &&
+      (IsDigit(text[i]) || (text[i] == '.' && i + 1 < text.size() && IsDigit(text[i + 1])));
   if (!digitAhead) return 0.0;
   double value = 0.0;
   const char *begin = text.data() + i;
-  auto result = std::from_chars(begin, text.data() + text.size(), value, std::chars_format::general);
+  auto result =
+      std::from_chars(begin, text.data() + text.size(), value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
     // Template texts are short, so only the exponent can be out of range: a
     // negative one underflows to zero, a positive one overflows to infinity.

@@ -32,7 +32,7 @@ PrintFormatStaging &StagedPrintFormats();
 class PrintFormatParser {
  public:
   // The observer, when given, hears Progress(formats - 1) after each LAE.
-  PrintFormatParser(UploadLists &into, TransferObserver *observer = nullptr)
+  explicit PrintFormatParser(UploadLists &into, TransferObserver *observer = nullptr)
       : into_(into), observer_(observer) {}
 
   void Feed(const std::vector<std::string_view> &fields);

@@ -57,6 +57,15 @@ TEST(SimFlow, DoubledEscBytesAreStoredOnce) {
   EXPECT_EQ(client.Upload("RWT", "1"), "RWT\t1\ta\x1b" "b\x1b\x1b\t\r\nEND\tRWT\t\r\n");
 }
 
+TEST(SimFlow, AnExchangeSentByteByByteGivesTheSameAnswer) {
+  SimProcess sim({"--connect-type", "1", "--allowance", "-1"});
+  RawClient client(sim.Port());
+  const std::string wire = "\x1bRDWL\tRWT\t\r\nRWT\t2\t\x1b\x1bx\t\r\nEND\tRWT\t\r\n\x1bRUPL\tRWT\t2\t\n";
+  for (char c : wire) ASSERT_TRUE(client.Send(std::string(1, c)));
+  EXPECT_EQ(client.ReadUntil("END\tRWT\t\r\n"),
+            "\x1b" "2S-1" "\x1b" "2S-1" "RWT\t2\t\x1bx\t\r\nEND\tRWT\t\r\n");
+}
+
 TEST(SimFlow, PlainModeKeepsEscBytesAsTheyCame) {
   SimProcess sim;
   RawClient client(sim.Port());

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -31,6 +32,9 @@ RawClient::RawClient(uint16_t port) {
     close(fd_);
     fd_ = -1;
   }
+  // Small sends leave as they are, so a test can cut an exchange anywhere.
+  int one = 1;
+  if (fd_ >= 0) setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
 RawClient::~RawClient() {

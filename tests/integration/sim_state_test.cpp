@@ -86,6 +86,8 @@ TEST(SimState, LogAndDumpMaskPasswords) {
   {
     RawClient client(sim.Port());
     client.Send("DWL\tPAS\t\r\nPAS\t3\t7654321\t\r\nEND\tPAS\t\r\n");
+    // Out of place, so it is only noted, and masked there too.
+    client.Send("PAS\t4\t7654321\t\r\n");
     client.Send("DWL\tBAR\t\r\nBAR\t1\tx\x1b\t\r\nEND\tBAR\t\r\n");
     client.Upload("BAR", "0");
   }
@@ -94,6 +96,7 @@ TEST(SimState, LogAndDumpMaskPasswords) {
   std::string text = ReadFile(log);
   EXPECT_NE(text.find("conn 1 < PAS\\t3\\t****\\t\n"), std::string::npos) << text;
   EXPECT_NE(text.find("conn 1 > BAR\\t1\\tx\\x1b\\t\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("conn 1 - ignored: PAS\\t4\\t****\\t\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("7654321"), std::string::npos);
   EXPECT_EQ(sim.Output(),
             "scale 1\n"

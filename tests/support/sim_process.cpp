@@ -13,6 +13,12 @@
 
 extern char **environ;
 
+// Builds without the simulator (the sanitizer run of the unit tests) still
+// compile the support library; starting a simulator there fails at once.
+#ifndef VANTREL_SIM_PATH
+#define VANTREL_SIM_PATH ""
+#endif
+
 namespace vantrel::test {
 namespace {
 

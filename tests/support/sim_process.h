@@ -5,7 +5,7 @@
 //   int status = sim.Stop();   // or let the destructor stop it
 //
 // The simulator runs VANTREL_SIM_PATH with "--listen 127.0.0.1:0" followed
-// by the extra arguments. The constructor waits at most 10 s for its
+// by the extra arguments (a later --listen among them wins). The constructor waits at most 10 s for its
 // "listening on" lines and its "ready" line and throws std::runtime_error
 // when they do not come. It is stopped by its process id only: SIGTERM, a
 // bounded wait, then SIGKILL.

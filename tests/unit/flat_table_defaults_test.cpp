@@ -30,8 +30,8 @@ TEST(UnitDefaults, AbsentFieldsKeepInitValuesUnreadableOnesReadZero) {
     int32_t value1;
     double value2;
   } cases[] = {
-      {"UNT\t3\tKilo\t", 2, 1.0},        {"UNT\t3\tKilo\t7\t", 7, 1.0},
-      {"UNT\t3\tKilo\t7\t5\t", 7, 5.0},  {"UNT\t3\tKilo\t\t\t", 0, 0.0},
+      {"UNT\t3\tKilo\t", 2, 1.0},         {"UNT\t3\tKilo\t7\t", 7, 1.0},
+      {"UNT\t3\tKilo\t7\t5\t", 7, 5.0},   {"UNT\t3\tKilo\t\t\t", 0, 0.0},
       {"UNT\t3\tKilo\tx\tabc\t", 0, 0.0}, {"UNT\t3\tKilo\t-4\t125,2\t", -4, 1.25},
   };
   for (const Case &c : cases) {
@@ -40,7 +40,8 @@ TEST(UnitDefaults, AbsentFieldsKeepInitValuesUnreadableOnesReadZero) {
     EXPECT_EQ(r.Number, 3);
     EXPECT_STREQ(r.Name, "Kilo");
     EXPECT_EQ(r.Value1, c.value1);
-    EXPECT_EQ(r.Value2, c.value2);
+    double value2 = r.Value2;  // packed: the assertion must not bind to the field
+    EXPECT_EQ(value2, c.value2);
   }
 }
 
@@ -48,7 +49,8 @@ TEST(ClassDefaults, Value1IsTenOnlyWhenAbsent) {
   struct Case {
     const char *line;
     int32_t value1;
-  } cases[] = {{"CLS\t", 10}, {"CLS\t4\tA\t", 10}, {"CLS\t4\tA\t\t", 0}, {"CLS\t4\tA\t12abc\t", 12}};
+  } cases[] = {
+      {"CLS\t", 10}, {"CLS\t4\tA\t", 10}, {"CLS\t4\tA\t\t", 0}, {"CLS\t4\tA\t12abc\t", 12}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
     auto r = UploadOne<ClassRecord>(c.line, KQ_GetClass, KQ_GetFirstClass, KQ_GetNextClass);
@@ -66,8 +68,8 @@ TEST(DatedTables, YearTravelsMinus2000) {
   ASSERT_EQ(KQ_SetTC1(link.Handle()), 1);
   EXPECT_EQ(link.sent[1], "TC1\t0\t\t\t\t\t\t0,0\t0\t-1\t1\t1\t0\t0\t0\t0\t0,0\t\r\n");
 
-  auto read = UploadOne<Tc1Record>("TC1\t1\t\t\t\t\t\t\t\t12\t", KQ_GetTC1, KQ_GetFirstTC1,
-                                   KQ_GetNextTC1);
+  auto read =
+      UploadOne<Tc1Record>("TC1\t1\t\t\t\t\t\t\t\t12\t", KQ_GetTC1, KQ_GetFirstTC1, KQ_GetNextTC1);
   EXPECT_EQ(read.Year, 2012);
   EXPECT_EQ(read.Month, 1);
   EXPECT_EQ(read.Day, 1);
@@ -91,12 +93,14 @@ TEST(DatedTables, YearTravelsMinus2000) {
 }
 
 TEST(PluUpload, RealsReadAsMantissaAndDecimals) {
-  auto r = UploadOne<PluRecord>("PLU\t7\t\t\t\t1234,2\t5\t", KQ_GetPLU, KQ_GetFirstPLU,
-                                KQ_GetNextPLU);
+  auto r =
+      UploadOne<PluRecord>("PLU\t7\t\t\t\t1234,2\t5\t", KQ_GetPLU, KQ_GetFirstPLU, KQ_GetNextPLU);
   EXPECT_EQ(r.Number, 7);
-  EXPECT_DOUBLE_EQ(r.Price, 12.34);
-  EXPECT_EQ(r.Cost, 5.0);
-  EXPECT_EQ(r.Tare, 0.0);
+  // Packed reals are copied out: an assertion must not bind to them.
+  double price = r.Price, cost = r.Cost, tare = r.Tare;
+  EXPECT_DOUBLE_EQ(price, 12.34);
+  EXPECT_EQ(cost, 5.0);
+  EXPECT_EQ(tare, 0.0);
   EXPECT_EQ(r.Class, 9);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "flat_exports.h"
 #include "test_link.h"
 
 namespace {
@@ -21,19 +22,8 @@ std::string Repeat(const std::string &s, int n) {
   return out;
 }
 
-// One table's exports behind type-erased pointers, plus what its records
-// look like on the wire.
-struct Family {
-  const char *code;
-  std::size_t size;
-  int (*init)(void *);
-  int (*clear)(KQ_Link *, int);
-  int (*setFirst)();
-  int (*setNext)(const void *);
-  int (*set)(KQ_Link *);
-  int (*get)(KQ_Link *, int);
-  int (*getFirst)(KQ_Link *);
-  int (*getNext)(KQ_Link *, void *);
+// One table's exports plus what its records look like on the wire.
+struct Family : vantrel::test::FlatExports {
   int getOk;            // what a complete upload without numbered records gives
   const char *foreign;  // the code of a table whose lines it must skip
   std::string freshLine;
@@ -41,11 +31,7 @@ struct Family {
   std::string filledLine;
 };
 
-#define FAMILY(S, R)                                                                   \
-  #S, sizeof(R), [](void *r) { return KQ_Init##S(static_cast<R *>(r)); }, KQ_Clear##S, \
-      KQ_SetFirst##S, [](const void *r) { return KQ_SetNext##S(static_cast<const R *>(r)); }, \
-      KQ_Set##S, KQ_Get##S, KQ_GetFirst##S,                                            \
-      [](KQ_Link *l, void *r) { return KQ_GetNext##S(l, static_cast<R *>(r)); }
+#define FAMILY(S, R) VANTREL_TEST_FLAT_EXPORTS(S, R)
 
 template <typename R>
 R &As(void *p) {
@@ -163,7 +149,7 @@ class FlatTables : public ::testing::Test {
 
 TEST_F(FlatTables, RecordFreshFromInitSendsExactLines) {
   for (const Family &f : families) {
-    SCOPED_TRACE(f.code);
+    SCOPED_TRACE(f.name);
     std::vector<char> record(f.size, '\x55');
     f.init(record.data());
     EXPECT_EQ(f.setFirst(), 1);
@@ -177,7 +163,7 @@ TEST_F(FlatTables, RecordFreshFromInitSendsExactLines) {
 
 TEST_F(FlatTables, EmptyStagingSendsOnlyTheFrame) {
   for (const Family &f : families) {
-    SCOPED_TRACE(f.code);
+    SCOPED_TRACE(f.name);
     f.setFirst();
     TestLink link;
     EXPECT_EQ(f.set(link.Handle()), 1);
@@ -187,7 +173,7 @@ TEST_F(FlatTables, EmptyStagingSendsOnlyTheFrame) {
 
 TEST_F(FlatTables, FilledRecordSendsEveryFieldInPlaceAndComesBackIdentical) {
   for (const Family &f : families) {
-    SCOPED_TRACE(f.code);
+    SCOPED_TRACE(f.name);
     std::vector<char> record(f.size, 0);
     f.fill(record.data());
     f.setFirst();
@@ -209,7 +195,7 @@ TEST_F(FlatTables, FilledRecordSendsEveryFieldInPlaceAndComesBackIdentical) {
 
 TEST_F(FlatTables, LineHoldingOnlyTheCodeGivesTheInitRecord) {
   for (const Family &f : families) {
-    SCOPED_TRACE(f.code);
+    SCOPED_TRACE(f.name);
     TestLink link;
     link.Answer(Code(f)).Answer(Code(f) + "\t").Answer("END");
     EXPECT_EQ(f.get(link.Handle(), 1), f.getOk);
@@ -227,9 +213,10 @@ TEST_F(FlatTables, LineHoldingOnlyTheCodeGivesTheInitRecord) {
 
 TEST_F(FlatTables, ForeignAndEmptyLinesAreSkipped) {
   for (const Family &f : families) {
-    SCOPED_TRACE(f.code);
+    SCOPED_TRACE(f.name);
     TestLink link;
-    link.Answer(std::string(f.foreign) + "\t5\tx\t").Answer("").Answer(Code(f) + "\t").Answer("END\t");
+    link.Answer(std::string(f.foreign) + "\t5\tx\t").Answer("").Answer(Code(f) + "\t");
+    link.Answer("END\t");
     EXPECT_EQ(f.get(link.Handle(), 0), f.getOk);
     EXPECT_EQ(f.getFirst(link.Handle()), 1);
   }
@@ -237,7 +224,7 @@ TEST_F(FlatTables, ForeignAndEmptyLinesAreSkipped) {
 
 TEST_F(FlatTables, NegativeCountTravelsAsUnsigned) {
   for (const Family &f : families) {
-    SCOPED_TRACE(f.code);
+    SCOPED_TRACE(f.name);
     TestLink link;
     EXPECT_EQ(f.clear(link.Handle(), -1), 1);
     link.Answer("END");
@@ -250,7 +237,7 @@ TEST_F(FlatTables, NegativeCountTravelsAsUnsigned) {
 
 TEST_F(FlatTables, NullOrClosedLinkIsRefusedWithoutSending) {
   for (const Family &f : families) {
-    SCOPED_TRACE(f.code);
+    SCOPED_TRACE(f.name);
     TestLink closed;
     closed.open = false;
     std::vector<char> record(f.size);
@@ -290,7 +277,7 @@ TEST_F(FlatTables, LongTextsAreCutToTheirField) {
   };
   for (const Cut &c : cuts) {
     const Family &f = families[c.family];
-    SCOPED_TRACE(std::string(f.code) + " position " + std::to_string(c.position));
+    SCOPED_TRACE(std::string(f.name) + " position " + std::to_string(c.position));
     TestLink link;
     link.Answer(Code(f) + Repeat("\t", c.position) + std::string(c.received, 'x') + "\t")
         .Answer("END");

@@ -150,7 +150,8 @@ TEST(PluFields, TextValuesAreReadAsNumbers) {
     SetPluField(r, "Number", Text(c.text));
     SetPluField(r, "Price", Text(c.text));
     EXPECT_EQ(r.Number, c.asInt);
-    EXPECT_EQ(r.Price, c.asReal);
+    double price = r.Price;  // packed: the assertion must not bind to the field
+    EXPECT_EQ(price, c.asReal);
   }
 }
 

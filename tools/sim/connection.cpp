@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
+#include <cstdio>
 
 #include "answer_writer.h"
 #include "flow_control.h"

@@ -50,7 +50,7 @@ class Simulator {
  private:
   std::string Prepare();
   void Announce();
-  void Finish();
+  bool Finish();
 
   const Options &options_;
   Logger log_;
@@ -96,24 +96,28 @@ int Simulator::Run(const sigset_t &stopSignals) {
   }
   int signal = 0;
   sigwait(&stopSignals, &signal);
-  Finish();
-  return 0;
+  return Finish() ? 0 : 1;
 }
 
-void Simulator::Finish() {
+// False when the tables could not be saved.
+bool Simulator::Finish() {
   stop_.Trigger();
   server_->Join();
   if (udp_) udp_->Join();
+  bool saved = true;
   for (std::size_t i = 0; i < states_.size(); ++i) {
-    if (!states_[i]->Save(*scales_[i])) Fail("cannot save " + states_[i]->Path(), 1);
+    if (states_[i]->Save(*scales_[i])) continue;
+    Fail("cannot save " + states_[i]->Path(), 1);
+    saved = false;
   }
-  if (!options_.dump) return;
+  if (!options_.dump) return saved;
   for (const auto &scale : scales_) {
     std::printf("scale %d\n", scale->Identity().number);
     std::string script = scale->Script(true);
     std::fwrite(script.data(), 1, script.size(), stdout);
   }
   std::fflush(stdout);
+  return saved;
 }
 
 }  // namespace

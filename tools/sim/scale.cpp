@@ -4,11 +4,12 @@
 #include "protocol/codec.h"
 #include "vantrel/version.h"
 
+#define VANTREL_SIM_STR2(x) #x
+#define VANTREL_SIM_STR(x) VANTREL_SIM_STR2(x)
+
 namespace vantrel::sim {
 namespace {
 
-#define VANTREL_SIM_STR2(x) #x
-#define VANTREL_SIM_STR(x) VANTREL_SIM_STR2(x)
 constexpr std::string_view kModel = "VANTREL-SIM";
 constexpr std::string_view kVersion = VANTREL_SIM_STR(VANTREL_VERSION_MAJOR) "." VANTREL_SIM_STR(
     VANTREL_VERSION_MINOR) "." VANTREL_SIM_STR(VANTREL_VERSION_PATCH);

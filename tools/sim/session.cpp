@@ -64,7 +64,7 @@ void Session::Command(std::string_view line, const std::vector<std::string_view>
     return;
   }
   if (verb == "END") return;
-  log_.Note(who_, "ignored: " + std::string(line));
+  log_.Note(who_, "ignored: " + MaskSecrets(line));
 }
 
 void Session::DownloadLine(std::string_view line, const std::vector<std::string_view> &fields, Reply &reply) {
@@ -90,7 +90,9 @@ void Session::DownloadLine(std::string_view line, const std::vector<std::string_
     Command(line, fields, reply);
     return;
   }
-  log_.Note(who_, "ignored in download of " + downloadCode_ + ": " + std::string(line));
+  // A saved information block carries its INA line for answer files only.
+  if (downloadCode_ == "INF" && code == "INA") return;
+  log_.Note(who_, "ignored in download of " + downloadCode_ + ": " + MaskSecrets(line));
 }
 
 void Session::EndDownload() {

@@ -1,6 +1,5 @@
 #include "table.h"
 
-#include <algorithm>
 
 #include "protocol/codec.h"
 
@@ -17,19 +16,29 @@ int KeyField(std::string_view code) {
 }  // namespace
 
 void Table::Put(Group group) {
-  auto same = std::find_if(groups_.begin(), groups_.end(),
-                           [&](const Group &g) { return g.key == group.key; });
-  if (same != groups_.end()) {
-    *same = std::move(group);
+  auto [at, added] = index_.try_emplace(group.key, groups_.size());
+  if (!added) {
+    groups_[at->second] = std::move(group);
     return;
   }
   groups_.push_back(std::move(group));
+}
+
+void Table::Clear() {
+  groups_.clear();
+  index_.clear();
 }
 
 void Table::RemoveUpTo(std::string_view code, int32_t n) {
   std::erase_if(groups_, [&](const Group &g) {
     return !g.lines.empty() && NumberOf(code, g.lines.front()) <= n;
   });
+  Reindex();
+}
+
+void Table::Reindex() {
+  index_.clear();
+  for (std::size_t i = 0; i < groups_.size(); ++i) index_.emplace(groups_[i].key, i);
 }
 
 std::string KeyOf(std::string_view code, std::string_view headLine) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vantrel::sim {
@@ -20,14 +21,18 @@ class Table {
   // Replaces the group with the same key in place, else appends it, as a
   // scale updates an item by its number.
   void Put(Group group);
-  void Clear() { groups_.clear(); }
+  void Clear();
   // Removes the groups whose number (see NumberOf) is at most n.
   void RemoveUpTo(std::string_view code, int32_t n);
   bool Empty() const { return groups_.empty(); }
   const std::vector<Group> &Groups() const { return groups_; }
 
  private:
+  void Reindex();
+
   std::vector<Group> groups_;
+  // Key to position in groups_, so a large download is not quadratic.
+  std::unordered_map<std::string, std::size_t> index_;
 };
 
 // The key of a group from its first line: the first field after the code,
