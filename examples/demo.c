@@ -3,7 +3,12 @@
  * set and read its clock, send barcode layouts, items with prices, a
  * department, a unit and a label format, and read each of them back.
  *
- *   demo [address[:port]]      (default 127.0.0.1:33581)
+ *   demo [address[:port] [work-folder items-file]]   (default 127.0.0.1:33581)
+ *
+ * With a work folder it also writes the same downloads to a script file
+ * instead of a scale, and pushes a text file of items through the string
+ * mode (the template comes from the ".lang" file beside the library) and
+ * reads the scale's items back into a text file.
  *
  * Written against the public header only; every call below is one a real
  * back-office program makes. Exits 0 when every step worked.
@@ -85,7 +90,8 @@ static int PrintItems(KQ_Link *link) {
     printf("Items read back: %d\n", count);
     printf("  %-6s %-8s %-16s %8s\n", "Number", "Code", "Name", "Price");
     while (KQ_GetNextPLU(link, &plu)) {
-        printf("  %-6d %-8d %-16s %8.2f\n", (int)plu.Number, (int)plu.ItemCode, plu.Name, plu.Price);
+        printf("  %-6d %-8d %-16s %8.2f\n", (int)plu.Number, (int)plu.ItemCode, plu.Name,
+               plu.Price);
     }
     return count;
 }
@@ -134,6 +140,56 @@ static int SendAndReadSmallTables(KQ_Link *link) {
     return 1;
 }
 
+static void StageEverything(void) {
+    StageBarcodes();
+    StageItems();
+}
+
+/* The same downloads, written to a script file instead of a scale. */
+static int WriteScript(const char *folder) {
+    char path[1024];
+    KQ_Link *script;
+    snprintf(path, sizeof path, "%s/demo.ecs", folder);
+    script = KQ_OpenFile(NULL, path);
+    if (!script) return 0;
+    StageEverything();
+    if (!KQ_SetBarcode(script) || !KQ_SetPLU(script)) {
+        KQ_Close(script);
+        return 0;
+    }
+    KQ_Close(script); /* writes the trailer */
+    printf("Script written to %s\n", path);
+    return 1;
+}
+
+static void PrintFile(const char *path) {
+    char line[512];
+    FILE *f = fopen(path, "r");
+    if (!f) return;
+    while (fgets(line, sizeof line, f)) printf("  %s", line);
+    fclose(f);
+}
+
+/* Text file of items to the scale and back through the string mode. */
+static int StringMode(const char *address, const char *folder, const char *items) {
+    char back[1024];
+    int result;
+    snprintf(back, sizeof back, "%s/items_back.txt", folder);
+    result = KQs_ToScale_Device_PLU(items, address);
+    if (result != 1) {
+        fprintf(stderr, "demo: string mode send gave %d\n", result);
+        return 0;
+    }
+    result = KQs_FromScale_Device_PLU(address, back);
+    if (result != 1) {
+        fprintf(stderr, "demo: string mode read gave %d\n", result);
+        return 0;
+    }
+    printf("String mode: %s sent; the scale's items as text:\n", items);
+    PrintFile(back);
+    return 1;
+}
+
 int main(int argc, char **argv) {
     const char *address = argc > 1 ? argv[1] : "127.0.0.1:33581";
     char target[64];
@@ -170,5 +226,10 @@ int main(int argc, char **argv) {
 
     KQ_Close(link);
     printf("Closed.\n");
+
+    if (argc > 3) {
+        if (!WriteScript(argv[2])) return Fail("writing the script file", NULL);
+        if (!StringMode(address, argv[2], argv[3])) return Fail("string mode", NULL);
+    }
     return 0;
 }

@@ -50,7 +50,16 @@ if [ -z "$address" ]; then
 fi
 
 echo "Simulator listening on $address"
+
+# The string mode takes its template from the ".lang" file beside the
+# library; give the demo a copy of the library with the example file beside
+# it rather than writing into the build folder.
+root=$(cd "$(dirname "$0")/.." && pwd)
+cp "$build"/libvantrel.so.* "$work/"
+cp "$root/examples/string_mode.lang" "$work/libvantrel.lang"
+
 status=0
-timeout 60 "$demo" "$address" || status=$?
+LD_LIBRARY_PATH="$work${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+  timeout 60 "$demo" "$address" "$work" "$root/examples/items.txt" || status=$?
 stop_sim
 exit "$status"

@@ -638,6 +638,20 @@ VANTREL_API KQ_Link *KQ_OpenUsb(int vendorId, int productId, int inEndpoint, int
                                 int timeoutMs, int bufferSize);
 
 /* ---- links: script files ------------------------------------------------ */
+/* Opens a link that stands in for a scale. Everything the table functions
+ * would send is written to scriptFile (created or truncated; it starts with
+ * "ECS\tVER\t100\t" and KQ_Close ends it with "END\tECS\t"), except the
+ * "UPL" request lines; each upload is answered from the download block of
+ * its table ("DWL", TAB, code, TAB ... up to the "END" line) in answerFile,
+ * searched from the start of the file on every request, so a script written
+ * earlier serves as an answer file. Either name may be NULL: without a
+ * script file downloads and clears fail, without an answer file uploads
+ * fail. NULL when neither file opens.
+ * The answer file is read when the link opens: when both names denote the
+ * same file, the uploads are answered from what it held before the script
+ * replaced it. KQ_Close answers its clock reading from a "TIM" block when
+ * the answer file has one. */
+VANTREL_API KQ_Link *KQ_OpenFile(const char *answerFile, const char *scriptFile);
 
 /* ---- discovery ---------------------------------------------------------- */
 /* UDP search: broadcasts the query "UDP\t\r\n" five times to
@@ -907,6 +921,41 @@ VANTREL_API int KQ_SetBitmap(KQ_Link *link);
 /* ---- window variants and progress handler -------------------------------- */
 
 /* ---- string mode -------------------------------------------------------- */
+/* Text files of items become PLU records by a template, and a scale's PLU
+ * table becomes a text file by the same template run backwards. The
+ * template is the first interface string (".lang" file beside the library)
+ * that begins with "FILE_PLU": the text after it, "#step#step...". Input
+ * lines that are empty or begin with "#" are skipped; CR LF and LF both end
+ * a line. Addresses are "a.b.c.d" or "a.b.c.d:port" (33581 by default);
+ * each export that reaches a scale tries five times to connect and closes
+ * its link before it returns.
+ * Results: 1 success; -1 no template; -2 the template does not begin with
+ * "#" or has no step; -3 the input file cannot be read; -4 a scale to send
+ * to cannot be reached; -6 the scale to read from cannot be reached; -7 the
+ * output file cannot be created; -8 the list file cannot be read; 0 only
+ * for an internal failure such as lack of memory. The exports must not run
+ * on two threads at once. */
+
+/* Empties the collected text. 1. */
+VANTREL_API int KQs_String_Init(void);
+/* Converts the file and appends "DWL\tPLU\t", its record lines and
+ * "END\tPLU\t" to the collected text. Nothing is sent. 1, -1, -2, -3. */
+VANTREL_API int KQs_String_Add_PLU(const char *path);
+/* Connects, converts the file into a fresh collected text and sends it
+ * whole; nothing is read back. 1, -4, -1, -2, -3. */
+VANTREL_API int KQs_ToScale_Device_PLU(const char *path, const char *address);
+/* Converts the file once, then sends it to every address of listPath (one
+ * a line; empty lines and lines beginning with "#" skipped). At the first
+ * scale that cannot be reached it returns -4 without trying the rest.
+ * 1, -1, -2, -3, -8, -4. reserved is not used. */
+VANTREL_API int KQs_ToScale_Device_List_PLU(const char *path, const char *listPath,
+                                            const char *reserved);
+/* Reads the scale's PLU table (n = 1) and writes one line per record, each
+ * ended by CR LF, to outputPath (created or truncated). 1, -6, -1, -2, -7. */
+VANTREL_API int KQs_FromScale_Device_PLU(const char *address, const char *outputPath);
+/* Returns 1 and does nothing else: no connection is made and no file is
+ * written. Kept for hosts that call it. */
+VANTREL_API int KQs_FromScale_Device_Report(const char *address, const char *outputPath);
 
 /* ---- command-file interface --------------------------------------------- */
 

@@ -31,7 +31,11 @@ int AsInt(std::size_t v) { return static_cast<int>(v); }
 
 void SetFlowTraceSink(TraceSink sink) { Sink() = std::move(sink); }
 
-bool IsSecretLine(std::string_view line) { return line.substr(0, 4) == "PAS\t"; }
+// A text of several lines (the batch front-ends send those) is secret when
+// any of its lines is a password line.
+bool IsSecretLine(std::string_view line) {
+  return line.substr(0, 4) == "PAS\t" || line.find("\nPAS\t") != std::string_view::npos;
+}
 
 std::string TraceText(std::string_view line, bool secret) {
   if (secret) return "PAS\t******";

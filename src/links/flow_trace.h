@@ -14,7 +14,8 @@ using TraceSink = std::function<void(const std::string &line)>;
 void SetFlowTraceSink(TraceSink sink);
 
 // The first characters of a line as the trace shows them. A password line
-// shows only its code: the trace would otherwise print the password.
+// shows only its code and stars: the trace would otherwise print the
+// password.
 std::string TraceText(std::string_view line, bool secret);
 bool IsSecretLine(std::string_view line);
 

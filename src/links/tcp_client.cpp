@@ -34,7 +34,7 @@ CTcpClient::CTcpClient(platform::Socket given, int32_t ioTimeout, int32_t size)
       accumulator(std::make_unique<CrLfLineReader>(size > 0 ? static_cast<std::size_t>(size) : 0)) {
   if (!socket.Valid()) return;
   if (bufferSize < 1) {
-    platform::SetLastSocketError(platform::MessageTooLongError());
+    platform::SetLastSocketError(platform::InvalidArgumentError());
     socket.Close();
     return;
   }
@@ -117,7 +117,8 @@ bool CTcpClient::SendFlowControlled(std::string_view line) {
     }
     freshAllowance = false;
     IoResult r = socket.Send(escaped.data() + position, chunk);
-    TraceChunk(r.CallResult(), chunk, TraceText(std::string_view(escaped).substr(position, chunk), secret));
+    std::string_view sentPart = std::string_view(escaped).substr(position, chunk);
+    TraceChunk(r.CallResult(), chunk, TraceText(sentPart, secret));
     if (r.status != Status::Done) return false;
     position += r.bytes;
     if (TxAllowed != -1) TxAllowed -= static_cast<int32_t>(r.bytes);
@@ -155,8 +156,9 @@ int CTcpClient::ListenForAllowance(AllowanceReply &reply) {
     char byte = 0;
     std::size_t position = reply.Position();
     IoResult r = socket.Receive(&byte, 1);
-    TraceReplyByte(r.CallResult(), position, r.status == Status::Done ? static_cast<unsigned char>(byte)
-                                                                      : reply.ByteAt(position));
+    unsigned shown = r.status == Status::Done ? static_cast<unsigned char>(byte)
+                                              : reply.ByteAt(position);
+    TraceReplyByte(r.CallResult(), position, shown);
     if (r.status == Status::TimedOut) return 0;
     if (r.status == Status::Closed) {
       CloseAfterPeer();

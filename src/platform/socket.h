@@ -36,6 +36,7 @@ int LastSocketError();
 void SetLastSocketError(int code);
 int TimedOutError();
 int MessageTooLongError();
+int InvalidArgumentError();
 
 struct IoResult {
   enum class Status { Done, Closed, TimedOut, Failed };

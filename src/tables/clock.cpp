@@ -48,7 +48,8 @@ bool SetTime(CClient &link, const TimeRecord &time) {
 bool GetTime(CClient &link, TimeRecord &time) {
   if (!SendFixedLine(link, CommandLine("UPL", "TIM"))) return false;
   InitTime(time);
-  return ReceiveUpload(link, [&](const std::vector<std::string_view> &f) { TakeTimeLine(time, f); });
+  return ReceiveUpload(link,
+                       [&](const std::vector<std::string_view> &f) { TakeTimeLine(time, f); });
 }
 
 }  // namespace vantrel

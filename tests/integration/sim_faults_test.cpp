@@ -94,13 +94,13 @@ TEST(SimFaults, NoEndOmitsTheEndLineOfUploadsOnly) {
 }
 
 TEST(SimFaults, ADelayOnOneConnectionHoldsUpNoOther) {
-  SimProcess sim({"--delay-ms", "2000", "--fault-conn", "1"});
+  SimProcess sim({"--delay-ms", "5000", "--fault-conn", "1"});
   RawClient slow(sim.Port());
   slow.Send("UPL\tBAR\t0\t\r\n");
   RawClient fast(sim.Port());
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(fast.Upload("RWS", "1"), "END\tRWS\t\r\n");
-  EXPECT_LT(Since(start), Ms(1000));
+  EXPECT_LT(Since(start), Ms(2500));
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ TEST_F(FlowControl, ALongLineGoesInChunksOfAThousandWithAPauseAfterEach) {
   EXPECT_EQ(got, line);
   EXPECT_GE(spent, 200);
   EXPECT_EQ(TraceStarting("send "),
-            (std::vector<std::string>{"send [1000][1000][xxxxxxxxxx]\n", "send [1000][1000][xxxxxxxxxx]\n",
+            (std::vector<std::string>{"send [1000][1000][xxxxxxxxxx]\n",
+                                      "send [1000][1000][xxxxxxxxxx]\n",
                                       "send [500][500][xxxxxxxxxx]\n"}));
   EXPECT_EQ(TraceStarting("m_buffer_t"),
             std::vector<std::string>{"m_buffer_t [2500] [xxxxxxxxxx] [2500][xxxxxxxxxx]\n"});

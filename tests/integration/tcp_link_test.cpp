@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "links/tcp_client.h"
+#include "platform/clock.h"
 #include "platform/socket.h"
 #include "tcp_peer.h"
 #include "vantrel/vantrel.h"
@@ -122,6 +124,31 @@ TEST(TcpConnect, TheLastErrorBelongsToTheThreadThatFailed) {
   worker.join();
   EXPECT_EQ(inThread, ECONNREFUSED);
   EXPECT_EQ(KQ_GetLastError(), 0);
+}
+
+TEST(TcpConnect, AConnectionThatIsNotAcceptedInTimeGivesUp) {
+  // A listener that never accepts: once its queue is full, further
+  // connection attempts get no answer at all.
+  platform::Socket full = platform::Socket::ListenTcp({platform::kLoopback, 0}, 0);
+  platform::Endpoint local;
+  ASSERT_TRUE(full.LocalName(local));
+  std::string address = "127.0.0.1:" + std::to_string(local.port);
+  KQ_Link *handle = nullptr;
+  for (int i = 0; i < 8; ++i) {
+    int64_t start = platform::MonotonicMs();
+    handle = KQ_Connect_NoCheck(address.c_str(), 200, 50, 0, 1024, 0);
+    int64_t spent = platform::MonotonicMs() - start;
+    if (KQ_IsConnected(handle) == 0) {
+      EXPECT_EQ(KQ_GetLastError(), ETIMEDOUT);
+      EXPECT_GE(spent, 190);
+      EXPECT_LT(spent, 1500);
+      break;
+    }
+    KQ_Close(handle);
+    handle = nullptr;
+  }
+  ASSERT_NE(handle, nullptr) << "the listener's queue never filled";
+  KQ_Close(handle);
 }
 
 TEST(TcpConnect, EmptyOrNullAddressMakesNoAttempt) {

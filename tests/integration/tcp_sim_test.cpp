@@ -47,7 +47,9 @@ Link ConnectDirect(const SimProcess &sim, int ioMs = kIoMs) {
   return Link(ToHandle(link));
 }
 
-int ConnectTypeOf(KQ_Link *link) { return dynamic_cast<CTcpClient *>(FromHandle(link))->ConnectType; }
+int ConnectTypeOf(KQ_Link *link) {
+  return dynamic_cast<CTcpClient *>(FromHandle(link))->ConnectType;
+}
 
 void ExpectBarcodeRoundTrip(KQ_Link *link) {
   StageSampleBarcodes();

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"\x1b" "3S300", S::Complete, 300, 6},
         ReplyCase{"xy\x1b" "3S300", S::Complete, 300, 8},          // bytes before ESC dropped
         ReplyCase{"\x1b" "0S7", S::Complete, 7, 4},                // a count of 0 still takes one
-        ReplyCase{"\x1b" "2S5x", S::Complete, 5, 5},               // the number the bytes begin with
+        ReplyCase{"\x1b" "2S5x", S::Complete, 5, 5},               // the number they begin with
         ReplyCase{"\x1b" "2Sab", S::Complete, 0, 5},               // no number: 0
         ReplyCase{"\x1b" "8S12345678", S::Complete, 12345678, 11},
         ReplyCase{"\x1b" "9S123456789", S::Malformed, 0, 12},      // a ninth digit byte

@@ -1,4 +1,5 @@
 #include "links/flow_chunks.h"
+#include "links/flow_trace.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,15 @@ TEST(FlowChunks, ADoubledEscIsNeverCut) {
   EXPECT_EQ(NextChunk(run, 0, 5), 4u);
   std::string longLine = std::string(999, 'x') + "\x1b";
   EXPECT_EQ(Chunks(DoubleEsc(longLine), -1), (std::vector<std::size_t>{999, 2}));
+}
+
+TEST(FlowTrace, PasswordLinesAreMaskedAlsoInsideALongerText) {
+  EXPECT_EQ(TraceText("PAS\t1\t1234567\t\r\n", IsSecretLine("PAS\t1\t1234567\t\r\n")),
+            "PAS\t******");
+  EXPECT_TRUE(IsSecretLine("DWL\tPAS\t\r\nPAS\t1\t5\t\r\n"));
+  EXPECT_FALSE(IsSecretLine("DWL\tPAS\t\r\n"));
+  EXPECT_EQ(TraceText(std::string("AB\0CD", 5), false), "AB");
+  EXPECT_EQ(TraceText("0123456789abc", false), "0123456789");
 }
 
 }  // namespace

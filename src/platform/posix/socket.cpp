@@ -97,6 +97,7 @@ int LastSocketError() { return lastError; }
 void SetLastSocketError(int code) { lastError = code; }
 int TimedOutError() { return ETIMEDOUT; }
 int MessageTooLongError() { return EMSGSIZE; }
+int InvalidArgumentError() { return EINVAL; }
 
 int IoResult::CallResult() const {
   switch (status) {

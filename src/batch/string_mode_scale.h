@@ -1,0 +1,34 @@
+// The string-mode transfers that reach a scale: each connects by itself,
+// with fixed values and five attempts, and closes its link on every path.
+#pragma once
+
+#include "protocol/client.h"
+
+namespace vantrel {
+
+// A link opened the string mode's way: 10 ms, then up to five connection
+// attempts (3000 ms to connect, 3000 ms per read or write, 1024-byte
+// buffer). Closed with KQ_Close, clock reading included, when it goes.
+class StringModeLink {
+ public:
+  explicit StringModeLink(const char *address);
+  ~StringModeLink();
+  StringModeLink(const StringModeLink &) = delete;
+  StringModeLink &operator=(const StringModeLink &) = delete;
+
+  CClient *Get() const { return FromHandle(link_); }
+
+ private:
+  KQ_Link *link_ = nullptr;
+};
+
+// Converts the file and hands the whole text to the scale in one send.
+int StringModeToScale(const char *path, const char *address);
+// Converts the file once, then sends it to each address of the list file
+// (lines beginning with "#" and empty lines skipped); stops at the first
+// scale that cannot be reached.
+int StringModeToScaleList(const char *path, const char *listPath);
+// Reads the scale's PLU table and writes one text line per record.
+int StringModeFromScale(const char *address, const char *outputPath);
+
+}  // namespace vantrel

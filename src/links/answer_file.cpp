@@ -1,0 +1,53 @@
+#include "links/answer_file.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "protocol/codec.h"
+
+namespace vantrel {
+
+bool AnswerFile::Open(const char *path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) return false;
+  bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  open_ = true;
+  Rewind();
+  return true;
+}
+
+void AnswerFile::Rewind() {
+  pos_ = 0;
+  atEnd_ = false;
+}
+
+bool AnswerFile::ReadLine(std::string &line) {
+  if (!open_) return false;
+  std::size_t lf = bytes_.find('\n', pos_);
+  if (lf == std::string::npos) {
+    pos_ = bytes_.size();
+    atEnd_ = true;
+    return false;
+  }
+  std::size_t end = lf;
+  if (end > pos_ && bytes_[end - 1] == '\r') --end;
+  line.assign(bytes_, pos_, end - pos_);
+  pos_ = lf + 1;
+  atEnd_ = false;
+  return true;
+}
+
+bool AnswerFile::FindBlock(std::string_view code) {
+  Rewind();
+  std::string line;
+  std::vector<std::string_view> fields;
+  while (ReadLine(line)) {
+    SplitFields(line, kTab, fields);
+    if (fields.size() >= 2 && fields[0] == "DWL" && fields[1] == code) return true;
+  }
+  return false;
+}
+
+}  // namespace vantrel

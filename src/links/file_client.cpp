@@ -1,0 +1,115 @@
+#include "links/file_client.h"
+
+#include <vector>
+
+#include "protocol/codec.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::string_view kHeader = "ECS\tVER\t100\t\r\n";
+constexpr std::string_view kTrailer = "END\tECS\t\r\n";
+
+bool EndsLine(std::string_view bytes) { return bytes.ends_with(kCrLf); }
+
+// The first line of a byte string, CR LF included; the whole string when it
+// holds no line end. The CR LF stays part of the last field when split,
+// which none of the tests on the first two fields minds.
+std::string_view FirstLine(std::string_view bytes) {
+  std::size_t p = bytes.find(kCrLf);
+  return p == std::string_view::npos ? bytes : bytes.substr(0, p + kCrLf.size());
+}
+
+bool IsUploadLine(const std::vector<std::string_view> &fields) {
+  return fields.size() >= 2 && fields[0] == "UPL";
+}
+
+}  // namespace
+
+CFileClient::CFileClient(const char *answerPath, const char *scriptPath) {
+  if (answerPath) answer_.Open(answerPath);
+  if (scriptPath) script_.open(scriptPath, std::ios::binary | std::ios::trunc);
+  if (script_.is_open()) SendLine(kHeader);
+}
+
+CFileClient::~CFileClient() {
+  FlushPending();
+  if (script_.is_open()) {
+    SendLine(kTrailer);
+    script_.close();
+  }
+}
+
+bool CFileClient::SendLine(std::string_view line) {
+  if (!IsOpen()) return false;
+  bool wholeLine = EndsLine(line) && FirstLine(line).size() == line.size();
+  if (wholeLine && IsUploadLine(SplitFields(line, kTab))) {
+    // Requests never come in pieces; whatever is pending is a line its
+    // sender never ended, so it goes out first, in its place.
+    bool flushed = FlushPending();
+    return SendUnit(line) && flushed;
+  }
+  if (pending_.empty() && EndsLine(line)) return SendUnit(line);
+  if (!script_.is_open()) {
+    pending_.clear();
+    return false;
+  }
+  pending_.append(line);
+  if (!EndsLine(pending_)) return script_.good();
+  std::string unit;
+  unit.swap(pending_);
+  return SendUnit(unit);
+}
+
+bool CFileClient::FlushPending() {
+  if (pending_.empty()) return true;
+  std::string rest;
+  rest.swap(pending_);
+  return SendUnit(rest);
+}
+
+bool CFileClient::SendUnit(std::string_view unit) {
+  std::string_view first = FirstLine(unit);
+  std::vector<std::string_view> fields = SplitFields(first, kTab);
+  if (IsUploadLine(fields)) {
+    bool ok = fields[1] == "END" ? Acknowledge() : Request(fields[1]);
+    std::string_view rest = unit.substr(first.size());
+    if (rest.empty()) return ok;
+    return SendUnit(rest) && ok;
+  }
+  if (first.size() == unit.size() && fields.size() < 2) return true;
+  return Write(unit);
+}
+
+bool CFileClient::Acknowledge() {
+  uploading_ = false;
+  return answer_.Good();
+}
+
+bool CFileClient::Request(std::string_view code) {
+  uploading_ = true;
+  return answer_.FindBlock(code);
+}
+
+bool CFileClient::Write(std::string_view bytes) {
+  if (!script_.is_open()) return false;
+  script_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  // Flushed per line so that a full disk shows as a failed send of the line
+  // that did not fit, not as a silent loss at close.
+  script_.flush();
+  return script_.good();
+}
+
+bool CFileClient::ReceiveLine(std::string &line) {
+  if (!IsOpen() || !uploading_) return false;
+  return answer_.ReadLine(line);
+}
+
+std::unique_ptr<CFileClient> OpenFileLink(const char *answerPath, const char *scriptPath) {
+  auto link = std::make_unique<CFileClient>(answerPath, scriptPath);
+  if (!link->IsOpen()) return nullptr;
+  return link;
+}
+
+}  // namespace vantrel

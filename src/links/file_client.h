@@ -1,0 +1,50 @@
+// A link that stands in for a scale: what would be sent is written to a
+// script file, what a scale would answer is taken from an answer file.
+#pragma once
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "links/answer_file.h"
+#include "protocol/client.h"
+
+namespace vantrel {
+
+class CFileClient : public CClient {
+ public:
+  // Opens whichever of the two files is named (either may be null); the
+  // script starts with its header line.
+  CFileClient(const char *answerPath, const char *scriptPath);
+  // Writes what is still pending and the trailer, then closes both files.
+  ~CFileClient() override;
+
+  // The script holds every byte handed over, in order, except the "UPL"
+  // lines (they search the answer file instead) and single lines without a
+  // TAB. Pieces of one line (the font and bitmap downloads hand a line over
+  // in pieces without CR LF) are joined until the piece that ends the line,
+  // and the line is judged whole; a text of many lines handed over at once
+  // is judged by its first line and written whole.
+  bool SendLine(std::string_view line) override;
+  // The next line of the answer block found by the last upload request.
+  bool ReceiveLine(std::string &line) override;
+  bool IsOpen() override { return script_.is_open() || answer_.IsOpen(); }
+
+ private:
+  bool SendUnit(std::string_view unit);
+  bool FlushPending();
+  bool Request(std::string_view code);
+  bool Acknowledge();
+  bool Write(std::string_view bytes);
+
+  std::ofstream script_;
+  AnswerFile answer_;
+  bool uploading_ = false;
+  std::string pending_;  // pieces of a line whose end has not come yet
+};
+
+// The steps of KQ_OpenFile: null when neither file opens.
+std::unique_ptr<CFileClient> OpenFileLink(const char *answerPath, const char *scriptPath);
+
+}  // namespace vantrel
