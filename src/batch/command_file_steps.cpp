@@ -1,24 +1,17 @@
 #include "batch/command_file_steps.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
+#include "batch/template_format.h"
 #include "protocol/codec.h"
 #include "tables/plu.h"
 
 namespace vantrel {
 
 namespace {
-
-int32_t WholePart(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(x);
-}
 
 void SetText(TemplateValue &current, std::string text) {
   current.text = std::move(text);
@@ -42,7 +35,7 @@ bool Matches(const TemplateValue &current, std::string_view argument) {
 // odd count leaves a lone key, and the step stops when no pair matched.
 bool Table(TemplateValue &current, std::string_view argument) {
   std::vector<std::string_view> pieces = SplitFields(argument, '|');
-  if (!current.isText) SetText(current, std::to_string(WholePart(current.number)));
+  if (!current.isText) SetText(current, std::to_string(IntegerPart(current.number)));
   bool lone = pieces.size() % 2 != 0;
   for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
     bool fallback = !lone && i + 2 == pieces.size();
