@@ -958,6 +958,25 @@ VANTREL_API int KQs_FromScale_Device_PLU(const char *address, const char *output
 VANTREL_API int KQs_FromScale_Device_Report(const char *address, const char *outputPath);
 
 /* ---- command-file interface --------------------------------------------- */
+/* Driven by the batch settings file beside the library (libvantrel.ini):
+ * lines "Key=value", keys with case, later lines winning: TxFile= (default
+ * VantrelT.txt, relative to the current folder), TxFormat= (the format:
+ * "FILE" then "#"-separated items; each "_PLU" item opens a block of steps),
+ * TCPDevice= (default 192.168.1.101:33581), TCPList= (default
+ * @192.168.1.101), UDPSearch= (ms, default 5000; 0 no search, below 3000
+ * counts as 3000) and AutoClose= (default 0). The settings are read afresh
+ * by each call below. Not for two threads at once. */
+
+/* Converts the text file (NULL: TxFile=) and sends the result in one piece
+ * to the scale at address (NULL: TCPDevice=). 0 sent; 1 no connection or the
+ * send failed; 2 the file cannot be read (nothing is connected then). */
+VANTREL_API int Vantrel_TxDevice(const char *address, const char *file);
+/* Converts "RW.txt" of the current folder into "RW.RWS" there (CR LF line
+ * ends), sending nothing. The arguments are not used. 1 when the output was
+ * written. */
+VANTREL_API int StringFormat_Test(const char *reserved1, const char *reserved2);
+/* Empties the converted text that KQ_SetSF_Window sends. */
+VANTREL_API void StringFormat_Clear(void);
 
 #ifdef __cplusplus
 }
