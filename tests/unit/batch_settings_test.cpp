@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "batch/command_file_format.h"
 #include "batch/settings_file.h"
 
@@ -82,7 +84,7 @@ TEST(BatchSettings, EveryKeyAndLongLines) {
 
 TEST(BatchSettings, ReadsTheFile) {
   auto path = std::filesystem::temp_directory_path() /
-              ("vantrel-settings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".ini");
+              ("vantrel-settings-" + std::to_string(::getpid()) + ".ini");
   std::ofstream(path, std::ios::binary) << "UDPSearch=0\r\nTCPList=@127.0.0.1:5\r\n";
   BatchSettings s = ReadBatchSettings(path.string());
   std::filesystem::remove(path);

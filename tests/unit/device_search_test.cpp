@@ -102,7 +102,9 @@ TEST(DeviceSearch, SearchConnectsEveryAnswerWithTheFloor) {
   rig.Run(1000, "");
   EXPECT_EQ(rig.searchWaits, std::vector<int32_t>{3000});
   EXPECT_EQ(rig.connects, (std::vector<std::pair<std::string, bool>>{
-                              {"10.0.0.2:33581", true}, {"down:5", true}, {"10.0.0.2:33581", true}}));
+                              {"10.0.0.2:33581", true},
+                              {"down:5", true},
+                              {"10.0.0.2:33581", true}}));
   ExpectEvents(rig.events, {{Kind::Status, 0, kStrSearching},
                             {Kind::Device, 0, 0},
                             {Kind::Status, 1, kStrSearching},
