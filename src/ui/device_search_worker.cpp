@@ -68,6 +68,8 @@ void RunDeviceSearch(const DeviceSearchTask &task, const DeviceSearchPorts &port
     ports.search(
         wait, cancel, [&] { PostStatus(ports, kStrSearching); },
         [&](const std::string &address) {
+          // Once cancelled, nothing more joins the device list.
+          if (cancel.load()) return;
           AddLink(ports, ports.connect(address, true));
           PostStatus(ports, kStrSearching);
         });
