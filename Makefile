@@ -5,9 +5,10 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON
 
-.PHONY: all deps configure build test test-inner test-asan demo clean
+.PHONY: all deps configure build test test-inner test-asan test-tsan demo clean
 
 all: build
 
@@ -26,6 +27,7 @@ test: deps
 test-inner: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-tsan
 
 test-asan:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_WERROR=ON \
@@ -34,8 +36,19 @@ test-asan:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) -L unit --output-on-failure --timeout 300
 
+# The window runs under ThreadSanitizer: model, handler, device list and the
+# simulator runs over many scales. The GTK view is left out, since the
+# toolkit itself is not built with the sanitizer.
+test-tsan:
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON \
+	  -DVANTREL_BENCH=OFF -DVANTREL_SANITIZE=thread
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target unit_tests integration_tests
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir $(TSAN_BUILD) -j $(JOBS) -R '^(Window|DeviceList)' -E '^WindowGtk' \
+	  --output-on-failure --timeout 300
+
 demo: deps build
 	scripts/demo.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

@@ -682,6 +682,26 @@ VANTREL_API KQ_Link *KQ_FindNextDeviceTCP(int timeoutMs, int reserved1, int buff
 VANTREL_API int KQ_EndFindDeviceTCP(void);
 
 /* ---- device list -------------------------------------------------------- */
+/* The links that the window variants below work on, one row and one worker
+ * thread each, in the order they were added. A link in the list belongs to
+ * it: KQ_FreeDevice destroys it, and the host does not close it itself.
+ * Add each link once. Change the list only from the thread that calls the
+ * window variants, never while one runs. */
+
+/* Appends an open link. 0, adding nothing, for NULL or a link not open. */
+VANTREL_API int KQ_AddDevice(KQ_Link *link);
+/* Appends the link unchecked, NULL included (shown as "unknown", its
+ * transfer fails). 1. */
+VANTREL_API int KQ_AddDevice_NoCheck(KQ_Link *link);
+/* Number of entries. */
+VANTREL_API int KQ_DeviceCount(void);
+/* Empties the list without closing anything; the host owns the links
+ * again. 1. */
+VANTREL_API int KQ_ResetDevice(void);
+/* From the last entry to the first: reads the clock of each open link once
+ * (as KQ_Close does), then destroys every non-NULL link. Leaves the list
+ * empty. */
+VANTREL_API void KQ_FreeDevice(void);
 
 /* ---- scale information, clock, RW spec, RW text, password ---------------- */
 /* A NULL link, or one that is not open, makes every function here that takes
@@ -919,6 +939,62 @@ VANTREL_API int KQ_SetBitmap(KQ_Link *link);
 
 
 /* ---- window variants and progress handler -------------------------------- */
+/* A window variant runs one table transfer on every link of the device list
+ * at once, one worker thread per link, and returns when all are over: 0 at
+ * once when the device list is empty, else 1 (the outcome per scale is
+ * shown in its row only: "Done" or "Netowrk error"). Records read back
+ * stay in each link's upload list. Do not stage records or load files while
+ * a window variant runs.
+ *
+ * How the run is shown, chosen per call:
+ * - with a progress handler set (KQ_SetProgressHandler): no window; the
+ *   handler receives the events below on the calling thread;
+ * - with a display (DISPLAY or WAYLAND_DISPLAY set) and libvantrel-gtk.so
+ *   beside libvantrel.so: a modal GTK 3 dialog, run on the calling thread.
+ *   parentWindow, when not NULL, is the X11 window id of the host's window
+ *   (cast to a pointer), and the dialog is kept above it. Close stays
+ *   disabled while workers run; Escape then warns "Operation still in
+ *   progress". autoClose non-zero closes the dialog when all have finished,
+ *   0 leaves it open until the user closes it. Use one thread for all
+ *   window runs, as GTK belongs to the thread that first used it;
+ * - otherwise headless: nothing is shown.
+ * With a handler and headless, the call returns as soon as every worker has
+ * finished, whatever autoClose says, so an unattended program never waits
+ * for a user. */
+
+/* Sends the staged records of the table to every scale. */
+VANTREL_API int KQ_SetPLU_Window(void *parentWindow, int autoClose);
+VANTREL_API int KQ_SetTC1_Window(void *parentWindow, int autoClose);
+VANTREL_API int KQ_SetTS1_Window(void *parentWindow, int autoClose);
+VANTREL_API int KQ_SetPrintFormat_Window(void *parentWindow, int autoClose);
+VANTREL_API int KQ_SetFont_Window(void *parentWindow, int autoClose);
+VANTREL_API int KQ_SetBitmap_Window(void *parentWindow, int autoClose);
+/* Reads the table from every scale into each link's upload list. tableArg
+ * is the n of the table's Get function, written signed here (-1 travels as
+ * -1). */
+VANTREL_API int KQ_GetPLU_Window(int tableArg, void *parentWindow, int autoClose);
+VANTREL_API int KQ_GetTC1_Window(int tableArg, void *parentWindow, int autoClose);
+VANTREL_API int KQ_GetTS1_Window(int tableArg, void *parentWindow, int autoClose);
+VANTREL_API int KQ_GetReport_Window(int tableArg, void *parentWindow, int autoClose);
+VANTREL_API int KQ_GetPrintFormat_Window(int tableArg, void *parentWindow, int autoClose);
+/* Read, then clear on each scale what was read, as KQ_GetTS1_Clear and
+ * KQ_GetReport_Clear do. */
+VANTREL_API int KQ_GetTS1_Clear_Window(void *parentWindow, int autoClose);
+VANTREL_API int KQ_GetReport_Clear_Window(void *parentWindow, int autoClose);
+
+/* Progress handler events. Rows count from 0 in device-list order; columns
+ * are 0 "Address", 1 "Name", 2 "Progress". */
+#define KQ_PROGRESS_CAPTION 1  /* the caption is text; row and column -1 */
+#define KQ_PROGRESS_CELL 2     /* a cell's text changed; a row appears with
+                                  its first cell event, in row order */
+#define KQ_PROGRESS_FINISHED 3 /* every worker has finished; row and column
+                                  -1, text NULL */
+/* text is UTF-8 and valid only during the call. */
+typedef void (*KQ_ProgressHandler)(void *user, int event, int row, int column,
+                                   const char *text);
+/* Makes window runs report to handler instead of showing a window; NULL
+ * removes it. Returns 1. Set it only while no window run is in progress. */
+VANTREL_API int KQ_SetProgressHandler(KQ_ProgressHandler handler, void *user);
 
 /* ---- string mode -------------------------------------------------------- */
 /* Text files of items become PLU records by a template, and a scale's PLU

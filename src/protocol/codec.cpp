@@ -244,19 +244,7 @@ double ReadReal(std::string_view field, double def) {
   if (comma == end) return static_cast<double>(m);
   const char *rest = comma + 1;
   int32_t decimals = ReadDecimalAt(rest, end, 0);
-  // A division by ten whose quotient is exact gives that quotient in double
-  // precision too, so trailing zeros of the mantissa are taken off in
-  // integers; the rest divides in doubles one step at a time, as the
-  // format demands.
-  while (decimals > 0 && m != 0 && m % 10 == 0) {
-    m /= 10;
-    --decimals;
-  }
-  auto value = static_cast<double>(m);
-  // Once the value has reached zero further divisions change nothing, so a
-  // hostile count of two billion costs a few hundred steps, not seconds.
-  for (int32_t i = 0; i < decimals && value != 0.0; ++i) value /= 10.0;
-  return value;
+  return ScaleDown(m, decimals);
 }
 
 char *PutEncodedText(char *out, std::string_view text) {

@@ -33,6 +33,19 @@ void SplitFields(std::string_view line, char sep, std::vector<std::string_view> 
 // digits that follow; trailing bytes are ignored. No digit, or a value
 // outside the 32-bit range, gives def.
 int32_t ReadDecimal(std::string_view field, int32_t def);
+// The same, inline for the usual field of one to nine plain digits, which
+// cannot overflow; anything else goes to ReadDecimal. Record parsers call
+// it once per integer field.
+inline int32_t ReadDecimalInline(std::string_view field, int32_t def) {
+  if (field.empty() || field.size() > 9) return ReadDecimal(field, def);
+  uint32_t value = 0;
+  for (char c : field) {
+    auto digit = static_cast<unsigned char>(c - '0');
+    if (digit > 9) return ReadDecimal(field, def);
+    value = value * 10 + digit;
+  }
+  return static_cast<int32_t>(value);
+}
 
 // Reads an unsigned 16-bit decimal for the port of an address text. A minus
 // sign wraps modulo 65536. Returns false when there is no digit or the value
@@ -63,6 +76,37 @@ char *PutEncodedText(char *out, std::string_view text);
 
 // Reads "M,D" (or a plain integer); an empty field gives def.
 double ReadReal(std::string_view field, double def);
+
+// M divided by ten D times in turn, each step in double precision. A
+// division whose quotient is exact gives that quotient in double precision
+// too, so trailing zeros of M are taken off in integers first; and once the
+// value is zero further steps change nothing, so a hostile D of two billion
+// costs a few hundred steps, not seconds.
+inline double ScaleDown(int32_t m, int32_t decimals) {
+  while (decimals > 0 && m != 0 && m % 10 == 0) {
+    m /= 10;
+    --decimals;
+  }
+  auto value = static_cast<double>(m);
+  for (int32_t i = 0; i < decimals && value != 0.0; ++i) value /= 10.0;
+  return value;
+}
+
+// ReadReal, inline for the usual field of one to nine plain digits, a
+// comma and one digit; anything else goes to ReadReal.
+inline double ReadRealInline(std::string_view field, double def) {
+  std::size_t n = field.size();
+  if (n < 3 || n > 11 || field[n - 2] != ',') return ReadReal(field, def);
+  auto decimals = static_cast<unsigned char>(field[n - 1] - '0');
+  if (decimals > 9) return ReadReal(field, def);
+  uint32_t m = 0;
+  for (std::size_t i = 0; i + 2 < n; ++i) {
+    auto digit = static_cast<unsigned char>(field[i] - '0');
+    if (digit > 9) return ReadReal(field, def);
+    m = m * 10 + digit;
+  }
+  return ScaleDown(static_cast<int32_t>(m), decimals);
+}
 
 // Replaces every CR LF inside a text by VT so the text stays on one line.
 std::string EncodeText(std::string_view text);

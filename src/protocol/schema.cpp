@@ -141,14 +141,14 @@ namespace {
 inline void ReadInto(const FieldSpec &f, std::string_view value, void *record) {
   switch (f.kind) {
     case FieldKind::Integer:
-      SetInt(record, f.offset, ReadDecimal(value, static_cast<int32_t>(f.readDefault)));
+      SetInt(record, f.offset, ReadDecimalInline(value, static_cast<int32_t>(f.readDefault)));
       break;
     case FieldKind::Year:
       SetInt(record, f.offset,
              static_cast<int32_t>(static_cast<uint32_t>(ReadDecimal(value, 0)) + 2000u));
       break;
     case FieldKind::Real:
-      SetReal(record, f.offset, ReadReal(value, f.readDefault));
+      SetReal(record, f.offset, ReadRealInline(value, f.readDefault));
       break;
     case FieldKind::Text:
     case FieldKind::RawText:

@@ -79,7 +79,12 @@ bool UploadTable(CClient &link, const TableSchema &schema, int32_t n, ArgForm fo
   });
 }
 
-void TableInit(const FlatTable &t, void *record) { InitRecord(t.schema, record); }
+// A null record pointer is refused rather than dereferenced: hosts are
+// expected to pass full records, but a crash inside the host is the worst
+// way to learn that one did not.
+void TableInit(const FlatTable &t, void *record) {
+  if (record) InitRecord(t.schema, record);
+}
 
 int TableClear(const FlatTable &t, CClient *link, int32_t n) {
   if (!link || !link->IsOpen()) return 0;
@@ -92,6 +97,7 @@ int TableSetFirst(const FlatTable &t) {
 }
 
 int TableSetNext(const FlatTable &t, const void *record) {
+  if (!record) return 0;
   t.staging.Append(record);
   return 1;
 }
@@ -112,7 +118,7 @@ int TableGetFirst(const FlatTable &t, CClient *link) {
 }
 
 int TableGetNext(const FlatTable &t, CClient *link, void *record) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!link || !link->IsOpen() || !record) return 0;
   return (link->uploads.*t.upload).Next(record) ? 1 : 0;
 }
 

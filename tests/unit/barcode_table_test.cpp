@@ -175,6 +175,15 @@ TEST_F(BarcodeTable, NullAndClosedLinksSendNothing) {
   EXPECT_EQ(KQ_GetFirstBarcode(nullptr), 0);
   EXPECT_EQ(KQ_GetNextBarcode(nullptr, &r), 0);
 
+  // Null records are refused, not dereferenced.
+  KQ_InitBarcode(nullptr);
+  EXPECT_EQ(KQ_SetNextBarcode(nullptr), 0);
+  link.Answer("BAR\t1\t").Answer("END");
+  ASSERT_EQ(KQ_GetBarcode(link.Handle(), 0), 1);
+  EXPECT_EQ(KQ_GetNextBarcode(link.Handle(), nullptr), 0);
+  link.sent.clear();
+  link.receiveCalls = 0;
+
   link.open = false;
   EXPECT_EQ(KQ_ClearBarcode(link.Handle(), 0), 0);
   EXPECT_EQ(KQ_SetBarcode(link.Handle()), 0);

@@ -152,14 +152,21 @@ TEST(CodecReference, DecimalAndRealReadersMatchTheRule) {
   for (int i = 0; i < 50000; ++i) {
     std::string f = g.Text(alphabet, 16);
     ASSERT_EQ(ReadDecimal(f, -77), RefReadDecimal(f, -77)) << '"' << f << '"';
-    double got = ReadReal(f, -5.5), want = RefReadReal(f, -5.5);
+    ASSERT_EQ(ReadDecimalInline(f, -77), RefReadDecimal(f, -77)) << '"' << f << '"';
+    double want = RefReadReal(f, -5.5);
+    double got = ReadReal(f, -5.5), inlined = ReadRealInline(f, -5.5);
     ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << '"' << f << '"';
+    ASSERT_EQ(std::memcmp(&inlined, &want, sizeof got), 0) << '"' << f << '"';
   }
   for (const char *f : {"2147483647", "2147483648", "-2147483648", "-2147483649",
-                        "00000000000000000012", "99999999999", "1,2000000000", "-0,5"}) {
+                        "00000000000000000012", "99999999999", "1,2000000000", "-0,5",
+                        "999999999,9", "1000000000,1", "0,0", "120,3", "7,x", ",5", "5,"}) {
     EXPECT_EQ(ReadDecimal(f, 3), RefReadDecimal(f, 3)) << f;
-    double got = ReadReal(f, 1.0), want = RefReadReal(f, 1.0);
+    EXPECT_EQ(ReadDecimalInline(f, 3), RefReadDecimal(f, 3)) << f;
+    double want = RefReadReal(f, 1.0);
+    double got = ReadReal(f, 1.0), inlined = ReadRealInline(f, 1.0);
     EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << f;
+    EXPECT_EQ(std::memcmp(&inlined, &want, sizeof got), 0) << f;
   }
 }
 
@@ -171,6 +178,11 @@ TEST(CodecReference, RealWriterMatchesTheRule) {
     line.clear();
     WriteReal(line, x);
     ASSERT_EQ(line, RefWriteReal(x)) << x;
+    // What the writer produces is what the readers see most.
+    double want = RefReadReal(line, 0.0);
+    double got = ReadReal(line, 0.0), inlined = ReadRealInline(line, 0.0);
+    ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << line;
+    ASSERT_EQ(std::memcmp(&inlined, &want, sizeof got), 0) << line;
   }
   const double specials[] = {0.0,
                              -0.0,

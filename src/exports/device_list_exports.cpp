@@ -1,0 +1,36 @@
+#include "exports/guard.h"
+#include "links/device_list.h"
+
+using namespace vantrel;
+
+extern "C" {
+
+VANTREL_API int KQ_AddDevice(KQ_Link *link) {
+  return Guarded(0, [&] { return Devices().Add(FromHandle(link)) ? 1 : 0; });
+}
+VANTREL_API int KQ_AddDevice_NoCheck(KQ_Link *link) {
+  return Guarded(0, [&] {
+    Devices().AddUnchecked(FromHandle(link));
+    return 1;
+  });
+}
+VANTREL_API int KQ_DeviceCount(void) {
+  return Guarded(0, [] { return Devices().Count(); });
+}
+VANTREL_API void KQ_FreeDevice(void) {
+  GuardedVoid([] {
+    Devices().Free([](CClient &link) {
+      // The same goodbye as KQ_Close; its outcome does not matter.
+      TimeRecord scratch{};
+      KQ_GetTime(ToHandle(&link), &scratch);
+    });
+  });
+}
+VANTREL_API int KQ_ResetDevice(void) {
+  return Guarded(0, [] {
+    Devices().Reset();
+    return 1;
+  });
+}
+
+}  // extern "C"

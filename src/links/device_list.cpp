@@ -1,0 +1,33 @@
+#include "links/device_list.h"
+
+#include <memory>
+
+namespace vantrel {
+
+bool DeviceList::Add(CClient *link) {
+  if (!link || !link->IsOpen()) return false;
+  entries_.push_back(link);
+  return true;
+}
+
+void DeviceList::Free(const std::function<void(CClient &link)> &beforeDestroy) {
+  while (!entries_.empty()) {
+    std::unique_ptr<CClient> link(entries_.back());
+    entries_.pop_back();
+    if (!link) continue;
+    try {
+      beforeDestroy(*link);
+    } catch (...) {
+      // The clock upload is a courtesy to the scale; the link goes anyway.
+    }
+  }
+}
+
+DeviceList &Devices() {
+  // At unload only the list's own storage goes; the links it still names
+  // are left alone.
+  static DeviceList list;
+  return list;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,31 @@
+// The process-wide list of links that the window variants work on. Entries
+// are kept in the order they were added, duplicates and null included.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "protocol/client.h"
+
+namespace vantrel {
+
+class DeviceList {
+ public:
+  // Refuses a null link or one that is not open.
+  bool Add(CClient *link);
+  void AddUnchecked(CClient *link) { entries_.push_back(link); }
+  int Count() const { return static_cast<int>(entries_.size()); }
+  // Forgets the entries; the links live on and are the host's again.
+  void Reset() { entries_.clear(); }
+  // From the back: hands every non-null entry to beforeDestroy (the clock
+  // upload), then destroys it, whatever beforeDestroy did. Ends empty.
+  void Free(const std::function<void(CClient &link)> &beforeDestroy);
+  const std::vector<CClient *> &Entries() const { return entries_; }
+
+ private:
+  std::vector<CClient *> entries_;
+};
+
+DeviceList &Devices();
+
+}  // namespace vantrel

@@ -1,0 +1,79 @@
+#include "ui/plugin_view.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace vantrel {
+
+namespace {
+
+struct RunContext {
+  ModalDialog *dialog;
+  View *view;
+  bool failed = false;
+};
+
+// No C++ exception may unwind through the toolkit's C frames: one that
+// comes up from the model ends the window, and RunModal reports it after.
+template <typename F>
+void Contained(void *context, F &&step) {
+  auto *c = static_cast<RunContext *>(context);
+  try {
+    step(*c);
+  } catch (...) {
+    c->failed = true;
+    c->view->EndDialog(0);
+  }
+}
+
+void OpenThunk(void *context) {
+  Contained(context, [](RunContext &c) { c.dialog->Open(*c.view); });
+}
+void PumpThunk(void *context) {
+  Contained(context, [](RunContext &c) { c.dialog->Pump(*c.view); });
+}
+void CancelThunk(void *context) {
+  Contained(context, [](RunContext &c) { c.dialog->Cancel(*c.view); });
+}
+void SetWakeThunk(void *context, void (*wake)(void *), void *arg) {
+  auto *c = static_cast<RunContext *>(context);
+  if (!wake) {
+    c->dialog->SetWakeHandler(nullptr);
+    return;
+  }
+  c->dialog->SetWakeHandler([wake, arg] { wake(arg); });
+}
+
+}  // namespace
+
+PluginView::PluginView(const VtWindowPlugin &plugin, uint64_t parentWindow)
+    : plugin_(plugin), window_(plugin.create(parentWindow)) {}
+
+PluginView::~PluginView() {
+  if (window_) plugin_.destroy(window_);
+}
+
+void PluginView::SetCaption(std::string_view text) {
+  plugin_.setCaption(window_, std::string(text).c_str());
+}
+void PluginView::AddColumn(std::string_view heading, int widthPixels) {
+  plugin_.addColumn(window_, std::string(heading).c_str(), widthPixels);
+}
+void PluginView::SetCell(int row, int column, std::string_view text) {
+  plugin_.setCell(window_, row, column, std::string(text).c_str());
+}
+void PluginView::SetCloseEnabled(bool enabled) { plugin_.setCloseEnabled(window_, enabled ? 1 : 0); }
+void PluginView::ShowWarning(std::string_view text, std::string_view caption) {
+  plugin_.showWarning(window_, std::string(text).c_str(), std::string(caption).c_str());
+}
+void PluginView::EndDialog(int result) { plugin_.endDialog(window_, result); }
+
+int PluginView::RunModal(ModalDialog &dialog) {
+  RunContext context{&dialog, this};
+  const VtDialogCalls calls{&context, OpenThunk, PumpThunk, CancelThunk, SetWakeThunk};
+  const int result = plugin_.runModal(window_, &calls);
+  if (context.failed) throw std::runtime_error("window model failed");
+  return result;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,36 @@
+// A View drawn by the window plugin: every drawing call goes through the
+// plugin's C table, and the plugin runs the modal event loop.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/view.h"
+#include "ui/window_plugin_abi.h"
+
+namespace vantrel {
+
+class PluginView : public View {
+ public:
+  // Null window when the plugin could not create one.
+  PluginView(const VtWindowPlugin &plugin, uint64_t parentWindow);
+  ~PluginView() override;
+  PluginView(const PluginView &) = delete;
+  PluginView &operator=(const PluginView &) = delete;
+
+  bool Created() const { return window_ != nullptr; }
+
+  void SetCaption(std::string_view text) override;
+  void AddColumn(std::string_view heading, int widthPixels) override;
+  void SetCell(int row, int column, std::string_view text) override;
+  void SetCloseEnabled(bool enabled) override;
+  void ShowWarning(std::string_view text, std::string_view caption) override;
+  void Finished() override {}
+  void EndDialog(int result) override;
+  int RunModal(ModalDialog &dialog) override;
+
+ private:
+  const VtWindowPlugin &plugin_;
+  void *window_;
+};
+
+}  // namespace vantrel

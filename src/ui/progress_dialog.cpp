@@ -1,0 +1,158 @@
+#include "ui/progress_dialog.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "ui/interface_strings.h"
+
+namespace vantrel {
+
+std::string ProgressText(int32_t done, int32_t total) {
+  const int64_t shown = int64_t{done} + 1;
+  char text[64];
+  // A total of 0 is never reported by the workers; it is shown as a plain
+  // count rather than dividing by it.
+  if (total <= 0) {
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(shown));
+  } else {
+    std::snprintf(text, sizeof text, "%lld / %d (%lld%%)", static_cast<long long>(shown), total,
+                  static_cast<long long>(shown * 100 / total));
+  }
+  return text;
+}
+
+std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const RowLabeler &labeler) {
+  std::vector<RowLabel> labels(devices.size());
+  auto label = [&](std::size_t i) noexcept {
+    try {
+      labels[i] = labeler(devices[i]);
+    } catch (...) {
+      labels[i] = {};
+    }
+  };
+  // Each label may cost a slow scale's answer, or its time-out: read them
+  // all at once, each link on a thread of its own, so the window waits for
+  // the slowest scale rather than for the sum of them. Every thread is
+  // joined before a worker can touch the same link.
+  std::vector<std::thread> threads;
+  threads.reserve(devices.size());
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    try {
+      threads.emplace_back(label, i);
+    } catch (const std::system_error &) {
+      label(i);
+    }
+  }
+  for (auto &t : threads) t.join();
+  return labels;
+}
+
+ProgressDialog::ProgressDialog(ProgressDialogSetup setup) : setup_(std::move(setup)) {}
+
+ProgressDialog::~ProgressDialog() {
+  for (auto &t : threads_) {
+    if (t.joinable()) t.join();
+  }
+}
+
+void ProgressDialog::Open(View &view) {
+  view.SetCaption(setup_.title);
+  for (int slot : {kStrAddress, kStrName, kStrProgress}) {
+    view.AddColumn(InterfaceStringUtf8(slot), kColumnWidthPixels);
+  }
+  const auto &devices = setup_.devices;
+  cells_.assign(devices.size(), {});
+  doneHandled_.assign(devices.size(), false);
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    auto task = std::make_unique<TransferTask>();
+    task->worker = &setup_.worker;
+    task->link = devices[i];
+    task->window = &queue_;
+    task->row = static_cast<int>(i);
+    task->param = setup_.param;
+    tasks_.push_back(std::move(task));
+  }
+  std::vector<RowLabel> labels = LabelRows(devices, setup_.labeler);
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    RowLabel &label = labels[i];
+    const int row = static_cast<int>(i);
+    SetCell(view, row, 0, label.address.empty() ? std::string(kUnknownDevice) : label.address);
+    if (!label.name.empty()) SetCell(view, row, 1, std::move(label.name));
+  }
+  StartWorkers();
+  view.SetCloseEnabled(false);
+  // With no row no result will ever come; the window is finished at once.
+  if (tasks_.empty()) FinishIfAllDone(view);
+}
+
+void ProgressDialog::StartWorkers() {
+  threads_.resize(tasks_.size());
+  for (std::size_t i = 0; i < tasks_.size(); ++i) {
+    TransferTask &task = *tasks_[i];
+    if (setup_.startThread(task, threads_[i])) continue;
+    // A thread that never ran still has to finish its row, or the window
+    // could never be closed.
+    task.finished.store(true, std::memory_order_release);
+    queue_.Post({WM_TRANSFER_DONE, task.row, 0});
+  }
+}
+
+void ProgressDialog::Pump(View &view) {
+  // Stop at the end of the run: a view that closed takes no more texts.
+  while (auto message = queue_.TryTake()) {
+    Handle(view, *message);
+  }
+}
+
+bool ProgressDialog::WaitForMessage(int timeoutMs) { return queue_.WaitPending(timeoutMs); }
+
+void ProgressDialog::SetWakeHandler(std::function<void()> wake) {
+  queue_.SetWakeHandler(std::move(wake));
+}
+
+void ProgressDialog::Handle(View &view, const TransferMessage &message) {
+  if (message.row < 0 || message.row >= RowCount()) return;
+  if (message.id == WM_TRANSFER_PROGRESS) {
+    SetCell(view, message.row, 2, ProgressText(message.done, message.total));
+  }
+  if (message.id == WM_TRANSFER_DONE) HandleDone(view, message.row, message.result);
+}
+
+void ProgressDialog::HandleDone(View &view, int row, int result) {
+  if (doneHandled_[row]) return;
+  std::string text = cells_[row][2];
+  if (!text.empty()) text += ", ";
+  text += InterfaceStringUtf8(result != 0 ? kStrDone : kStrNetworkError);
+  SetCell(view, row, 2, std::move(text));
+  doneHandled_[row] = true;
+  ++doneCount_;
+  FinishIfAllDone(view);
+}
+
+void ProgressDialog::FinishIfAllDone(View &view) {
+  // Counting handled results rather than reading every task's Finished flag
+  // keeps a row whose result is still queued from being closed over.
+  allFinished_ = doneCount_ == tasks_.size();
+  if (!allFinished_) return;
+  view.Finished();
+  if (setup_.autoClose) {
+    view.EndDialog(kDialogResultClosed);
+  } else {
+    view.SetCloseEnabled(true);
+  }
+}
+
+void ProgressDialog::Cancel(View &view) {
+  if (allFinished_) {
+    view.EndDialog(kDialogResultClosed);
+    return;
+  }
+  view.ShowWarning(InterfaceStringUtf8(kStrStillInProgress), kWarningCaption);
+}
+
+void ProgressDialog::SetCell(View &view, int row, int column, std::string text) {
+  view.SetCell(row, column, text);
+  cells_[row][column] = std::move(text);
+}
+
+}  // namespace vantrel

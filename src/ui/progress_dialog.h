@@ -1,0 +1,84 @@
+// The progress window of the window variants, without any drawing: one row
+// per device-list entry with its address, its name and its progress, one
+// worker thread per row, and the rules for when the window may close.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "protocol/client.h"
+#include "ui/transfer_task.h"
+#include "ui/transfer_thread.h"
+#include "ui/view.h"
+
+namespace vantrel {
+
+inline constexpr int kProgressColumns = 3;
+inline constexpr int kColumnWidthPixels = 150;
+inline constexpr std::string_view kWarningCaption = "Vantrel";
+inline constexpr std::string_view kUnknownDevice = "unknown";
+
+// The first two cells of a row, read before any worker starts. The labeler
+// is called for all rows at once, one thread per row.
+struct RowLabel {
+  std::string address;
+  std::string name;
+};
+using RowLabeler = std::function<RowLabel(CClient *link)>;
+
+struct ProgressDialogSetup {
+  std::string title;
+  TransferWorker worker;
+  int32_t param = 0;
+  bool autoClose = true;
+  std::vector<CClient *> devices;
+  RowLabeler labeler;
+  ThreadStarter startThread = StartTransferThread;
+};
+
+// The labels of all rows, read at the same time, in row order.
+std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const RowLabeler &labeler);
+
+// The text of a progress cell for a task's counters.
+std::string ProgressText(int32_t done, int32_t total);
+
+class ProgressDialog : public ModalDialog {
+ public:
+  explicit ProgressDialog(ProgressDialogSetup setup);
+  // Joins every worker thread before the tasks go away.
+  ~ProgressDialog() override;
+  ProgressDialog(const ProgressDialog &) = delete;
+  ProgressDialog &operator=(const ProgressDialog &) = delete;
+
+  void Open(View &view) override;
+  void Pump(View &view) override;
+  bool WaitForMessage(int timeoutMs) override;
+  void SetWakeHandler(std::function<void()> wake) override;
+  void Cancel(View &view) override;
+
+  bool AllFinished() const { return allFinished_; }
+  int RowCount() const { return static_cast<int>(cells_.size()); }
+  const std::string &Cell(int row, int column) const { return cells_[row][column]; }
+
+ private:
+  void Handle(View &view, const TransferMessage &message);
+  void HandleDone(View &view, int row, int result);
+  void FinishIfAllDone(View &view);
+  void SetCell(View &view, int row, int column, std::string text);
+  void StartWorkers();
+
+  ProgressDialogSetup setup_;
+  TransferQueue queue_;
+  std::vector<std::unique_ptr<TransferTask>> tasks_;
+  std::vector<std::thread> threads_;
+  std::vector<std::array<std::string, kProgressColumns>> cells_;
+  std::vector<bool> doneHandled_;
+  std::size_t doneCount_ = 0;
+  bool allFinished_ = false;
+};
+
+}  // namespace vantrel

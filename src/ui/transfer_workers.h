@@ -1,0 +1,26 @@
+// The table workers of the window variants. Each runs its table's transfer
+// on the task's link, reporting through the task; a null or closed link
+// fails at once. Upload workers write n signed.
+#pragma once
+
+#include "protocol/transfer.h"
+#include "ui/transfer_task.h"
+
+namespace vantrel {
+
+// Any flat table, from its schema and lists.
+TransferWorker FlatSendWorker(const FlatTable &table);
+TransferWorker FlatUploadWorker(const FlatTable &table);
+
+// The result of a TS1 upload is the greatest record number or -1, both
+// non-zero and so both success.
+int Ts1UploadWorker(TransferTask &task);
+int Ts1UploadClearWorker(TransferTask &task);
+int ReportUploadTaskWorker(TransferTask &task);
+int ReportUploadClearTaskWorker(TransferTask &task);
+int PrintFormatSendTaskWorker(TransferTask &task);
+int PrintFormatUploadTaskWorker(TransferTask &task);
+int FontSendTaskWorker(TransferTask &task);
+int BitmapSendTaskWorker(TransferTask &task);
+
+}  // namespace vantrel

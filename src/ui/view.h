@@ -1,0 +1,54 @@
+// The drawing side of the library's modal windows. A window model (the
+// progress window, the device list window) decides what is shown and when
+// it closes; a View shows it, or not: headless, through the host's progress
+// handler, or as a GTK dialog. Every call happens on the thread that runs
+// the window. Texts are UTF-8.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace vantrel {
+
+// Dialog result of a window that closed normally.
+inline constexpr int kDialogResultClosed = 8;
+
+class View;
+
+// What a view needs from a window model to run it.
+class ModalDialog {
+ public:
+  virtual ~ModalDialog() = default;
+  // Dialog initialisation: caption, columns, rows; starts the workers.
+  virtual void Open(View &view) = 0;
+  // Handles every message posted so far, then returns.
+  virtual void Pump(View &view) = 0;
+  // Blocks until a message is waiting or timeoutMs has passed.
+  virtual bool WaitForMessage(int timeoutMs) = 0;
+  // Called on the posting thread after every post; set before Open and
+  // cleared only after the window has finished.
+  virtual void SetWakeHandler(std::function<void()> wake) = 0;
+  // The cancel command (Escape, or Close once it is enabled).
+  virtual void Cancel(View &view) = 0;
+};
+
+class View {
+ public:
+  virtual ~View() = default;
+
+  virtual void SetCaption(std::string_view text) = 0;
+  virtual void AddColumn(std::string_view heading, int widthPixels) = 0;
+  // A row comes into being with its first cell; rows are added in order.
+  virtual void SetCell(int row, int column, std::string_view text) = 0;
+  virtual void SetCloseEnabled(bool enabled) = 0;
+  virtual void ShowWarning(std::string_view text, std::string_view caption) = 0;
+  // Every worker has finished; called once, just before the model closes
+  // the window or enables Close.
+  virtual void Finished() = 0;
+  virtual void EndDialog(int result) = 0;
+
+  // Runs the window until it has closed; returns the dialog result.
+  virtual int RunModal(ModalDialog &dialog) = 0;
+};
+
+}  // namespace vantrel

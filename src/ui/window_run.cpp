@@ -1,0 +1,41 @@
+#include "ui/window_run.h"
+
+#include "links/device_list.h"
+#include "ui/gtk_loader.h"
+#include "ui/handler_view.h"
+#include "ui/interface_strings.h"
+#include "ui/plugin_view.h"
+#include "ui/unattended_view.h"
+
+namespace vantrel {
+
+std::unique_ptr<View> ChooseView(void *parentWindow) {
+  const ProgressHandlerSlot handler = CurrentProgressHandler();
+  if (handler.handler) return std::make_unique<HandlerView>(handler);
+  if (const VtWindowPlugin *plugin = WindowPlugin()) {
+    const auto parent = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(parentWindow));
+    auto view = std::make_unique<PluginView>(*plugin, parent);
+    if (view->Created()) return view;
+  }
+  return std::make_unique<HeadlessView>();
+}
+
+int RunTransferWindow(const WindowRunSpec &spec, void *parentWindow, int autoClose,
+                      const RowLabeler &labeler) {
+  const std::vector<CClient *> &devices = Devices().Entries();
+  if (devices.empty()) return 0;
+  ProgressDialogSetup setup;
+  setup.title = InterfaceStringUtf8(spec.titleSlot);
+  setup.worker = spec.worker;
+  setup.param = spec.param;
+  setup.autoClose = autoClose != 0;
+  setup.devices = devices;
+  setup.labeler = labeler;
+  // The view outlives the dialog, whose destruction joins the workers.
+  std::unique_ptr<View> view = ChooseView(parentWindow);
+  ProgressDialog dialog(std::move(setup));
+  view->RunModal(dialog);
+  return 1;
+}
+
+}  // namespace vantrel

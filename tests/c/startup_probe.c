@@ -1,0 +1,69 @@
+/* Loads a copy of the library by path, the way a host does, and prints what
+ * its load-time start-up produced: the caption of two window runs (their
+ * titles are interface strings 1 and 2) and whether the string mode found a
+ * template. Used by the start-up tests, which run it in a child process so
+ * that every load starts from a fresh process. */
+#include <dlfcn.h>
+#include <stdio.h>
+
+#include <vantrel/vantrel.h>
+
+typedef int (*SetHandlerFn)(KQ_ProgressHandler, void *);
+typedef int (*AddFn)(KQ_Link *);
+typedef int (*SetWindowFn)(void *, int);
+typedef int (*GetWindowFn)(int, void *, int);
+typedef void (*FreeFn)(void);
+typedef int (*AddPluFn)(const char *);
+
+static void OnProgress(void *user, int event, int row, int column, const char *text) {
+    (void)user;
+    (void)row;
+    (void)column;
+    if (event == KQ_PROGRESS_CAPTION) printf("caption:%s\n", text);
+}
+
+static void *Symbol(void *lib, const char *name) {
+    void *sym = dlsym(lib, name);
+    if (!sym) fprintf(stderr, "startup_probe: %s missing\n", name);
+    return sym;
+}
+
+int main(int argc, char **argv) {
+    void *lib;
+    SetHandlerFn setHandler;
+    AddFn addNoCheck;
+    SetWindowFn setPluWindow;
+    GetWindowFn getPluWindow;
+    FreeFn freeDevice;
+    AddPluFn addPlu;
+    if (argc != 2) {
+        fprintf(stderr, "usage: startup_probe LIBRARY\n");
+        return 2;
+    }
+    lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        fprintf(stderr, "startup_probe: %s\n", dlerror());
+        return 2;
+    }
+    *(void **)&setHandler = Symbol(lib, "KQ_SetProgressHandler");
+    *(void **)&addNoCheck = Symbol(lib, "KQ_AddDevice_NoCheck");
+    *(void **)&setPluWindow = Symbol(lib, "KQ_SetPLU_Window");
+    *(void **)&getPluWindow = Symbol(lib, "KQ_GetPLU_Window");
+    *(void **)&freeDevice = Symbol(lib, "KQ_FreeDevice");
+    *(void **)&addPlu = Symbol(lib, "KQs_String_Add_PLU");
+    if (!setHandler || !addNoCheck || !setPluWindow || !getPluWindow || !freeDevice || !addPlu) {
+        return 2;
+    }
+    setHandler(OnProgress, NULL);
+    /* One entry without a link: its row fails at once, which is all a
+     * caption needs. */
+    addNoCheck(NULL);
+    setPluWindow(NULL, 1);
+    getPluWindow(0, NULL, 1);
+    freeDevice();
+    /* -1: no template in the interface strings; -3: a template, but no file. */
+    printf("template:%d\n", addPlu("/nonexistent/items.txt"));
+    fflush(stdout);
+    dlclose(lib);
+    return 0;
+}

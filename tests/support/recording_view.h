@@ -1,0 +1,46 @@
+// A view that writes down every call a window model makes, one text per
+// call, so tests can assert the exact order of updates.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ui/view.h"
+
+namespace vantrel::test {
+
+class RecordingView : public View {
+ public:
+  void SetCaption(std::string_view text) override { Note("caption " + std::string(text)); }
+  void AddColumn(std::string_view heading, int width) override {
+    Note("column " + std::string(heading) + " " + std::to_string(width));
+  }
+  void SetCell(int row, int column, std::string_view text) override {
+    Note("cell " + std::to_string(row) + " " + std::to_string(column) + " " + std::string(text));
+  }
+  void SetCloseEnabled(bool enabled) override { Note(enabled ? "close on" : "close off"); }
+  void ShowWarning(std::string_view text, std::string_view caption) override {
+    Note("warning " + std::string(text) + " | " + std::string(caption));
+  }
+  void Finished() override {
+    finished = true;
+    Note("finished");
+  }
+  void EndDialog(int result) override {
+    ended = true;
+    Note("end " + std::to_string(result));
+  }
+  // Opens the dialog and pumps until it has finished (bounded).
+  int RunModal(ModalDialog &dialog) override;
+  // Pumps until every worker has finished or timeoutMs has passed.
+  bool PumpUntilFinished(ModalDialog &dialog, int timeoutMs = 10000);
+
+  std::vector<std::string> calls;
+  bool finished = false;
+  bool ended = false;
+
+ private:
+  void Note(std::string call) { calls.push_back(std::move(call)); }
+};
+
+}  // namespace vantrel::test

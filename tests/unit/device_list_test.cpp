@@ -1,0 +1,60 @@
+// The device list: what it accepts, and how KQ_FreeDevice ends its links.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_link.h"
+
+namespace vantrel::test {
+namespace {
+
+// Notes its own destruction, so the test sees every link destroyed once.
+class NotingLink : public TestLink {
+ public:
+  NotingLink(std::vector<std::string> &log, std::string name) : log_(log), name_(std::move(name)) {}
+  ~NotingLink() override { log_.push_back(name_ + " " + Wire()); }
+
+ private:
+  std::vector<std::string> &log_;
+  std::string name_;
+};
+
+class DeviceList : public ::testing::Test {
+ protected:
+  void SetUp() override { KQ_ResetDevice(); }
+  void TearDown() override { KQ_ResetDevice(); }
+};
+
+TEST_F(DeviceList, AddRefusesNullAndClosedLinksNoCheckTakesAnything) {
+  TestLink open, closed;
+  closed.open = false;
+  EXPECT_EQ(KQ_DeviceCount(), 0);
+  EXPECT_EQ(KQ_AddDevice(nullptr), 0);
+  EXPECT_EQ(KQ_AddDevice(closed.Handle()), 0);
+  EXPECT_EQ(KQ_DeviceCount(), 0);
+  EXPECT_EQ(KQ_AddDevice(open.Handle()), 1);
+  EXPECT_EQ(KQ_AddDevice_NoCheck(nullptr), 1);
+  EXPECT_EQ(KQ_AddDevice_NoCheck(closed.Handle()), 1);
+  EXPECT_EQ(KQ_DeviceCount(), 3);
+  EXPECT_EQ(KQ_ResetDevice(), 1);
+  EXPECT_EQ(KQ_DeviceCount(), 0);
+  EXPECT_TRUE(open.sent.empty());  // reset leaves the links alone
+}
+
+TEST_F(DeviceList, FreeReadsTheClockOnOpenLinksOnlyAndDestroysEveryLinkFromTheBack) {
+  std::vector<std::string> log;
+  auto *open = new NotingLink(log, "open");
+  open->Answer("TIM\t26\t12\t22\t18\t0\t0\t").Answer("END\tTIM\t");
+  auto *closed = new NotingLink(log, "closed");
+  closed->open = false;
+  ASSERT_EQ(KQ_AddDevice(open->Handle()), 1);
+  ASSERT_EQ(KQ_AddDevice_NoCheck(nullptr), 1);
+  ASSERT_EQ(KQ_AddDevice_NoCheck(closed->Handle()), 1);
+  KQ_FreeDevice();
+  EXPECT_EQ(KQ_DeviceCount(), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"closed ", "open UPL\tTIM\t\r\nUPL\tEND\t\r\n"}));
+}
+
+}  // namespace
+}  // namespace vantrel::test

@@ -1,0 +1,140 @@
+// The window variants through their exports, reported to a progress
+// handler: titles, the empty and null device lists, the signed n of the
+// upload workers and the TS1 clear worker's -1.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "progress_events.h"
+#include "test_link.h"
+
+namespace vantrel::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class WindowExports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KQ_ResetDevice();
+    events.Install();
+  }
+  void TearDown() override { KQ_ResetDevice(); }
+  ProgressEvents events;
+};
+
+TEST_F(WindowExports, AnEmptyDeviceListOpensNothing) {
+  EXPECT_EQ(KQ_DeviceCount(), 0);
+  EXPECT_EQ(KQ_SetPLU_Window(nullptr, 1), 0);
+  EXPECT_EQ(KQ_GetReport_Window(1, nullptr, 0), 0);
+  EXPECT_TRUE(events.all.empty());
+}
+
+TEST_F(WindowExports, ANullEntryIsAnUnknownRowEndingInNetworkError) {
+  ASSERT_EQ(KQ_AddDevice_NoCheck(nullptr), 1);
+  EXPECT_EQ(KQ_SetPLU_Window(nullptr, 0), 1);
+  EXPECT_EQ(events.all, (Strings{"caption Download PLU -1 -1", "cell 0 0 unknown",
+                                 "cell 0 2 Netowrk error", "finished -1 -1 null"}));
+}
+
+TEST_F(WindowExports, EachVariantShowsItsTitle) {
+  struct Case {
+    const char *title;
+    std::function<int()> run;
+  } cases[] = {
+      {"Download PLU", [] { return KQ_SetPLU_Window(nullptr, 1); }},
+      {"Upload PLU", [] { return KQ_GetPLU_Window(0, nullptr, 1); }},
+      {"Download TC1", [] { return KQ_SetTC1_Window(nullptr, 1); }},
+      {"Upload TC1", [] { return KQ_GetTC1_Window(0, nullptr, 1); }},
+      {"Download TC1", [] { return KQ_SetTS1_Window(nullptr, 1); }},
+      {"Upload TC1", [] { return KQ_GetTS1_Window(0, nullptr, 1); }},
+      {"Upload TC1", [] { return KQ_GetTS1_Clear_Window(nullptr, 1); }},
+      {"Upload Report", [] { return KQ_GetReport_Window(0, nullptr, 1); }},
+      {"Upload Report", [] { return KQ_GetReport_Clear_Window(nullptr, 1); }},
+      {"Download Print Format", [] { return KQ_SetPrintFormat_Window(nullptr, 1); }},
+      {"Upload Print Format", [] { return KQ_GetPrintFormat_Window(0, nullptr, 1); }},
+      {"Download Font", [] { return KQ_SetFont_Window(nullptr, 1); }},
+      {"Download Bitmap", [] { return KQ_SetBitmap_Window(nullptr, 1); }},
+  };
+  KQ_AddDevice_NoCheck(nullptr);
+  for (const auto &c : cases) {
+    events.all.clear();
+    EXPECT_EQ(c.run(), 1) << c.title;
+    ASSERT_FALSE(events.all.empty());
+    EXPECT_EQ(events.all.front(), std::string("caption ") + c.title + " -1 -1");
+    EXPECT_EQ(events.all.back(), "finished -1 -1 null") << c.title;
+  }
+}
+
+// Answers the information upload of the window's opening; a link that is
+// not TCP has no peer address, so its row is still "unknown".
+void AnswerInfo(TestLink &link) {
+  link.Answer("INA\tM\tV\t0\t").Answer("INF\tShop\tScale\t3\t\t").Answer("END\tINF\t");
+}
+
+struct UploadCase {
+  const char *name;
+  std::function<int()> run;
+  Strings answers;
+  Strings sentAfterInfo;
+  const char *finalText;
+};
+
+TEST_F(WindowExports, UploadWorkersWriteNSignedAndReportTheirCounts) {
+  const UploadCase cases[] = {
+      {"PLU", [] { return KQ_GetPLU_Window(-1, nullptr, 1); },
+       {"PLU\t1\t", "PLU\t2\t", "END\tPLU\t"},
+       {"UPL\tPLU\t-1\t\r\n", "UPL\tEND\t\r\n"},
+       "2, Done"},
+      {"TC1", [] { return KQ_GetTC1_Window(-2, nullptr, 1); },
+       {"TC1\t1\t", "END\tTC1\t"},
+       {"UPL\tTC1\t-2\t\r\n", "UPL\tEND\t\r\n"},
+       "1, Done"},
+      // No numbered record: the upload's -1 still counts as success, and
+      // the clear rule clears with 0.
+      {"TS1 clear", [] { return KQ_GetTS1_Clear_Window(nullptr, 1); },
+       {"END\tTS1\t"},
+       {"UPL\tTS1\t0\t\r\n", "UPL\tEND\t\r\n", "CLR\tTS1\t0\t\r\n", "CLR\tEND\t\r\n"},
+       "Done"},
+      {"TS1 failed", [] { return KQ_GetTS1_Window(-1, nullptr, 1); },
+       {"TS1\t0\t1\t1\t"},
+       {"UPL\tTS1\t-1\t\r\n"},
+       "1, Netowrk error"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TestLink link;
+    AnswerInfo(link);
+    for (const auto &a : c.answers) link.Answer(a);
+    KQ_ResetDevice();
+    ASSERT_EQ(KQ_AddDevice(link.Handle()), 1);
+    events.all.clear();
+    EXPECT_EQ(c.run(), 1);
+    ASSERT_GE(link.sent.size(), 2u);
+    EXPECT_EQ(Strings(link.sent.begin(), link.sent.begin() + 2),
+              (Strings{"UPL\tINF\t\r\n", "UPL\tEND\t\r\n"}));
+    EXPECT_EQ(Strings(link.sent.begin() + 2, link.sent.end()), c.sentAfterInfo);
+    const Strings progress = events.Column(0, 2);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), c.finalText);
+    EXPECT_EQ(events.Column(0, 0), Strings{"unknown"});
+  }
+}
+
+TEST_F(WindowExports, WithoutAHandlerOrADisplayTheRunIsHeadlessAndReturnsWhateverAutoClose) {
+  KQ_SetProgressHandler(nullptr, nullptr);
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  TestLink link;
+  AnswerInfo(link);
+  link.Answer("END\tTC1\t");
+  KQ_AddDevice(link.Handle());
+  EXPECT_EQ(KQ_GetTC1_Window(5, nullptr, 0), 1);
+  EXPECT_EQ(link.sent.back(), "UPL\tEND\t\r\n");
+  EXPECT_TRUE(events.all.empty());
+}
+
+}  // namespace
+}  // namespace vantrel::test

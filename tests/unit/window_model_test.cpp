@@ -1,0 +1,227 @@
+// The progress window's logic against a recording view: exact texts, the
+// order of updates, the closing rules and the cancel command.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "recording_view.h"
+#include "tables/barcode.h"
+#include "test_link.h"
+#include "ui/progress_dialog.h"
+
+namespace vantrel {
+namespace {
+
+using test::RecordingView;
+using test::TestLink;
+using Calls = std::vector<std::string>;
+
+// The barcode table stands in for any flat table.
+int BarcodeSendWorker(TransferTask &task) {
+  CClient *link = UsableLink(ToHandle(task.link));
+  if (!link) return 0;
+  TaskObserver observer(task);
+  return DownloadTable(*link, BarcodeSchema(), BarcodeTable().staging, &observer) ? 1 : 0;
+}
+
+int BarcodeUploadWorker(TransferTask &task) {
+  CClient *link = UsableLink(ToHandle(task.link));
+  if (!link) return 0;
+  TaskObserver observer(task);
+  return UploadTable(*link, BarcodeSchema(), task.param, ArgForm::Signed, link->uploads.barcodes,
+                     &observer)
+             ? 1
+             : 0;
+}
+
+// Runs each worker to its end on the calling thread, in row order, so the
+// messages arrive in a fixed order.
+bool RunInline(TransferTask &task, std::thread &) {
+  RunTransferThread(task);
+  return true;
+}
+
+class WindowModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BarcodeRecord r;
+    KQ_InitBarcode(&r);
+    KQ_SetFirstBarcode();
+    for (int i = 0; i < 3; ++i) {
+      r.Number = i + 1;
+      KQ_SetNextBarcode(&r);
+    }
+  }
+  void TearDown() override { KQ_SetFirstBarcode(); }
+
+  ProgressDialogSetup Setup(std::vector<CClient *> devices, TransferWorker worker,
+                            bool autoClose = true) {
+    ProgressDialogSetup s;
+    s.title = "Download PLU";
+    s.worker = std::move(worker);
+    s.autoClose = autoClose;
+    s.devices = std::move(devices);
+    s.labeler = [](CClient *) { return RowLabel{}; };
+    s.startThread = RunInline;
+    return s;
+  }
+
+  TestLink a, b;
+  RecordingView view;
+};
+
+const Calls kOpening = {"caption Download PLU", "column Address 150", "column Name 150",
+                        "column Progress 150"};
+
+Calls Join(Calls head, const Calls &tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+TEST_F(WindowModel, SendRunShowsEveryUpdateInOrderAndClosesItself) {
+  ProgressDialogSetup s = Setup({&a, &b}, BarcodeSendWorker);
+  s.labeler = [&](CClient *link) {
+    return link == &a ? RowLabel{"127.0.0.1:33581", "Shop-Scale-7"} : RowLabel{};
+  };
+  ProgressDialog dialog(std::move(s));
+  view.RunModal(dialog);
+  const Calls row = {"1 / 3 (33%)", "2 / 3 (66%)", "3 / 3 (100%)", "3 / 3 (100%), Done"};
+  Calls expected = Join(kOpening, {"cell 0 0 127.0.0.1:33581", "cell 0 1 Shop-Scale-7",
+                                   "cell 1 0 unknown", "close off"});
+  for (int r = 0; r < 2; ++r) {
+    for (const auto &t : row) expected.push_back("cell " + std::to_string(r) + " 2 " + t);
+  }
+  expected.push_back("finished");
+  expected.push_back("end 8");
+  EXPECT_EQ(view.calls, expected);
+  EXPECT_EQ(dialog.Cell(1, 2), "3 / 3 (100%), Done");
+  EXPECT_EQ(a.sent.size(), 5u);
+  EXPECT_EQ(a.Wire(), b.Wire());
+}
+
+TEST_F(WindowModel, WithoutAutoCloseCloseIsEnabledAndCancelCloses) {
+  ProgressDialog dialog(Setup({&a}, BarcodeSendWorker, false));
+  view.RunModal(dialog);
+  ASSERT_GE(view.calls.size(), 2u);
+  EXPECT_EQ(view.calls[view.calls.size() - 2], "finished");
+  EXPECT_EQ(view.calls.back(), "close on");
+  EXPECT_FALSE(view.ended);
+  dialog.Cancel(view);
+  EXPECT_EQ(view.calls.back(), "end 8");
+}
+
+TEST_F(WindowModel, FailuresEndAsNetworkErrorAfterWhatWasShown) {
+  TestLink closed;
+  closed.open = false;
+  TestLink broken;
+  broken.failSendAt = 2;  // the opening line and the first record go out
+  ProgressDialog dialog(Setup({nullptr, &closed, &broken}, BarcodeSendWorker));
+  view.RunModal(dialog);
+  EXPECT_EQ(dialog.Cell(0, 0), "unknown");
+  EXPECT_EQ(dialog.Cell(0, 2), "Netowrk error");
+  EXPECT_EQ(dialog.Cell(1, 2), "Netowrk error");
+  EXPECT_EQ(dialog.Cell(2, 2), "1 / 3 (33%), Netowrk error");
+  EXPECT_TRUE(closed.sent.empty());
+  EXPECT_TRUE(view.ended);
+}
+
+TEST_F(WindowModel, UploadShowsARunningCountAndWritesNSigned) {
+  a.Answer("BAR\t1\t").Answer("BAR\t2\t").Answer("XYZ\t").Answer("BAR\t3\t").Answer("END\t");
+  ProgressDialogSetup s = Setup({&a}, BarcodeUploadWorker);
+  s.param = -1;
+  ProgressDialog dialog(std::move(s));
+  view.RunModal(dialog);
+  const Calls progress(view.calls.begin() + 6, view.calls.end() - 2);
+  EXPECT_EQ(progress, (Calls{"cell 0 2 1", "cell 0 2 2", "cell 0 2 3", "cell 0 2 3, Done"}));
+  EXPECT_EQ(a.sent.front(), "UPL\tBAR\t-1\t\r\n");
+  EXPECT_EQ(a.uploads.barcodes.Count(), 3u);
+}
+
+TEST_F(WindowModel, AnyNonZeroResultCountsAsSuccess) {
+  ProgressDialog dialog(Setup({&a, &b}, [](TransferTask &t) { return t.row == 0 ? -1 : 0; }));
+  view.RunModal(dialog);
+  EXPECT_EQ(dialog.Cell(0, 2), "Done");
+  EXPECT_EQ(dialog.Cell(1, 2), "Netowrk error");
+}
+
+TEST_F(WindowModel, AThreadThatCannotStartFailsItsRowAndTheWindowStillFinishes) {
+  ProgressDialogSetup s = Setup({&a, &b}, BarcodeSendWorker, false);
+  s.startThread = [](TransferTask &task, std::thread &out) {
+    return task.row == 0 ? false : StartTransferThread(task, out);
+  };
+  ProgressDialog dialog(std::move(s));
+  dialog.Open(view);
+  ASSERT_TRUE(view.PumpUntilFinished(dialog));
+  EXPECT_EQ(dialog.Cell(0, 2), "Netowrk error");
+  EXPECT_EQ(dialog.Cell(1, 2), "3 / 3 (100%), Done");
+  EXPECT_TRUE(a.sent.empty());
+  EXPECT_EQ(view.calls.back(), "close on");
+}
+
+// A worker that holds its thread until the test lets it go.
+struct Gate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  void Release() {
+    std::lock_guard<std::mutex> lock(m);
+    open = true;
+    cv.notify_all();
+  }
+  bool Pass() {
+    std::unique_lock<std::mutex> lock(m);
+    return cv.wait_for(lock, std::chrono::seconds(10), [this] { return open; });
+  }
+};
+
+TEST_F(WindowModel, CancelWhileRunningWarnsAndStaysOpenThenClosesOnceFinished) {
+  Gate gate;
+  ProgressDialogSetup s = Setup({&a}, [&](TransferTask &) { return gate.Pass() ? 1 : 0; });
+  s.startThread = StartTransferThread;
+  ProgressDialog dialog(std::move(s));
+  dialog.Open(view);
+  dialog.Cancel(view);
+  EXPECT_EQ(view.calls.back(), "warning Operation still in progress | Vantrel");
+  EXPECT_FALSE(view.ended);
+  gate.Release();
+  ASSERT_TRUE(view.PumpUntilFinished(dialog));
+  EXPECT_TRUE(view.ended);  // auto-close
+  EXPECT_EQ(view.calls.back(), "end 8");
+}
+
+TEST_F(WindowModel, ManyMoreRowsThanOneWaitCouldJoin) {
+  std::vector<std::unique_ptr<TestLink>> links;
+  std::vector<CClient *> devices;
+  for (int i = 0; i < 100; ++i) {
+    links.push_back(std::make_unique<TestLink>());
+    devices.push_back(links.back().get());
+  }
+  ProgressDialogSetup s = Setup(devices, BarcodeSendWorker);
+  s.startThread = StartTransferThread;
+  {
+    ProgressDialog dialog(std::move(s));
+    dialog.Open(view);
+    ASSERT_TRUE(view.PumpUntilFinished(dialog));
+    for (int r = 0; r < 100; ++r) EXPECT_EQ(dialog.Cell(r, 2), "3 / 3 (100%), Done") << r;
+  }
+  for (const auto &l : links) EXPECT_EQ(l->sent.size(), 5u);
+}
+
+TEST(WindowProgressText, Forms) {
+  struct Case {
+    int32_t done, total;
+    const char *text;
+  } cases[] = {
+      {4, 8, "5 / 8 (62%)"},       {0, 1, "1 / 1 (100%)"}, {0, -1, "1"},
+      {41, -1, "42"},              {0, 0, "1"},  // never posted; no division by zero
+      {2147483646, 2147483647, "2147483647 / 2147483647 (100%)"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(ProgressText(c.done, c.total), c.text) << c.done;
+}
+
+}  // namespace
+}  // namespace vantrel
