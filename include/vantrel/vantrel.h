@@ -1047,6 +1047,23 @@ VANTREL_API int KQs_FromScale_Device_Report(const char *address, const char *out
  * to the scale at address (NULL: TCPDevice=). 0 sent; 1 no connection or the
  * send failed; 2 the file cannot be read (nothing is connected then). */
 VANTREL_API int Vantrel_TxDevice(const char *address, const char *file);
+/* Shows the device list window ("Device searching..."): connects every scale
+ * of list (NULL or empty: TCPList=; "@address@address..."), then, unless
+ * UDPSearch= is 0, searches the network for more (query port 33583, local
+ * port 33584) and connects each that answers, adding every link to the
+ * device list, one row each. It closes by AutoClose=: 1 or more always, -1
+ * never (the user closes it), otherwise when the device list holds a link;
+ * Escape cancels at any time. The search has ended before the window's call
+ * returns. Then, if the device list holds links, converts the text file
+ * (NULL or empty: TxFile=), sends it to all of them as KQ_SetSF_Window does
+ * and ends them with KQ_FreeDevice. 0 after the run, whatever each scale
+ * did; 2 the file cannot be read. Shown as the window variants are: with a
+ * progress handler or without a display it never waits for a user. */
+VANTREL_API int Vantrel_TxList(const char *list, const char *file);
+/* Sends the converted text to every link of the device list under the
+ * progress window ("Download file"), in pieces of 1024 bytes. 0 for an empty
+ * device list, else 1. An empty text counts as sent. */
+VANTREL_API int KQ_SetSF_Window(void *parentWindow, int autoClose);
 /* Converts "RW.txt" of the current folder into "RW.RWS" there (CR LF line
  * ends), sending nothing. The arguments are not used. 1 when the output was
  * written. */

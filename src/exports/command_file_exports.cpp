@@ -1,3 +1,4 @@
+#include "batch/command_file_list.h"
 #include "batch/command_file_run.h"
 #include "batch/command_file_text.h"
 #include "exports/guard.h"
@@ -10,6 +11,10 @@ VANTREL_API int Vantrel_TxDevice(const char *address, const char *file) {
   return Guarded(1, [&] { return SendCommandFileToDevice(address, file); });
 }
 
+VANTREL_API int Vantrel_TxList(const char *list, const char *file) {
+  return Guarded(1, [&] { return SendCommandFileToList(list, file); });
+}
+
 VANTREL_API int StringFormat_Test(const char *reserved1, const char *reserved2) {
   (void)reserved1;
   (void)reserved2;
@@ -18,6 +23,10 @@ VANTREL_API int StringFormat_Test(const char *reserved1, const char *reserved2) 
 
 VANTREL_API void StringFormat_Clear(void) {
   GuardedVoid([&] { CommandFileText().clear(); });
+}
+
+VANTREL_API int KQ_SetSF_Window(void *parentWindow, int autoClose) {
+  return Guarded(0, [&] { return SendCommandFileWindow(parentWindow, autoClose); });
 }
 
 }  // extern "C"
