@@ -90,8 +90,8 @@ void DeviceSearchDialog::ShowRows(View &view, const std::vector<SearchRow> &befo
   }
 }
 
-void RunDeviceSearchWindow(const std::string &listText, int32_t searchTimeMs, int32_t closeRule,
-                           void *parentWindow) {
+DeviceSearchSetup NetworkSearchSetup(const std::string &listText, int32_t searchTimeMs,
+                                     int32_t closeRule) {
   DeviceSearchSetup setup;
   setup.task = {searchTimeMs, listText};
   setup.closeRule = closeRule;
@@ -103,9 +103,14 @@ void RunDeviceSearchWindow(const std::string &listText, int32_t searchTimeMs, in
         .release();
   };
   setup.ports.addDevice = [](CClient *link) { Devices().AddUnchecked(link); };
+  return setup;
+}
+
+void RunDeviceSearchWindow(const std::string &listText, int32_t searchTimeMs, int32_t closeRule,
+                           void *parentWindow) {
   // The view outlives the dialog, whose destruction joins the worker.
   std::unique_ptr<View> view = ChooseView(parentWindow);
-  DeviceSearchDialog dialog(std::move(setup));
+  DeviceSearchDialog dialog(NetworkSearchSetup(listText, searchTimeMs, closeRule));
   view->RunModal(dialog);
   dialog.EndSearch();
 }

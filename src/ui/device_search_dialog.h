@@ -64,6 +64,12 @@ class DeviceSearchDialog : public ModalDialog {
   bool ended_ = false;
 };
 
+// The window as Vantrel_TxList runs it: links by KQ_Connect_NoCheck for the
+// named scales and by KQ_Connect for the searched ones (5000 ms, 5000 ms,
+// 1024 bytes), the UDP search, and the process-wide device list.
+DeviceSearchSetup NetworkSearchSetup(const std::string &listText, int32_t searchTimeMs,
+                                     int32_t closeRule);
+
 // Vantrel_TxList's window: shown with the view the frame picks for
 // parentWindow, returning once it has closed and its worker has ended.
 void RunDeviceSearchWindow(const std::string &listText, int32_t searchTimeMs, int32_t closeRule,

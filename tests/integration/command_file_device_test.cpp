@@ -20,7 +20,7 @@ std::future<std::string> ServeOneScale(const std::string &address, uint16_t port
   EXPECT_TRUE(listener.Valid());
   return std::async(std::launch::async, [l = std::move(listener)]() mutable {
     PeerConnection scale(l.Accept(5000));
-    return ServeCommandFileSend(scale);
+    return ServeAsScale(scale);
   });
 }
 

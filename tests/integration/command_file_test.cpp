@@ -56,7 +56,7 @@ TEST(CommandFile, TestConversionWithoutInputGivesTheFrameOnly) {
 TEST(CommandFile, DeviceSendUsesTheSettingsAndSendsOnePiece) {
   CommandFileFolder folder;
   std::string wire;
-  TcpPeer scale([&](PeerConnection &c) { wire = ServeCommandFileSend(c); });
+  TcpPeer scale([&](PeerConnection &c) { wire = ServeAsScale(c); });
   folder.Settings("TCPDevice=" + scale.Address() + "\nTxFile=items.txt\n");
   folder.Write("items.txt", "PLU\t3\t0\tEgg\n");
   ASSERT_EQ(Vantrel_TxDevice(nullptr, nullptr), 0);
@@ -70,7 +70,7 @@ TEST(CommandFile, DeviceSendUsesTheSettingsAndSendsOnePiece) {
 TEST(CommandFile, FormatWithoutFileSendsAnEmptyText) {
   CommandFileFolder folder;
   std::string wire;
-  TcpPeer scale([&](PeerConnection &c) { wire = ServeCommandFileSend(c); });
+  TcpPeer scale([&](PeerConnection &c) { wire = ServeAsScale(c); });
   folder.Settings("TxFormat=_PLU#S#DPLU#S#@Number\n");
   folder.Write("items.txt", "PLU\t3\n");
   ASSERT_EQ(Vantrel_TxDevice(scale.Address().c_str(), "items.txt"), 0);

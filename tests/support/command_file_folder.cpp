@@ -36,14 +36,24 @@ std::string CommandFileFolder::Read(const std::string &name) const {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string ServeCommandFileSend(PeerConnection &scale) {
-  std::string wire = scale.ReadLine();  // UPL INF
-  scale.Write("END\tINF\t\r\n");
-  wire += scale.ReadLine();  // UPL END
-  wire += scale.ReadLine();  // the command-file text, then UPL TIM
-  scale.Write("END\tTIM\t\r\n");
-  wire += scale.ReadToEnd();
-  return wire;
+std::string ServeAsScale(PeerConnection &scale) {
+  std::string wire;
+  for (;;) {
+    std::string piece = scale.ReadLine();
+    if (piece.empty()) return wire;
+    wire += piece;
+    // A command-file text ends its lines with LF only, so the command that
+    // follows it shares the piece: the command is what follows the last LF
+    // before the closing CR LF.
+    std::string_view line(piece);
+    if (line.ends_with("\r\n")) line.remove_suffix(2);
+    std::size_t lf = line.rfind('\n');
+    if (lf != std::string_view::npos) line.remove_prefix(lf + 1);
+    if (line.starts_with("UPL\t") && line != "UPL\tEND\t") {
+      std::string code(line.substr(4));
+      scale.Write("END\t" + code + "\r\n");
+    }
+  }
 }
 
 }  // namespace vantrel::test

@@ -28,8 +28,9 @@ class CommandFileFolder {
 
 class PeerConnection;
 
-// What a scale does on one command-file send: answers the information and
-// clock uploads with their end lines only. Returns every byte it received.
-std::string ServeCommandFileSend(PeerConnection &scale);
+// A scale for command-file sends: answers every upload command with its end
+// line only, takes whatever else comes, and returns every byte it received
+// once the other side has closed (or nothing came for a while).
+std::string ServeAsScale(PeerConnection &scale);
 
 }  // namespace vantrel::test
