@@ -92,6 +92,16 @@ TEST(TcpListen, CallerBecomesAPlainLinkWithoutTargetName) {
 
   close(scale);
   KQ_Close(link);
+
+  // A link that cannot be set up is handed over all the same, not open.
+  int second = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(second, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+  KQ_Link *unusable = KQ_FindNextDeviceTCP(2000, 0, 0, 0);
+  ASSERT_NE(unusable, nullptr);
+  EXPECT_EQ(KQ_IsConnected(unusable), 0);
+  KQ_Close(unusable);
+  close(second);
+
   EXPECT_EQ(KQ_EndFindDeviceTCP(), 0);
   EXPECT_EQ(KQ_EndFindDeviceTCP(), -1);
   EXPECT_EQ(KQ_FindNextDeviceTCP(0, 0, 1024, 0), nullptr);
