@@ -16,10 +16,6 @@
 #include "sim_process.h"
 #include "vantrel/vantrel.h"
 
-// The simulator starter of the tests, compiled in here: the benchmarks do
-// not link the test support library, which pulls in the test framework.
-#include "sim_process.cpp"
-
 namespace {
 
 using vantrel::test::SimProcess;

@@ -685,8 +685,9 @@ VANTREL_API int KQ_EndFindDeviceTCP(void);
 /* The links that the window variants below work on, one row and one worker
  * thread each, in the order they were added. A link in the list belongs to
  * it: KQ_FreeDevice destroys it, and the host does not close it itself.
- * Add each link once. Change the list only from the thread that calls the
- * window variants, never while one runs. */
+ * Add each link once: a link added twice is listed twice (in a window run
+ * its rows take turns on it) but destroyed once. Change the list only from the
+ * thread that calls the window variants, never while one runs. */
 
 /* Appends an open link. 0, adding nothing, for NULL or a link not open. */
 VANTREL_API int KQ_AddDevice(KQ_Link *link);
@@ -699,8 +700,8 @@ VANTREL_API int KQ_DeviceCount(void);
  * again. 1. */
 VANTREL_API int KQ_ResetDevice(void);
 /* From the last entry to the first: reads the clock of each open link once
- * (as KQ_Close does), then destroys every non-NULL link. Leaves the list
- * empty. */
+ * (as KQ_Close does), then destroys every link in the list, each once.
+ * Leaves the list empty. */
 VANTREL_API void KQ_FreeDevice(void);
 
 /* ---- scale information, clock, RW spec, RW text, password ---------------- */

@@ -1,6 +1,7 @@
 #include "links/device_list.h"
 
 #include <memory>
+#include <set>
 
 namespace vantrel {
 
@@ -11,10 +12,13 @@ bool DeviceList::Add(CClient *link) {
 }
 
 void DeviceList::Free(const std::function<void(CClient &link)> &beforeDestroy) {
+  // A link listed twice is ended once: the second delete would free it again.
+  std::set<CClient *> ended;
   while (!entries_.empty()) {
-    std::unique_ptr<CClient> link(entries_.back());
+    CClient *entry = entries_.back();
     entries_.pop_back();
-    if (!link) continue;
+    if (!entry || !ended.insert(entry).second) continue;
+    std::unique_ptr<CClient> link(entry);
     try {
       beforeDestroy(*link);
     } catch (...) {

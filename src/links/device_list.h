@@ -17,8 +17,9 @@ class DeviceList {
   int Count() const { return static_cast<int>(entries_.size()); }
   // Forgets the entries; the links live on and are the host's again.
   void Reset() { entries_.clear(); }
-  // From the back: hands every non-null entry to beforeDestroy (the clock
-  // upload), then destroys it, whatever beforeDestroy did. Ends empty.
+  // From the back: hands every non-null link to beforeDestroy (the clock
+  // upload), then destroys it, whatever beforeDestroy did; a link listed
+  // twice only once. Ends empty.
   void Free(const std::function<void(CClient &link)> &beforeDestroy);
   const std::vector<CClient *> &Entries() const { return entries_; }
 

@@ -1,5 +1,7 @@
 #include "links/serial_client.h"
 
+#include "links/line_reader.h"
+
 namespace vantrel {
 
 std::unique_ptr<CSerialClient> CSerialClient::Open(const std::string &path,
@@ -28,6 +30,9 @@ bool CSerialClient::ReceiveLine(std::string &line) {
   for (;;) {
     if (!port->ReadByte(byte, readTimeoutMs)) return false;
     gathered.push_back(byte);
+    // A peer that never ends its line must not hold the caller for ever
+    // nor grow this buffer without limit.
+    if (gathered.size() > kMaxPendingLineBytes) return false;
     if (gathered.ends_with("\r\n")) {
       gathered.resize(gathered.size() - 2);
       line = std::move(gathered);

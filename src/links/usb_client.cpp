@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "links/line_reader.h"
 #include "platform/clock.h"
 
 namespace vantrel {
@@ -110,6 +111,13 @@ bool CUsbClient::ReceiveLine(std::string &line) {
   for (;;) {
     if (TakeLine(line)) return true;
     if (failed || !runtime->bulkTransfer) return false;
+    // Same bound as the other links: a device that never ends its line is
+    // given up on instead of growing the buffer without limit.
+    if (received.size() > kMaxPendingLineBytes) {
+      received.clear();
+      scanFrom = 0;
+      return false;
+    }
     int moved = 0;
     const int rc = runtime->bulkTransfer(handle, inEndpoint, transfer.data(),
                                          static_cast<int>(transfer.size()), &moved, timeoutMs);

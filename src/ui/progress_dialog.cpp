@@ -1,6 +1,8 @@
 #include "ui/progress_dialog.h"
 
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <system_error>
 
 #include "ui/interface_strings.h"
@@ -23,11 +25,22 @@ std::string ProgressText(int32_t done, int32_t total) {
 
 std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const RowLabeler &labeler) {
   std::vector<RowLabel> labels(devices.size());
-  auto label = [&](std::size_t i) noexcept {
-    try {
-      labels[i] = labeler(devices[i]);
-    } catch (...) {
-      labels[i] = {};
+  // Rows that name the same link are labelled one after the other, on one
+  // thread, as a link serves one thread at a time.
+  std::vector<std::vector<std::size_t>> groups;
+  std::map<CClient *, std::size_t> groupOfLink;
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    auto [at, added] = groupOfLink.try_emplace(devices[i], groups.size());
+    if (added) groups.emplace_back();
+    groups[at->second].push_back(i);
+  }
+  auto label = [&](const std::vector<std::size_t> &rows) noexcept {
+    for (std::size_t i : rows) {
+      try {
+        labels[i] = labeler(devices[i]);
+      } catch (...) {
+        labels[i] = {};
+      }
     }
   };
   // Each label may cost a slow scale's answer, or its time-out: read them
@@ -35,12 +48,12 @@ std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const Row
   // the slowest scale rather than for the sum of them. Every thread is
   // joined before a worker can touch the same link.
   std::vector<std::thread> threads;
-  threads.reserve(devices.size());
-  for (std::size_t i = 0; i < devices.size(); ++i) {
+  threads.reserve(groups.size());
+  for (const auto &rows : groups) {
     try {
-      threads.emplace_back(label, i);
+      threads.emplace_back(label, std::cref(rows));
     } catch (const std::system_error &) {
-      label(i);
+      label(rows);
     }
   }
   for (auto &t : threads) t.join();
@@ -86,14 +99,18 @@ void ProgressDialog::Open(View &view) {
 }
 
 void ProgressDialog::StartWorkers() {
-  threads_.resize(tasks_.size());
-  for (std::size_t i = 0; i < tasks_.size(); ++i) {
-    TransferTask &task = *tasks_[i];
-    if (setup_.startThread(task, threads_[i])) continue;
-    // A thread that never ran still has to finish its row, or the window
+  std::vector<TransferTask *> all;
+  for (auto &task : tasks_) all.push_back(task.get());
+  const std::vector<TaskGroup> groups = GroupByLink(all);
+  threads_.resize(groups.size());
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    if (setup_.startThread(groups[i], threads_[i])) continue;
+    // A thread that never ran still has to finish its rows, or the window
     // could never be closed.
-    task.finished.store(true, std::memory_order_release);
-    queue_.Post({WM_TRANSFER_DONE, task.row, 0});
+    for (TransferTask *task : groups[i]) {
+      task->finished.store(true, std::memory_order_release);
+      queue_.Post({WM_TRANSFER_DONE, task->row, 0});
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/transfer_thread.h"
 
+#include <map>
 #include <system_error>
 
 namespace vantrel {
@@ -19,9 +20,27 @@ void RunTransferThread(TransferTask &task) noexcept {
   }
 }
 
-bool StartTransferThread(TransferTask &task, std::thread &out) {
+std::vector<TaskGroup> GroupByLink(const std::vector<TransferTask *> &tasks) {
+  std::vector<TaskGroup> groups;
+  std::map<CClient *, std::size_t> groupOfLink;
+  for (TransferTask *task : tasks) {
+    if (task->link) {
+      auto [at, added] = groupOfLink.try_emplace(task->link, groups.size());
+      if (!added) {
+        groups[at->second].push_back(task);
+        continue;
+      }
+    }
+    groups.push_back({task});
+  }
+  return groups;
+}
+
+bool StartTransferThread(const TaskGroup &group, std::thread &out) {
   try {
-    out = std::thread([&task] { RunTransferThread(task); });
+    out = std::thread([group] {
+      for (TransferTask *task : group) RunTransferThread(*task);
+    });
     return true;
   } catch (const std::system_error &) {
     return false;

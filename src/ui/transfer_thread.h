@@ -1,20 +1,30 @@
-// One worker thread per task: runs the worker, marks the task finished and
-// posts WM_TRANSFER_DONE with the worker's result.
+// The worker threads of a window run. Each runs its tasks' workers in turn;
+// after each one it marks the task finished and posts WM_TRANSFER_DONE with
+// the worker's result. Every link gets one thread: rows that name the same
+// link take turns on it instead of sharing it unguarded.
 #pragma once
 
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "ui/transfer_task.h"
 
 namespace vantrel {
 
-// The body of every worker thread. A worker that throws counts as failed.
+// The body of the thread wrapper for one task. A worker that throws counts
+// as failed.
 void RunTransferThread(TransferTask &task) noexcept;
 
-// Starts the thread for a task; false when the system refused one. Tests
+// The tasks of one thread, in row order; all name the same link.
+using TaskGroup = std::vector<TransferTask *>;
+// Every task in its own group, except that tasks naming the same non-null
+// link share one.
+std::vector<TaskGroup> GroupByLink(const std::vector<TransferTask *> &tasks);
+
+// Starts the thread for a group; false when the system refused one. Tests
 // replace it to see how the window copes with a thread that never started.
-using ThreadStarter = std::function<bool(TransferTask &task, std::thread &out)>;
-bool StartTransferThread(TransferTask &task, std::thread &out);
+using ThreadStarter = std::function<bool(const TaskGroup &group, std::thread &out)>;
+bool StartTransferThread(const TaskGroup &group, std::thread &out);
 
 }  // namespace vantrel

@@ -1,64 +1,59 @@
-/* The C interface between the core library and a window plugin
- * (libvantrel-gtk.so). The plugin exports one function,
- * vantrel_window_plugin, that returns a table of function pointers; the core
- * hands the plugin a table of its own for the window model. Plain C types
- * only, so the two sides share no C++ runtime objects. Every call, unless
- * noted, happens on the thread that runs the window. Texts are UTF-8. */
-#ifndef VANTREL_UI_WINDOW_PLUGIN_ABI_H
-#define VANTREL_UI_WINDOW_PLUGIN_ABI_H
+// The C interface between the core library and a window plugin
+// (libvantrel-gtk.so). The plugin exports one function,
+// vantrel_window_plugin, that returns a table of function pointers; the core
+// hands the plugin a table of its own for the window model. Plain C types
+// only, so the two sides share no C++ runtime objects and no exception
+// crosses between them. Every call, unless noted, happens on the thread
+// that runs the window. Texts are UTF-8.
+#pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
-#ifdef __cplusplus
-extern "C" {
-#endif
-
+// Raised whenever a table changes shape; the core refuses another version.
 #define VANTREL_WINDOW_PLUGIN_ABI 1
 #define VANTREL_WINDOW_PLUGIN_SYMBOL "vantrel_window_plugin"
 
-/* The window model's side, given to the plugin for one modal run. */
+extern "C" {
+
+// The window model's side, given to the plugin for one modal run.
 typedef struct VtDialogCalls {
-    void *dialog;
-    void (*open)(void *dialog);
-    void (*pump)(void *dialog);
-    void (*cancel)(void *dialog);
-    /* Installs the function the core calls, from any thread, after each
-     * message posted to the window; NULL removes it, and once that call
-     * has returned no call of the old one is in flight. */
-    void (*setWake)(void *dialog, void (*wake)(void *arg), void *arg);
+  void *dialog;
+  void (*open)(void *dialog);
+  void (*pump)(void *dialog);
+  void (*cancel)(void *dialog);
+  // Installs the function the core calls, from any thread, after each
+  // message posted to the window; NULL removes it, and once that call
+  // has returned no call of the old one is in flight.
+  void (*setWake)(void *dialog, void (*wake)(void *arg), void *arg);
 } VtDialogCalls;
 
 typedef struct VtWindowPlugin {
-    uint32_t abiVersion;
-    uint32_t size;
-    /* 1 when the toolkit could open the display; the thread that calls it
-     * is the one windows run on. */
-    int (*start)(void);
-    /* parentWindow: X11 window id of the owner, 0 for none. */
-    void *(*create)(uint64_t parentWindow);
-    void (*destroy)(void *window);
-    void (*setCaption)(void *window, const char *text);
-    void (*addColumn)(void *window, const char *heading, int widthPixels);
-    void (*setCell)(void *window, int row, int column, const char *text);
-    void (*setCloseEnabled)(void *window, int enabled);
-    void (*showWarning)(void *window, const char *text, const char *caption);
-    void (*endDialog)(void *window, int result);
-    /* Shows the window, calls dialog->open, and handles events until
-     * endDialog; returns the result given to it. */
-    int (*runModal)(void *window, const VtDialogCalls *dialog);
-    /* Test hooks, callable from any thread while a window runs; both do
-     * their work on the window's thread and wait at most timeoutMs. 1 on
-     * success. testDescribe writes what the widgets show, one
-     * "key=value" line each; testSaveImage writes a PNG of the window. */
-    int (*testDescribe)(char *buffer, size_t size, int timeoutMs);
-    int (*testSaveImage)(const char *path, int timeoutMs);
+  uint32_t abiVersion;
+  uint32_t size;
+  // 1 when the toolkit could open the display; the thread that calls it
+  // is the one windows run on.
+  int (*start)(void);
+  // parentWindow: X11 window id of the owner, 0 for none.
+  void *(*create)(uint64_t parentWindow);
+  void (*destroy)(void *window);
+  void (*setCaption)(void *window, const char *text);
+  void (*addColumn)(void *window, const char *heading, int widthPixels);
+  void (*setCell)(void *window, int row, int column, const char *text);
+  void (*setCloseEnabled)(void *window, int enabled);
+  void (*showWarning)(void *window, const char *text, const char *caption);
+  void (*endDialog)(void *window, int result);
+  // Shows the window, calls dialog->open, and handles events until
+  // endDialog; returns the result given to it.
+  int (*runModal)(void *window, const VtDialogCalls *dialog);
+  // Test hooks, callable from any thread while a window runs; both do
+  // their work on the window's thread and wait at most timeoutMs. 1 on
+  // success. testDescribe writes what the widgets show, one
+  // "key=value" line each; testSaveImage writes a PNG of the window.
+  int (*testDescribe)(char *buffer, size_t size, int timeoutMs);
+  int (*testSaveImage)(const char *path, int timeoutMs);
 } VtWindowPlugin;
 
 typedef const VtWindowPlugin *(*VtWindowPluginEntry)(void);
 
-#ifdef __cplusplus
-}
-#endif
-
-#endif
+}  // extern "C"

@@ -20,14 +20,14 @@ std::unique_ptr<View> ChooseView(void *parentWindow) {
   return std::make_unique<HeadlessView>();
 }
 
-int RunTransferWindow(const WindowRunSpec &spec, void *parentWindow, int autoClose,
+int RunTransferWindow(const WindowRunPlan &plan, void *parentWindow, int autoClose,
                       const RowLabeler &labeler) {
   const std::vector<CClient *> &devices = Devices().Entries();
   if (devices.empty()) return 0;
   ProgressDialogSetup setup;
-  setup.title = InterfaceStringUtf8(spec.titleSlot);
-  setup.worker = spec.worker;
-  setup.param = spec.param;
+  setup.title = InterfaceStringUtf8(plan.titleSlot);
+  setup.worker = plan.worker;
+  setup.param = plan.param;
   setup.autoClose = autoClose != 0;
   setup.devices = devices;
   setup.labeler = labeler;

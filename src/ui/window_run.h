@@ -9,7 +9,7 @@
 
 namespace vantrel {
 
-struct WindowRunSpec {
+struct WindowRunPlan {
   int titleSlot;  // interface string of the caption
   TransferWorker worker;
   int32_t param = 0;
@@ -21,7 +21,7 @@ std::unique_ptr<View> ChooseView(void *parentWindow);
 
 // 0 at once for an empty device list; else 1 once the window has closed
 // and every worker thread has been joined.
-int RunTransferWindow(const WindowRunSpec &spec, void *parentWindow, int autoClose,
+int RunTransferWindow(const WindowRunPlan &plan, void *parentWindow, int autoClose,
                       const RowLabeler &labeler);
 
 }  // namespace vantrel

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "barcode_sample.h"
+#include "links/line_reader.h"
 #include "owned_link.h"
 #include "pty_pair.h"
 #include "vantrel/vantrel.h"
@@ -181,6 +182,28 @@ TEST_F(SerialLink, BarcodeDownloadAndUpload) {
   EXPECT_EQ(command, "UPL\tBAR\t4294967295\t\r\n");
   EXPECT_EQ(acknowledgement, "UPL\tEND\t\r\n");
   ExpectSampleBarcodesUploaded(link.get());
+}
+
+}  // namespace
+}  // namespace vantrel::test
+
+namespace vantrel::test {
+namespace {
+
+TEST_F(SerialLink, APeerThatNeverEndsItsLineIsGivenUpOn) {
+  OwnedLink link = Open();
+  ASSERT_TRUE(link);
+  std::thread writer([this] {
+    const std::string chunk(64 * 1024, 'x');
+    for (std::size_t sent = 0; sent <= kMaxPendingLineBytes; sent += chunk.size()) {
+      if (!pty.Write(chunk)) return;
+    }
+  });
+  std::string line = "untouched";
+  EXPECT_FALSE(Client(link).ReceiveLine(line));
+  EXPECT_EQ(line, "untouched");
+  EXPECT_TRUE(Client(link).IsOpen());
+  writer.join();
 }
 
 }  // namespace

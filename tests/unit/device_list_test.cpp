@@ -56,5 +56,16 @@ TEST_F(DeviceList, FreeReadsTheClockOnOpenLinksOnlyAndDestroysEveryLinkFromTheBa
   EXPECT_EQ(log, (std::vector<std::string>{"closed ", "open UPL\tTIM\t\r\nUPL\tEND\t\r\n"}));
 }
 
+TEST_F(DeviceList, FreeEndsALinkListedTwiceOnce) {
+  std::vector<std::string> log;
+  auto *link = new NotingLink(log, "twice");
+  ASSERT_EQ(KQ_AddDevice(link->Handle()), 1);
+  ASSERT_EQ(KQ_AddDevice(link->Handle()), 1);
+  EXPECT_EQ(KQ_DeviceCount(), 2);
+  KQ_FreeDevice();
+  EXPECT_EQ(KQ_DeviceCount(), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"twice UPL\tTIM\t\r\n"}));
+}
+
 }  // namespace
 }  // namespace vantrel::test

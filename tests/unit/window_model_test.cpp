@@ -2,9 +2,11 @@
 // order of updates, the closing rules and the cancel command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,8 +42,8 @@ int BarcodeUploadWorker(TransferTask &task) {
 
 // Runs each worker to its end on the calling thread, in row order, so the
 // messages arrive in a fixed order.
-bool RunInline(TransferTask &task, std::thread &) {
-  RunTransferThread(task);
+bool RunInline(const TaskGroup &group, std::thread &) {
+  for (TransferTask *task : group) RunTransferThread(*task);
   return true;
 }
 
@@ -58,7 +60,7 @@ class WindowModel : public ::testing::Test {
   }
   void TearDown() override { KQ_SetFirstBarcode(); }
 
-  ProgressDialogSetup Setup(std::vector<CClient *> devices, TransferWorker worker,
+  ProgressDialogSetup MakeSetup(std::vector<CClient *> devices, TransferWorker worker,
                             bool autoClose = true) {
     ProgressDialogSetup s;
     s.title = "Download PLU";
@@ -83,7 +85,7 @@ Calls Join(Calls head, const Calls &tail) {
 }
 
 TEST_F(WindowModel, SendRunShowsEveryUpdateInOrderAndClosesItself) {
-  ProgressDialogSetup s = Setup({&a, &b}, BarcodeSendWorker);
+  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeSendWorker);
   s.labeler = [&](CClient *link) {
     return link == &a ? RowLabel{"127.0.0.1:33581", "Shop-Scale-7"} : RowLabel{};
   };
@@ -104,7 +106,7 @@ TEST_F(WindowModel, SendRunShowsEveryUpdateInOrderAndClosesItself) {
 }
 
 TEST_F(WindowModel, WithoutAutoCloseCloseIsEnabledAndCancelCloses) {
-  ProgressDialog dialog(Setup({&a}, BarcodeSendWorker, false));
+  ProgressDialog dialog(MakeSetup({&a}, BarcodeSendWorker, false));
   view.RunModal(dialog);
   ASSERT_GE(view.calls.size(), 2u);
   EXPECT_EQ(view.calls[view.calls.size() - 2], "finished");
@@ -119,7 +121,7 @@ TEST_F(WindowModel, FailuresEndAsNetworkErrorAfterWhatWasShown) {
   closed.open = false;
   TestLink broken;
   broken.failSendAt = 2;  // the opening line and the first record go out
-  ProgressDialog dialog(Setup({nullptr, &closed, &broken}, BarcodeSendWorker));
+  ProgressDialog dialog(MakeSetup({nullptr, &closed, &broken}, BarcodeSendWorker));
   view.RunModal(dialog);
   EXPECT_EQ(dialog.Cell(0, 0), "unknown");
   EXPECT_EQ(dialog.Cell(0, 2), "Netowrk error");
@@ -131,7 +133,7 @@ TEST_F(WindowModel, FailuresEndAsNetworkErrorAfterWhatWasShown) {
 
 TEST_F(WindowModel, UploadShowsARunningCountAndWritesNSigned) {
   a.Answer("BAR\t1\t").Answer("BAR\t2\t").Answer("XYZ\t").Answer("BAR\t3\t").Answer("END\t");
-  ProgressDialogSetup s = Setup({&a}, BarcodeUploadWorker);
+  ProgressDialogSetup s = MakeSetup({&a}, BarcodeUploadWorker);
   s.param = -1;
   ProgressDialog dialog(std::move(s));
   view.RunModal(dialog);
@@ -142,16 +144,16 @@ TEST_F(WindowModel, UploadShowsARunningCountAndWritesNSigned) {
 }
 
 TEST_F(WindowModel, AnyNonZeroResultCountsAsSuccess) {
-  ProgressDialog dialog(Setup({&a, &b}, [](TransferTask &t) { return t.row == 0 ? -1 : 0; }));
+  ProgressDialog dialog(MakeSetup({&a, &b}, [](TransferTask &t) { return t.row == 0 ? -1 : 0; }));
   view.RunModal(dialog);
   EXPECT_EQ(dialog.Cell(0, 2), "Done");
   EXPECT_EQ(dialog.Cell(1, 2), "Netowrk error");
 }
 
 TEST_F(WindowModel, AThreadThatCannotStartFailsItsRowAndTheWindowStillFinishes) {
-  ProgressDialogSetup s = Setup({&a, &b}, BarcodeSendWorker, false);
-  s.startThread = [](TransferTask &task, std::thread &out) {
-    return task.row == 0 ? false : StartTransferThread(task, out);
+  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeSendWorker, false);
+  s.startThread = [](const TaskGroup &group, std::thread &out) {
+    return group.front()->row == 0 ? false : StartTransferThread(group, out);
   };
   ProgressDialog dialog(std::move(s));
   dialog.Open(view);
@@ -180,7 +182,7 @@ struct Gate {
 
 TEST_F(WindowModel, CancelWhileRunningWarnsAndStaysOpenThenClosesOnceFinished) {
   Gate gate;
-  ProgressDialogSetup s = Setup({&a}, [&](TransferTask &) { return gate.Pass() ? 1 : 0; });
+  ProgressDialogSetup s = MakeSetup({&a}, [&](TransferTask &) { return gate.Pass() ? 1 : 0; });
   s.startThread = StartTransferThread;
   ProgressDialog dialog(std::move(s));
   dialog.Open(view);
@@ -193,6 +195,18 @@ TEST_F(WindowModel, CancelWhileRunningWarnsAndStaysOpenThenClosesOnceFinished) {
   EXPECT_EQ(view.calls.back(), "end 8");
 }
 
+TEST_F(WindowModel, RowsNamingTheSameLinkTakeTurnsOnIt) {
+  ProgressDialogSetup s = MakeSetup({&a, &b, &a}, BarcodeSendWorker);
+  s.startThread = StartTransferThread;
+  ProgressDialog dialog(std::move(s));
+  dialog.Open(view);
+  ASSERT_TRUE(view.PumpUntilFinished(dialog));
+  EXPECT_EQ(dialog.Cell(0, 2), "3 / 3 (100%), Done");
+  EXPECT_EQ(dialog.Cell(2, 2), "3 / 3 (100%), Done");
+  // Two whole downloads, one after the other, never interleaved.
+  EXPECT_EQ(a.Wire(), b.Wire() + b.Wire());
+}
+
 TEST_F(WindowModel, ManyMoreRowsThanOneWaitCouldJoin) {
   std::vector<std::unique_ptr<TestLink>> links;
   std::vector<CClient *> devices;
@@ -200,7 +214,7 @@ TEST_F(WindowModel, ManyMoreRowsThanOneWaitCouldJoin) {
     links.push_back(std::make_unique<TestLink>());
     devices.push_back(links.back().get());
   }
-  ProgressDialogSetup s = Setup(devices, BarcodeSendWorker);
+  ProgressDialogSetup s = MakeSetup(devices, BarcodeSendWorker);
   s.startThread = StartTransferThread;
   {
     ProgressDialog dialog(std::move(s));
@@ -209,6 +223,40 @@ TEST_F(WindowModel, ManyMoreRowsThanOneWaitCouldJoin) {
     for (int r = 0; r < 100; ++r) EXPECT_EQ(dialog.Cell(r, 2), "3 / 3 (100%), Done") << r;
   }
   for (const auto &l : links) EXPECT_EQ(l->sent.size(), 5u);
+}
+
+// Each label may wait for a slow scale, so all rows are labelled at once:
+// every labeler here waits until all of them have started.
+TEST(WindowRowLabels, AreReadAtOnceAndKeepRowOrder) {
+  constexpr int kRows = 8;
+  std::vector<std::unique_ptr<TestLink>> links;
+  std::vector<CClient *> devices;
+  for (int i = 0; i < kRows; ++i) {
+    links.push_back(std::make_unique<TestLink>());
+    devices.push_back(links.back().get());
+  }
+  std::mutex m;
+  std::condition_variable cv;
+  int started = 0;
+  auto labels = LabelRows(devices, [&](CClient *link) {
+    std::unique_lock<std::mutex> lock(m);
+    ++started;
+    cv.notify_all();
+    const bool together =
+        cv.wait_for(lock, std::chrono::seconds(5), [&] { return started == kRows; });
+    if (link == devices[3]) throw std::runtime_error("scale gone");
+    const auto row = std::find(devices.begin(), devices.end(), link) - devices.begin();
+    return RowLabel{together ? "together" : "alone", std::to_string(row)};
+  });
+  ASSERT_EQ(labels.size(), static_cast<std::size_t>(kRows));
+  for (int i = 0; i < kRows; ++i) {
+    if (i == 3) {
+      EXPECT_TRUE(labels[i].address.empty() && labels[i].name.empty());
+      continue;
+    }
+    EXPECT_EQ(labels[i].address, "together") << i;
+    EXPECT_EQ(labels[i].name, std::to_string(i));
+  }
 }
 
 TEST(WindowProgressText, Forms) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "barcode_sample.h"
+#include "links/line_reader.h"
 #include "test_link.h"
 #include "links/usb_runtime.h"
 #include "owned_link.h"
@@ -201,6 +202,22 @@ TEST_F(UsbLink, LineCutByATimeOutIsCompletedByTheNextReceive) {
   Answer("\n");
   ASSERT_TRUE(Client(link).ReceiveLine(line));
   EXPECT_EQ(line, "INF\tabc\t");
+}
+
+TEST_F(UsbLink, ADeviceThatNeverEndsItsLineIsGivenUpOn) {
+  OwnedLink link = Open(64 * 1024);
+  ASSERT_TRUE(link);
+  const std::string chunk(64 * 1024, 'x');
+  for (std::size_t queued = 0; queued <= kMaxPendingLineBytes; queued += chunk.size()) {
+    Answer(chunk);
+  }
+  Answer("END\t\r\n");
+  std::string line = "untouched";
+  EXPECT_FALSE(Client(link).ReceiveLine(line));
+  EXPECT_EQ(line, "untouched");
+  // What was held is dropped; the link goes on with what comes next.
+  ASSERT_TRUE(Client(link).ReceiveLine(line));
+  EXPECT_EQ(line, "END\t");
 }
 
 TEST_F(UsbLink, EmptyTransfersAreReadAgainButNotForEver) {
