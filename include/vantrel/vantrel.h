@@ -654,6 +654,32 @@ VANTREL_API KQ_Link *KQ_OpenUsb(int vendorId, int productId, int inEndpoint, int
 VANTREL_API KQ_Link *KQ_OpenFile(const char *answerFile, const char *scriptFile);
 
 /* ---- discovery ---------------------------------------------------------- */
+/* UDP search: broadcasts the query "UDP\t\r\n" five times to
+ * 255.255.255.255:queryPort from localPort (0 picks a free one) and collects
+ * replies "UDP <port> [name]" that come from queryPort, each one restarting a
+ * wait of timeoutMs (0 or below waits 3000 ms). The found scales form a list
+ * of "address:port" texts in byte-wise order, each listed once. Returns the
+ * count (0 when nobody answered), or 0 when the socket could not be set up or
+ * a query not sent; the list then keeps what the previous search left. */
+VANTREL_API int KQ_FindDeviceUDP(int queryPort, int localPort, int timeoutMs);
+/* Rewinds the walk over the found scales. Their count. */
+VANTREL_API int KQ_FindFirstDeviceUDP(void);
+/* Copies the next found scale into buffer: at most maxChars bytes
+ * (0xFFFFFFFF: all of it) and a terminating zero. 0 at the end. */
+VANTREL_API int KQ_FindNextDeviceUDP(char *buffer, unsigned int maxChars);
+/* TCP search, for scales that call in: listens on listenPort on every local
+ * address. 1 on success; 0 when the port cannot be taken (nothing is left
+ * open then). */
+VANTREL_API int KQ_FindDeviceTCP(int listenPort);
+/* Waits at most timeoutMs for a scale to call in and returns a link on that
+ * connection: plain send mode, no target name, buffers of bufferSize bytes
+ * and I/O time-outs of timeoutMs. NULL when none called in (or nobody
+ * listens). End the link with KQ_Close. reserved1 and reserved2 have no
+ * effect. */
+VANTREL_API KQ_Link *KQ_FindNextDeviceTCP(int timeoutMs, int reserved1, int bufferSize,
+                                          int reserved2);
+/* Stops listening: 0 when a listening socket was closed, -1 otherwise. */
+VANTREL_API int KQ_EndFindDeviceTCP(void);
 
 /* ---- device list -------------------------------------------------------- */
 /* The links that the window variants below work on, one row and one worker
@@ -1009,6 +1035,42 @@ VANTREL_API int KQs_FromScale_Device_PLU(const char *address, const char *output
 VANTREL_API int KQs_FromScale_Device_Report(const char *address, const char *outputPath);
 
 /* ---- command-file interface --------------------------------------------- */
+/* Driven by the batch settings file beside the library (libvantrel.ini):
+ * lines "Key=value", keys with case, later lines winning: TxFile= (default
+ * VantrelT.txt, relative to the current folder), TxFormat= (the format:
+ * "FILE" then "#"-separated items; each "_PLU" item opens a block of steps),
+ * TCPDevice= (default 192.168.1.101:33581), TCPList= (default
+ * @192.168.1.101), UDPSearch= (ms, default 5000; 0 no search, below 3000
+ * counts as 3000) and AutoClose= (default 0). The settings are read afresh
+ * by each call below. Not for two threads at once. */
+
+/* Converts the text file (NULL: TxFile=) and sends the result in one piece
+ * to the scale at address (NULL: TCPDevice=). 0 sent; 1 no connection or the
+ * send failed; 2 the file cannot be read (nothing is connected then). */
+VANTREL_API int Vantrel_TxDevice(const char *address, const char *file);
+/* Shows the device list window ("Device searching..."): connects every scale
+ * of list (NULL or empty: TCPList=; "@address@address..."), then, unless
+ * UDPSearch= is 0, searches the network for more (query port 33583, local
+ * port 33584) and connects each that answers, adding every link to the
+ * device list, one row each. It closes by AutoClose=: 1 or more always, -1
+ * never (the user closes it), otherwise when the device list holds a link;
+ * Escape cancels at any time. The search has ended before the window's call
+ * returns. Then, if the device list holds links, converts the text file
+ * (NULL or empty: TxFile=), sends it to all of them as KQ_SetSF_Window does
+ * and ends them with KQ_FreeDevice. 0 after the run, whatever each scale
+ * did; 2 the file cannot be read. Shown as the window variants are: with a
+ * progress handler or without a display it never waits for a user. */
+VANTREL_API int Vantrel_TxList(const char *list, const char *file);
+/* Sends the converted text to every link of the device list under the
+ * progress window ("Download file"), in pieces of 1024 bytes. 0 for an empty
+ * device list, else 1. An empty text counts as sent. */
+VANTREL_API int KQ_SetSF_Window(void *parentWindow, int autoClose);
+/* Converts "RW.txt" of the current folder into "RW.RWS" there (CR LF line
+ * ends), sending nothing. The arguments are not used. 1 when the output was
+ * written. */
+VANTREL_API int StringFormat_Test(const char *reserved1, const char *reserved2);
+/* Empties the converted text that KQ_SetSF_Window sends. */
+VANTREL_API void StringFormat_Clear(void);
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "batch/command_file_steps.h"
 #include "batch/template_format.h"
 #include "protocol/codec.h"
 
@@ -37,6 +38,15 @@ bool TemplateEngine::FromScale(const StepList &steps, int32_t row, std::string &
 
 bool TemplateEngine::StepToScale(const Step &step) {
   const std::string &arg = step.argument;
+  // The command-file dialect's own rules come first; its other steps are
+  // the common ones below.
+  if (dialect_ == Dialect::CommandFile) {
+    auto setField = [this](std::string_view name, const TemplateValue &value) {
+      record_.SetField(name, value);
+    };
+    auto answer = CommandFileStepToScale(step.command, arg, current_, setField);
+    if (answer) return *answer;
+  }
   switch (step.command) {
     case 'S':
     case 's':

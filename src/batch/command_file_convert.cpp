@@ -1,0 +1,43 @@
+#include "batch/command_file_convert.h"
+
+#include <fstream>
+
+namespace vantrel {
+
+namespace {
+
+// Line ends are LF; a CR before it (a file written with CR LF) goes too,
+// as a text-mode read would drop it.
+bool NextLine(std::istream &in, std::string &line) {
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+void ConvertBlock(const ItemList &block, const std::string &path, const CommandFileSteps &steps,
+                  std::string &out) {
+  out += "DWL\tPLU\t\n";
+  std::ifstream in(path, std::ios::binary);
+  int32_t r = 0;
+  std::string line;
+  while (in && NextLine(in, line)) {
+    if (line.empty()) continue;
+    PluRecord record;
+    steps.init(record);
+    if (!steps.run(block, line, r, record)) continue;
+    if (record.Number < kMinItemNumber || record.Number > kMaxItemNumber) continue;
+    out += steps.recordLine(record);
+    out += '\n';
+    ++r;
+  }
+  out += "END\tPLU\t\n";
+}
+
+}  // namespace
+
+void ConvertCommandFile(std::string_view format, const std::string &path,
+                        const CommandFileSteps &steps, std::string &out) {
+  for (const ItemList &block : PluBlocks(format)) ConvertBlock(block, path, steps, out);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,18 @@
+// The command-file conversion on the step engine, in its command-file
+// dialect, and the PLU table.
+#pragma once
+
+#include <string>
+
+#include "batch/command_file_convert.h"
+#include "batch/settings_file.h"
+
+namespace vantrel {
+
+const CommandFileSteps &CommandFileEngineSteps();
+
+// Empties the command-file text and converts the file into it with the
+// format of the settings.
+void ConvertIntoCommandFileText(const BatchSettings &settings, const std::string &path);
+
+}  // namespace vantrel

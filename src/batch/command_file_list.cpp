@@ -1,0 +1,35 @@
+#include "batch/command_file_list.h"
+
+#include <fstream>
+#include <string>
+
+#include "batch/command_file_engine.h"
+#include "batch/command_file_send.h"
+#include "links/device_list.h"
+#include "ui/device_search_dialog.h"
+#include "ui/interface_strings.h"
+#include "ui/link_row_label.h"
+#include "ui/window_run.h"
+#include "vantrel/vantrel.h"
+
+namespace vantrel {
+
+int SendCommandFileToList(const char *list, const char *file) {
+  BatchSettings settings = ReadBatchSettings();
+  std::string targets = list && *list ? list : settings.tcpList;
+  std::string path = file && *file ? file : settings.txFile;
+  if (!std::ifstream(path, std::ios::binary).is_open()) return 2;
+  RunDeviceSearchWindow(targets, settings.udpSearch, settings.autoClose, nullptr);
+  if (Devices().Count() == 0) return 0;
+  ConvertIntoCommandFileText(settings, path);
+  SendCommandFileWindow(nullptr, settings.autoClose);
+  KQ_FreeDevice();
+  return 0;
+}
+
+int SendCommandFileWindow(void *parentWindow, int autoClose) {
+  return RunTransferWindow({kStrDownloadFile, CommandFileSendWorker, 0}, parentWindow, autoClose,
+                           LinkRowLabel);
+}
+
+}  // namespace vantrel

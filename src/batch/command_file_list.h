@@ -1,0 +1,13 @@
+// The command file to many scales: the device list window connects the
+// listed scales and searches for more, then the progress window sends the
+// converted text to every link of the device list.
+#pragma once
+
+namespace vantrel {
+
+// Vantrel_TxList: 0 after the run, 2 the file cannot be read.
+int SendCommandFileToList(const char *list, const char *file);
+// KQ_SetSF_Window: 0 for an empty device list, else 1 after the run.
+int SendCommandFileWindow(void *parentWindow, int autoClose);
+
+}  // namespace vantrel

@@ -1,0 +1,52 @@
+#include "batch/command_file_run.h"
+
+#include <fstream>
+#include <string>
+
+#include "batch/command_file_engine.h"
+#include "batch/command_file_text.h"
+#include "links/connect.h"
+#include "vantrel/vantrel.h"
+
+namespace vantrel {
+
+namespace {
+
+// Where the test conversion reads and writes: the current folder. A fixed
+// drive path has no meaning here.
+constexpr const char *kTestInput = "RW.txt";
+constexpr const char *kTestOutput = "RW.RWS";
+
+bool Readable(const std::string &path) { return std::ifstream(path, std::ios::binary).is_open(); }
+
+}  // namespace
+
+int SendCommandFileToDevice(const char *address, const char *file) {
+  BatchSettings settings = ReadBatchSettings();
+  std::string target = address ? address : settings.tcpDevice;
+  std::string path = file ? file : settings.txFile;
+  if (!Readable(path)) return 2;
+  std::unique_ptr<CTcpClient> link =
+      OpenTcpLink(target.c_str(), TcpSettings{}, ConnectCheck::Required);
+  if (!link) return 1;
+  ConvertIntoCommandFileText(settings, path);
+  bool sent = link->SendLine(CommandFileText());
+  // Ends the link as KQ_Close does, with its clock reading.
+  KQ_Close(ToHandle(link.release()));
+  return sent ? 0 : 1;
+}
+
+int WriteCommandFileTest() {
+  BatchSettings settings = ReadBatchSettings();
+  ConvertIntoCommandFileText(settings, kTestInput);
+  std::ofstream out(kTestOutput, std::ios::binary | std::ios::trunc);
+  if (!out) return 0;
+  // Written as a text file: every LF becomes CR LF on disk.
+  for (char c : CommandFileText()) {
+    if (c == '\n') out.put('\r');
+    out.put(c);
+  }
+  return out.good() ? 1 : 0;
+}
+
+}  // namespace vantrel

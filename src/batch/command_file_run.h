@@ -1,0 +1,13 @@
+// What the command-file exports do, apart from their C surface.
+#pragma once
+
+namespace vantrel {
+
+// Vantrel_TxDevice: 0 sent, 1 no connection or the send failed, 2 the file
+// cannot be read.
+int SendCommandFileToDevice(const char *address, const char *file);
+// StringFormat_Test: converts "RW.txt" of the current folder into "RW.RWS"
+// there, with CR LF line ends. 1 when the output was written.
+int WriteCommandFileTest();
+
+}  // namespace vantrel

@@ -1,0 +1,10 @@
+#include "batch/command_file_text.h"
+
+namespace vantrel {
+
+std::string &CommandFileText() {
+  static std::string text;
+  return text;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,32 @@
+#include "batch/command_file_list.h"
+#include "batch/command_file_run.h"
+#include "batch/command_file_text.h"
+#include "exports/guard.h"
+
+using namespace vantrel;
+
+extern "C" {
+
+VANTREL_API int Vantrel_TxDevice(const char *address, const char *file) {
+  return Guarded(1, [&] { return SendCommandFileToDevice(address, file); });
+}
+
+VANTREL_API int Vantrel_TxList(const char *list, const char *file) {
+  return Guarded(1, [&] { return SendCommandFileToList(list, file); });
+}
+
+VANTREL_API int StringFormat_Test(const char *reserved1, const char *reserved2) {
+  (void)reserved1;
+  (void)reserved2;
+  return Guarded(0, [&] { return WriteCommandFileTest(); });
+}
+
+VANTREL_API void StringFormat_Clear(void) {
+  GuardedVoid([&] { CommandFileText().clear(); });
+}
+
+VANTREL_API int KQ_SetSF_Window(void *parentWindow, int autoClose) {
+  return Guarded(0, [&] { return SendCommandFileWindow(parentWindow, autoClose); });
+}
+
+}  // extern "C"
