@@ -36,15 +36,16 @@ test-asan:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) -L unit --output-on-failure --timeout 300
 
-# The window runs under ThreadSanitizer: model, handler, device list and the
-# simulator runs over many scales. The GTK view is left out, since the
-# toolkit itself is not built with the sanitizer.
+# The window runs under ThreadSanitizer: model, handler, device list, the
+# device search and command-file windows, and the simulator runs over many
+# scales. The GTK views are left out, since the toolkit itself is not built
+# with the sanitizer.
 test-tsan:
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON \
 	  -DVANTREL_BENCH=OFF -DVANTREL_SANITIZE=thread
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target unit_tests integration_tests
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --test-dir $(TSAN_BUILD) -j $(JOBS) -R '^(Window|DeviceList)' -E '^WindowGtk' \
+	  ctest --test-dir $(TSAN_BUILD) -j $(JOBS) -R '^(Window|DeviceList|DeviceSearch|DeviceWindow|TxList|CommandFileWindow)' -E '^(WindowGtk|DeviceWindowGtk)' \
 	  --output-on-failure --timeout 300
 
 demo: deps build
