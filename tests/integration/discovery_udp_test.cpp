@@ -151,6 +151,16 @@ TEST(DiscoveryUdp, SimulatorScalesAreListedOnceEach) {
   EXPECT_EQ(WalkFound(), want);
 }
 
+// Two simulators in one namespace, each on its own address: both hear the
+// broadcast on the shared discovery port and answer from their address.
+TEST(DiscoveryUdp, SimulatorsAtTwoAddressesComeBackInByteOrder) {
+  VANTREL_TEST_IN_PRIVATE_NETNS({"192.168.1.9", "192.168.1.10"});
+  SimProcess nine({"--listen", "192.168.1.9:33581", "--udp", "--udp-answer-from", "192.168.1.9"});
+  SimProcess ten({"--listen", "192.168.1.10:33581", "--udp", "--udp-answer-from", "192.168.1.10"});
+  EXPECT_EQ(KQ_FindDeviceUDP(kQueryPort, 0, kWaitMs), 2);
+  EXPECT_EQ(WalkFound(), (std::vector<std::string>{"192.168.1.10:33581", "192.168.1.9:33581"}));
+}
+
 // A time-out of 0 would mean "no limit" to the socket; the search waits
 // the bounded default instead.
 TEST(DiscoveryUdp, ZeroTimeOutStillEnds) {

@@ -75,7 +75,7 @@ std::string Simulator::Prepare() {
   if (std::string error = server_->Listen(); !error.empty()) return error;
   if (!options_.udp) return {};
   udp_.emplace(log_, stop_);
-  return udp_->Open(options_.udpBind, options_.udpPort);
+  return udp_->Open(options_.udpBind, options_.udpPort, options_.udpAnswerFrom);
 }
 
 void Simulator::Announce() {

@@ -11,7 +11,7 @@
 
 namespace vantrel::sim {
 
-int BoundSocket(const std::string &host, uint16_t port, int type, std::string &error) {
+int BoundSocket(const std::string &host, uint16_t port, int type, std::string &error, bool shared) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = type;
@@ -24,7 +24,7 @@ int BoundSocket(const std::string &host, uint16_t port, int type, std::string &e
   }
   int fd = socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
   int one = 1;
-  if (fd >= 0 && type == SOCK_STREAM) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (fd >= 0 && (type == SOCK_STREAM || shared)) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   if (fd < 0 || bind(fd, found->ai_addr, found->ai_addrlen) != 0) {
     error = "cannot bind " + host + ":" + service + ": " + std::strerror(errno);
     if (fd >= 0) close(fd);

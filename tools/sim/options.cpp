@@ -30,6 +30,11 @@ Network:
   --udp-port PORT      discovery port (default 33583; 0 picks a free port,
                        printed as "udp listening on ADDR:PORT").
   --udp-bind ADDR      discovery bind address (default 0.0.0.0).
+  --udp-answer-from ADDR
+                       send discovery replies from this IPv4 address, and
+                       share the discovery port with other simulators, so
+                       that several of them in one private namespace each
+                       hear a broadcast and answer from their own address.
 
 Protocol:
   --connect-type 0|1   connect type announced in the INA line (default 0).
@@ -118,6 +123,10 @@ Handlers MakeHandlers(Options &o) {
   h.valued["--line-end"] = [&o](std::string_view v) { return ParseLineEnd(v, o.lineEnd); };
   h.valued["--udp-port"] = IntInto(o.udpPort, 0, 65535);
   h.valued["--udp-bind"] = [&o](std::string_view v) { o.udpBind = v; return !v.empty(); };
+  h.valued["--udp-answer-from"] = [&o](std::string_view v) {
+    o.udpAnswerFrom = v;
+    return !v.empty();
+  };
   h.valued["--close-after"] = IntInto(o.faults.closeAfter, 0, INT64_MAX);
   h.valued["--stall-after"] = IntInto(o.faults.stallAfter, 0, INT64_MAX);
   h.valued["--delay-ms"] = IntInto(o.faults.delayMs, 0, 600000);

@@ -21,6 +21,7 @@ struct Options {
   LineEnd lineEnd = LineEnd::CrLf;
   bool udp = false;
   std::string udpBind = "0.0.0.0";
+  std::string udpAnswerFrom;  // IPv4 source address of discovery replies
   uint16_t udpPort = 33583;
   Faults faults;
   int faultConn = 0;

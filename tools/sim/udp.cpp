@@ -1,10 +1,12 @@
 #include "udp.h"
 
+#include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "net_address.h"
 #include "protocol/codec.h"
@@ -27,10 +29,41 @@ UdpResponder::~UdpResponder() {
   if (fd_ >= 0) close(fd_);
 }
 
-std::string UdpResponder::Open(const std::string &host, uint16_t port) {
+std::string UdpResponder::Open(const std::string &host, uint16_t port,
+                               const std::string &answerFrom) {
+  if (!answerFrom.empty()) {
+    if (inet_pton(AF_INET, answerFrom.c_str(), &answerFrom_) != 1) {
+      return "bad address " + answerFrom;
+    }
+    answerFromSet_ = true;
+  }
   std::string error;
-  fd_ = BoundSocket(host, port, SOCK_DGRAM, error);
+  fd_ = BoundSocket(host, port, SOCK_DGRAM, error, answerFromSet_);
   return error;
+}
+
+void UdpResponder::Reply(const std::string &reply, const sockaddr_storage &to, socklen_t toSize) {
+  iovec data{const_cast<char *>(reply.data()), reply.size()};
+  msghdr message{};
+  message.msg_name = const_cast<sockaddr_storage *>(&to);
+  message.msg_namelen = toSize;
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  // The source address of the reply is chosen per datagram, so the socket
+  // itself can stay on the wildcard address where broadcasts arrive.
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+  if (answerFromSet_) {
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr *header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = IPPROTO_IP;
+    header->cmsg_type = IP_PKTINFO;
+    header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_spec_dst = answerFrom_;
+    std::memcpy(CMSG_DATA(header), &info, sizeof info);
+  }
+  sendmsg(fd_, &message, 0);
 }
 
 std::string UdpResponder::Address() const { return LocalAddress(fd_); }
@@ -63,7 +96,7 @@ void UdpResponder::Loop() {
     for (const DiscoveryEntry &entry : entries_) {
       std::string reply = DiscoveryReply(entry);
       log_.Sent("udp", reply);
-      sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr *>(&from), fromSize);
+      Reply(reply, from, fromSize);
     }
   }
 }

@@ -2,6 +2,9 @@
 // from the discovery port. Meant for private network namespaces only.
 #pragma once
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,8 +28,9 @@ class UdpResponder {
   UdpResponder(const UdpResponder &) = delete;
   UdpResponder &operator=(const UdpResponder &) = delete;
 
-  // Returns an error text, empty on success.
-  std::string Open(const std::string &host, uint16_t port);
+  // Returns an error text, empty on success. With answerFrom (an IPv4
+  // address) the port is shared and replies leave from that address.
+  std::string Open(const std::string &host, uint16_t port, const std::string &answerFrom = {});
   std::string Address() const;
   void Start(std::vector<DiscoveryEntry> entries);
   void Join();
@@ -36,7 +40,11 @@ class UdpResponder {
 
   Logger &log_;
   const StopSignal &stop_;
+  void Reply(const std::string &reply, const sockaddr_storage &to, socklen_t toSize);
+
   int fd_ = -1;
+  bool answerFromSet_ = false;
+  in_addr answerFrom_{};
   std::vector<DiscoveryEntry> entries_;
   std::thread thread_;
 };
