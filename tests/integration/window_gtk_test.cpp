@@ -2,7 +2,6 @@
 // read back from the widget tree through the plugin's test hook, and keys
 // go in through the X server's test extension (xdotool), since there is no
 // window manager and GTK ignores events sent straight to a window.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,8 +12,8 @@
 #include <future>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "gtk_dialog_probe.h"
 #include "platform/clock.h"
 #include "protocol/client.h"
 #include "sim_process.h"
@@ -50,38 +49,6 @@ class GatedLink : public CClient {
   bool open_ = false;
   int records_ = 0;
 };
-
-const VtWindowPlugin *LoadedPlugin() {
-  void *library = dlopen(VANTREL_BUILD_DIR "/libvantrel-gtk.so", RTLD_NOW | RTLD_NOLOAD);
-  if (!library) return nullptr;
-  auto entry = reinterpret_cast<VtWindowPluginEntry>(dlsym(library, VANTREL_WINDOW_PLUGIN_SYMBOL));
-  return entry ? entry() : nullptr;
-}
-
-// What the running dialog shows, once it holds text; empty on time-out.
-std::string DescribeWhen(const std::string &text, int timeoutMs = 10000) {
-  const int64_t deadline = platform::MonotonicMs() + timeoutMs;
-  std::string last;
-  while (platform::MonotonicMs() < deadline) {
-    const VtWindowPlugin *plugin = LoadedPlugin();
-    char buffer[8192];
-    if (plugin && plugin->testDescribe(buffer, sizeof buffer, 1000)) {
-      last = buffer;
-      if (last.find(text) != std::string::npos) return last;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ADD_FAILURE() << "no \"" << text << "\" in:\n" << last;
-  return {};
-}
-
-void PressKey(const std::string &windowName, const std::string &key) {
-  const std::string id = RunCommand("xdotool search --name '^" + windowName + "$'");
-  ASSERT_FALSE(id.empty()) << windowName;
-  const std::string first = id.substr(0, id.find('\n'));
-  RunCommand("xdotool windowfocus --sync " + first);
-  RunCommand("xdotool key " + key);
-}
 
 void StagePlu(int count) {
   KQ_SetFirstPLU();
