@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  g++ clang cmake ninja-build make pkg-config
+  g++ cmake ninja-build make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   iproute2 util-linux procps
   libgtk-3-dev xvfb xdotool x11-utils
