@@ -1,6 +1,7 @@
 #include "ui/interface_strings.h"
 
 #include <array>
+#include <exception>
 #include <fstream>
 #include <iterator>
 
@@ -60,8 +61,16 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 
 // The file as a text stream reads it: the byte-order mark dropped and each
 // CR LF turned into LF, so both line-end styles give the same strings.
-std::u16string ReadTextFile(std::ifstream &in) {
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// False when the file cannot be read at all: a folder of that name opens
+// on Linux but fails its first read, which counts as a file not opened.
+bool ReadTextFile(std::ifstream &in, std::u16string &out) {
+  std::string bytes;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception &) {
+    return false;
+  }
+  if (in.bad()) return false;
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
   std::string text;
   text.reserve(bytes.size());
@@ -69,7 +78,8 @@ std::u16string ReadTextFile(std::ifstream &in) {
     if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
     text.push_back(bytes[i]);
   }
-  return Utf8ToUtf16(text);
+  out = Utf8ToUtf16(text);
+  return true;
 }
 
 }  // namespace
@@ -106,9 +116,9 @@ void LoadInterfaceStrings(std::string_view libraryPath) {
   if (libraryPath.empty()) return;
   store.settingsPath = SiblingPath(libraryPath, ".ini");
   std::ifstream in(SiblingPath(libraryPath, ".lang"), std::ios::binary);
-  if (!in) return;
+  std::u16string text;
+  if (!in || !ReadTextFile(in, text)) return;
   store.count = kInterfaceStringSlots;
-  std::u16string text = ReadTextFile(in);
   std::size_t pos = 0;
   for (int slot = 0; slot < kInterfaceStringSlots && pos < text.size(); ++slot) {
     // One read takes up to 259 units or up to and including the next LF;

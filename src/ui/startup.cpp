@@ -11,7 +11,11 @@ struct Startup {
   Startup() {
     // Sends use MSG_NOSIGNAL, so unlike the socket start-up of other
     // platforms nothing needs to be started for the network here.
-    LoadInterfaceStrings(platform::OwnModulePath());
+    // Nothing may escape a load-time constructor: it would end the host.
+    try {
+      LoadInterfaceStrings(platform::OwnModulePath());
+    } catch (...) {
+    }
   }
 };
 

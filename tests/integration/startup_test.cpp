@@ -71,4 +71,10 @@ TEST_F(StartUp, AnotherLibrarysFileIsNotRead) {
             "caption:Download PLU\ncaption:Upload PLU\ntemplate:-1\n");
 }
 
+TEST_F(StartUp, AFolderNamedLikeTheLangFileDoesNotStopTheLoad) {
+  fs::create_directory(dir / "libother.lang");
+  EXPECT_EQ(Probe("libother.so"),
+            "caption:Download PLU\ncaption:Upload PLU\ntemplate:-1\n");
+}
+
 }  // namespace

@@ -112,6 +112,13 @@ TEST_F(InterfaceStringsFile, LastLineWithoutLineEndAndMoreThan23Lines) {
   EXPECT_EQ(InterfaceStringUtf8(2), "Upload PLU");
 }
 
+TEST_F(InterfaceStringsFile, AFolderOfThatNameCountsAsNoFile) {
+  fs::create_directory(dir / "libother.lang");
+  LoadInterfaceStrings(library.string());
+  EXPECT_EQ(InterfaceStringCount(), 0);
+  EXPECT_EQ(InterfaceStringUtf8(1), "Download PLU");
+}
+
 TEST(Utf, InvalidBytesBecomeReplacementCharacters) {
   EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
   EXPECT_EQ(Utf8ToUtf16("\xE4\xB8"), u"\uFFFD\uFFFD");
