@@ -51,6 +51,9 @@ bool CFileClient::SendLine(std::string_view line) {
     return SendUnit(line) && flushed;
   }
   if (pending_.empty() && EndsLine(line)) return SendUnit(line);
+  // Only a piece with a TAB can start a record line; one without is a line
+  // without TAB, left out as such instead of glued in front of the next.
+  if (pending_.empty() && line.find(kTab) == std::string_view::npos) return true;
   if (!script_.is_open()) {
     pending_.clear();
     return false;

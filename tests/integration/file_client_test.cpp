@@ -265,6 +265,7 @@ TEST_F(ScriptFile, WhatReachesTheScript) {
        "DWL\tBAR\t\r\nEND\tBAR\t\r\n"},
       {"unended piece, then a request", {"DWL\tPLU\tno end", "UPL\tTIM\t\r\n"}, "DWL\tPLU\tno end"},
       {"unended piece at close", {"DWL\tPLU\t\nPLU\t1\t\n"}, "DWL\tPLU\t\nPLU\t1\t\n"},
+      {"unended text without TAB, then a line", {"hello", "DWL\tBAR\t\r\n"}, "DWL\tBAR\t\r\n"},
   };
   for (const Case &c : cases) {
     std::string script = dir.Path("s.ecs");
