@@ -92,6 +92,20 @@ TEST_F(ScriptFile, NeitherFileGivesNoLink) {
   EXPECT_EQ(KQ_OpenFile(missing.c_str(), noFolder.c_str()), nullptr);
 }
 
+// A folder named as the answer file opens but cannot be read: the link has
+// no answers, and the script file still works.
+TEST_F(ScriptFile, AFolderAsAnswerFileCountsAsNotOpened) {
+  std::string folder = dir.Path(".");
+  EXPECT_EQ(KQ_OpenFile(folder.c_str(), nullptr), nullptr);
+  std::string script = dir.Path("s.ecs");
+  KQ_Link *link = KQ_OpenFile(folder.c_str(), script.c_str());
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(KQ_GetBarcode(link, 1), 0);
+  EXPECT_EQ(KQ_ClearBarcode(link, 1), 1);
+  KQ_Close(link);
+  EXPECT_EQ(ReadFile(script), kHeader + "CLR\tBAR\t1\t\r\nCLR\tEND\t\r\n" + kTrailer);
+}
+
 TEST_F(ScriptFile, OnlyAnAnswerFileRefusesDownloadsAndServesUploads) {
   std::string answer = dir.Path("a.ans");
   WriteFile(answer, "DWL\tBAR\t\r\n" + kBar1 + "END\tBAR\t\r\n");
