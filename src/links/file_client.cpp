@@ -21,6 +21,12 @@ std::string_view FirstLine(std::string_view bytes) {
   return p == std::string_view::npos ? bytes : bytes.substr(0, p + kCrLf.size());
 }
 
+// Whether SplitFields finds two fields or more: a TAB with a byte after it.
+bool HasTwoFields(std::string_view bytes) {
+  std::size_t tab = bytes.find(kTab);
+  return tab != std::string_view::npos && tab + 1 < bytes.size();
+}
+
 bool IsUploadLine(const std::vector<std::string_view> &fields) {
   return fields.size() >= 2 && fields[0] == "UPL";
 }
@@ -81,7 +87,7 @@ bool CFileClient::SendUnit(std::string_view unit) {
     if (rest.empty()) return ok;
     return SendUnit(rest) && ok;
   }
-  if (first.size() == unit.size() && fields.size() < 2) return true;
+  if (!HasTwoFields(unit)) return true;
   return Write(unit);
 }
 

@@ -274,6 +274,7 @@ TEST_F(ScriptFile, WhatReachesTheScript) {
        {"DWL\tPLU\t\r\nPLU\t1\t\r\nno tab here\r\nEND\tPLU\t\r\n"},
        "DWL\tPLU\t\r\nPLU\t1\t\r\nno tab here\r\nEND\tPLU\t\r\n"},
       {"text whose first line has no TAB", {"note\r\nDWL\tPLU\t\r\n"}, "note\r\nDWL\tPLU\t\r\n"},
+      {"text of lines without TAB", {"one\r\ntwo\r\n"}, ""},
       {"request before the rest of a text",
        {"UPL\tBAR\t\r\nDWL\tBAR\t\r\nEND\tBAR\t\r\n"},
        "DWL\tBAR\t\r\nEND\tBAR\t\r\n"},
