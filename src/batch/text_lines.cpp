@@ -29,7 +29,12 @@ bool ReadTextLines(const char *path, std::size_t maxChars, std::vector<std::stri
   if (!path) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) return false;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure &) {
+    return false;  // a folder opens but cannot be read, nor can a failing device
+  }
   lines = SplitTextLines(bytes, maxChars);
   return true;
 }

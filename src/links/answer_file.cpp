@@ -11,7 +11,12 @@ namespace vantrel {
 bool AnswerFile::Open(const char *path) {
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) return false;
-  bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure &) {
+    bytes_.clear();
+    return false;  // a folder opens but cannot be read, nor can a failing device
+  }
   if (in.bad()) return false;
   open_ = true;
   Rewind();

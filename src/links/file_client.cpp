@@ -21,6 +21,12 @@ std::string_view FirstLine(std::string_view bytes) {
   return p == std::string_view::npos ? bytes : bytes.substr(0, p + kCrLf.size());
 }
 
+// Whether SplitFields finds two fields or more: a TAB with a byte after it.
+bool HasTwoFields(std::string_view bytes) {
+  std::size_t tab = bytes.find(kTab);
+  return tab != std::string_view::npos && tab + 1 < bytes.size();
+}
+
 bool IsUploadLine(const std::vector<std::string_view> &fields) {
   return fields.size() >= 2 && fields[0] == "UPL";
 }
@@ -51,6 +57,9 @@ bool CFileClient::SendLine(std::string_view line) {
     return SendUnit(line) && flushed;
   }
   if (pending_.empty() && EndsLine(line)) return SendUnit(line);
+  // Only a piece with a TAB can start a record line; one without is a line
+  // without TAB, left out as such instead of glued in front of the next.
+  if (pending_.empty() && line.find(kTab) == std::string_view::npos) return true;
   if (!script_.is_open()) {
     pending_.clear();
     return false;
@@ -78,7 +87,7 @@ bool CFileClient::SendUnit(std::string_view unit) {
     if (rest.empty()) return ok;
     return SendUnit(rest) && ok;
   }
-  if (first.size() == unit.size() && fields.size() < 2) return true;
+  if (!HasTwoFields(unit)) return true;
   return Write(unit);
 }
 

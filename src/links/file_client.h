@@ -21,11 +21,12 @@ class CFileClient : public CClient {
   ~CFileClient() override;
 
   // The script holds every byte handed over, in order, except the "UPL"
-  // lines (they search the answer file instead) and single lines without a
-  // TAB. Pieces of one line (the font and bitmap downloads hand a line over
-  // in pieces without CR LF) are joined until the piece that ends the line,
-  // and the line is judged whole; a text of many lines handed over at once
-  // is judged by its first line and written whole.
+  // lines (they search the answer file instead) and texts with fewer than
+  // two fields (no TAB, or a TAB only as the last byte). Pieces of one line
+  // (the font and bitmap downloads hand a line over in pieces without
+  // CR LF) are joined until the piece that ends the line, and the line is
+  // judged whole; a text of many lines handed over at once is a request
+  // when its first line is one, else written whole.
   bool SendLine(std::string_view line) override;
   // The next line of the answer block found by the last upload request.
   bool ReceiveLine(std::string &line) override;

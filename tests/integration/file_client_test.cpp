@@ -92,6 +92,20 @@ TEST_F(ScriptFile, NeitherFileGivesNoLink) {
   EXPECT_EQ(KQ_OpenFile(missing.c_str(), noFolder.c_str()), nullptr);
 }
 
+// A folder named as the answer file opens but cannot be read: the link has
+// no answers, and the script file still works.
+TEST_F(ScriptFile, AFolderAsAnswerFileCountsAsNotOpened) {
+  std::string folder = dir.Path(".");
+  EXPECT_EQ(KQ_OpenFile(folder.c_str(), nullptr), nullptr);
+  std::string script = dir.Path("s.ecs");
+  KQ_Link *link = KQ_OpenFile(folder.c_str(), script.c_str());
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(KQ_GetBarcode(link, 1), 0);
+  EXPECT_EQ(KQ_ClearBarcode(link, 1), 1);
+  KQ_Close(link);
+  EXPECT_EQ(ReadFile(script), kHeader + "CLR\tBAR\t1\t\r\nCLR\tEND\t\r\n" + kTrailer);
+}
+
 TEST_F(ScriptFile, OnlyAnAnswerFileRefusesDownloadsAndServesUploads) {
   std::string answer = dir.Path("a.ans");
   WriteFile(answer, "DWL\tBAR\t\r\n" + kBar1 + "END\tBAR\t\r\n");
@@ -260,11 +274,13 @@ TEST_F(ScriptFile, WhatReachesTheScript) {
        {"DWL\tPLU\t\r\nPLU\t1\t\r\nno tab here\r\nEND\tPLU\t\r\n"},
        "DWL\tPLU\t\r\nPLU\t1\t\r\nno tab here\r\nEND\tPLU\t\r\n"},
       {"text whose first line has no TAB", {"note\r\nDWL\tPLU\t\r\n"}, "note\r\nDWL\tPLU\t\r\n"},
+      {"text of lines without TAB", {"one\r\ntwo\r\n"}, ""},
       {"request before the rest of a text",
        {"UPL\tBAR\t\r\nDWL\tBAR\t\r\nEND\tBAR\t\r\n"},
        "DWL\tBAR\t\r\nEND\tBAR\t\r\n"},
       {"unended piece, then a request", {"DWL\tPLU\tno end", "UPL\tTIM\t\r\n"}, "DWL\tPLU\tno end"},
       {"unended piece at close", {"DWL\tPLU\t\nPLU\t1\t\n"}, "DWL\tPLU\t\nPLU\t1\t\n"},
+      {"unended text without TAB, then a line", {"hello", "DWL\tBAR\t\r\n"}, "DWL\tBAR\t\r\n"},
   };
   for (const Case &c : cases) {
     std::string script = dir.Path("s.ecs");

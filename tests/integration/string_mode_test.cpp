@@ -126,8 +126,10 @@ TEST_F(StringModeExports, ResultCodes) {
   EXPECT_EQ(KQs_ToScale_Device_PLU(missing.c_str(), scale.c_str()), -3);
   EXPECT_EQ(KQs_String_Add_PLU(missing.c_str()), -3);
   EXPECT_EQ(KQs_String_Add_PLU(nullptr), -3);
+  EXPECT_EQ(KQs_String_Add_PLU(dir.Path(".").c_str()), -3);  // a folder opens but cannot be read
   EXPECT_EQ(KQs_ToScale_Device_List_PLU(missing.c_str(), list.c_str(), nullptr), -3);
   EXPECT_EQ(KQs_ToScale_Device_List_PLU(items.c_str(), missing.c_str(), nullptr), -8);
+  EXPECT_EQ(KQs_ToScale_Device_List_PLU(items.c_str(), dir.Path(".").c_str(), nullptr), -8);
   EXPECT_EQ(KQs_FromScale_Device_PLU(kUnreachable, out.c_str()), -6);
   EXPECT_EQ(KQs_FromScale_Device_PLU(scale.c_str(), noFolder.c_str()), -7);
 
