@@ -16,11 +16,13 @@ std::string FindOwnModulePath() {
   if (dladdr(reinterpret_cast<void *>(&Anchor), &info) == 0 || !info.dli_fname) return {};
   // A library loaded by a relative path is named relative to the folder the
   // host was in at the time; made absolute now, it still names the same
-  // file after the host has moved elsewhere.
+  // file after the host has moved elsewhere. Left unnormalised: ".." after
+  // a linked folder means what the system makes of it, not what the text
+  // suggests.
   std::error_code error;
   std::filesystem::path path = std::filesystem::absolute(info.dli_fname, error);
   if (error) return info.dli_fname;
-  return path.lexically_normal().string();
+  return path.string();
 }
 
 }  // namespace
