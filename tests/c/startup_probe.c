@@ -1,10 +1,15 @@
 /* Loads a copy of the library by path, the way a host does, and prints what
  * its load-time start-up produced: the caption of two window runs (their
  * titles are interface strings 1 and 2) and whether the string mode found a
- * template. Used by the start-up tests, which run it in a child process so
- * that every load starts from a fresh process. */
+ * template. Given a folder as well, it moves there after the load and
+ * prints what Vantrel_TxDevice("127.0.0.1:1", NULL) returns: 1 when the
+ * settings file beside the library named an item file that exists (the
+ * connection is then refused), 2 when the default item file was looked
+ * for. Used by the start-up tests, which run it in a child process so that
+ * every load starts from a fresh process. */
 #include <dlfcn.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <vantrel/vantrel.h>
 
@@ -14,6 +19,7 @@ typedef int (*SetWindowFn)(void *, int);
 typedef int (*GetWindowFn)(int, void *, int);
 typedef void (*FreeFn)(void);
 typedef int (*AddPluFn)(const char *);
+typedef int (*TxDeviceFn)(const char *, const char *);
 
 static void OnProgress(void *user, int event, int row, int column, const char *text) {
     (void)user;
@@ -36,8 +42,9 @@ int main(int argc, char **argv) {
     GetWindowFn getPluWindow;
     FreeFn freeDevice;
     AddPluFn addPlu;
-    if (argc != 2) {
-        fprintf(stderr, "usage: startup_probe LIBRARY\n");
+    TxDeviceFn txDevice;
+    if (argc != 2 && argc != 3) {
+        fprintf(stderr, "usage: startup_probe LIBRARY [FOLDER]\n");
         return 2;
     }
     lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -51,7 +58,13 @@ int main(int argc, char **argv) {
     *(void **)&getPluWindow = Symbol(lib, "KQ_GetPLU_Window");
     *(void **)&freeDevice = Symbol(lib, "KQ_FreeDevice");
     *(void **)&addPlu = Symbol(lib, "KQs_String_Add_PLU");
-    if (!setHandler || !addNoCheck || !setPluWindow || !getPluWindow || !freeDevice || !addPlu) {
+    *(void **)&txDevice = Symbol(lib, "Vantrel_TxDevice");
+    if (!setHandler || !addNoCheck || !setPluWindow || !getPluWindow || !freeDevice || !addPlu ||
+        !txDevice) {
+        return 2;
+    }
+    if (argc == 3 && chdir(argv[2]) != 0) {
+        fprintf(stderr, "startup_probe: cannot change to %s\n", argv[2]);
         return 2;
     }
     setHandler(OnProgress, NULL);
@@ -63,6 +76,7 @@ int main(int argc, char **argv) {
     freeDevice();
     /* -1: no template in the interface strings; -3: a template, but no file. */
     printf("template:%d\n", addPlu("/nonexistent/items.txt"));
+    if (argc == 3) printf("txdevice:%d\n", txDevice("127.0.0.1:1", NULL));
     fflush(stdout);
     dlclose(lib);
     return 0;

@@ -21,11 +21,17 @@ class StartUp : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  // Copies the library as `name` and returns what the probe printed.
-  std::string Probe(const std::string &name) {
+  // Copies the library as `name` and returns what the probe printed. With a
+  // folder, the probe is started in the library's folder, loads it by the
+  // relative path "./name" and then moves to that folder.
+  std::string Probe(const std::string &name, const std::string &moveTo = "") {
     fs::copy_file(VANTREL_SO_PATH, dir / name);
     std::string command =
         std::string("'") + VANTREL_STARTUP_PROBE + "' '" + (dir / name).string() + "'";
+    if (!moveTo.empty()) {
+      command = "cd '" + dir.string() + "' && '" + VANTREL_STARTUP_PROBE + "' './" + name +
+                "' '" + moveTo + "'";
+    }
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe) return "popen failed";
     std::string out;
@@ -63,6 +69,16 @@ TEST_F(StartUp, LongLineSpillsIntoTheNextSlot) {
   WriteLang("libother.lang", std::string(300, 'x') + "\n");
   EXPECT_EQ(Probe("libother.so"), "caption:" + std::string(259, 'x') + "\ncaption:" +
                                       std::string(41, 'x') + "\ntemplate:-1\n");
+}
+
+// The settings file is read long after the load, when the host may have
+// moved to another folder: a library loaded by a relative path must still
+// find the file beside itself.
+TEST_F(StartUp, SettingsBesideALibraryLoadedByARelativePathAfterTheHostMoved) {
+  std::ofstream(dir / "items.txt") << "1\tApple\n";
+  WriteLang("libother.ini", "TxFile=" + (dir / "items.txt").string() + "\n");
+  EXPECT_EQ(Probe("libother.so", "/"),
+            "caption:Download PLU\ncaption:Upload PLU\ntemplate:-1\ntxdevice:1\n");
 }
 
 TEST_F(StartUp, AnotherLibrarysFileIsNotRead) {

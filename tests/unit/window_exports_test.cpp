@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "progress_events.h"
+#include "scratch_folder.h"
+#include "tables/font_bitmap.h"
 #include "test_link.h"
 
 namespace vantrel::test {
@@ -121,6 +123,86 @@ TEST_F(WindowExports, UploadWorkersWriteNSignedAndReportTheirCounts) {
     EXPECT_EQ(progress.back(), c.finalText);
     EXPECT_EQ(events.Column(0, 0), Strings{"unknown"});
   }
+}
+
+// The workers that are not plain flat tables, and the empty staging list,
+// seen the way a host sees them: the lines each scale gets and every text of
+// its progress cell.
+struct WorkerCase {
+  const char *name;
+  std::function<void(TestLink &)> prepare;
+  std::function<int()> run;
+  Strings sentAfterInfo;
+  Strings progress;
+};
+
+TEST_F(WindowExports, WorkersPostOneTextPerUnitAndNothingAfterTheEnd) {
+  test::ScratchFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  const std::string font = folder.Write("font.bin", std::string(1500, '\x12'));
+  const std::string bitmap = folder.Write("bitmap.bin", "\x01");
+  std::string fontText;
+  for (int i = 0; i < 1500; ++i) fontText += "AB";
+  const WorkerCase cases[] = {
+      {"empty PLU staging", [](TestLink &) { KQ_SetFirstPLU(); },
+       [] { return KQ_SetPLU_Window(nullptr, 1); },
+       {"DWL\tPLU\t\r\n", "END\tPLU\t\r\n"},
+       {"Done"}},
+      {"font", [&](TestLink &) { ASSERT_EQ(KQ_LoadFont(font.c_str()), 1); },
+       [] { return KQ_SetFont_Window(nullptr, 1); },
+       {"DWL\tFNT\t\r\n", "FNT\t", fontText.substr(0, 1024), fontText.substr(1024, 1024),
+        fontText.substr(2048), "\t\r\n", "END\tFNT\t\r\n"},
+       {"1024 / 3000 (34%)", "2048 / 3000 (68%)", "3000 / 3000 (100%)",
+        "3000 / 3000 (100%), Done"}},
+      {"bitmaps in slots 2 and 7",
+       [&](TestLink &) {
+         ASSERT_EQ(KQ_LoadBitmap(2, bitmap.c_str()), 1);
+         ASSERT_EQ(KQ_LoadBitmap(7, bitmap.c_str()), 1);
+       },
+       [] { return KQ_SetBitmap_Window(nullptr, 1); },
+       {"DWL\tBMP\t\r\n", "BMP\t2\t", "@A", "\t\r\n", "BMP\t7\t", "@A", "\t\r\n",
+        "END\tBMP\t\r\n"},
+       {"2 / 15 (13%)", "7 / 15 (46%)", "7 / 15 (46%), Done"}},
+      {"report clear",
+       [](TestLink &link) {
+         link.Answer("REP\t12\t1\t1\t0\t0\t0\t5\t").Answer("RES\t1\t").Answer("RES\t2\t");
+         link.Answer("REE\t").Answer("REP\t12\t1\t1\t0\t0\t0\t3\t").Answer("RES\t3\t");
+         link.Answer("REE\t").Answer("END\t");
+       },
+       [] { return KQ_GetReport_Clear_Window(nullptr, 1); },
+       {"UPL\tREP\t1\t\r\n", "UPL\tEND\t\r\n", "CLR\tREP\t5\t\r\n", "CLR\tEND\t\r\n"},
+       {"1", "2", "3", "3, Done"}},
+      {"report upload failing inside a report",
+       [](TestLink &link) {
+         link.Answer("REP\t12\t1\t1\t0\t0\t0\t5\t").Answer("RES\t1\t").Answer("END\t");
+       },
+       [] { return KQ_GetReport_Window(-1, nullptr, 1); },
+       {"UPL\tREP\t-1\t\r\n"},
+       {"1", "1, Netowrk error"}},
+      {"print format upload",
+       [](TestLink &link) {
+         link.Answer("LAB\t4\t").Answer("LAS\t1\t").Answer("LAE\t").Answer("LAB\t6\t");
+         link.Answer("LAE\t").Answer("END\t");
+       },
+       [] { return KQ_GetPrintFormat_Window(-1, nullptr, 1); },
+       {"UPL\tLAB\t-1\t\r\n", "UPL\tEND\t\r\n"},
+       {"1", "2", "2, Done"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    FontBitmaps() = {};
+    TestLink link;
+    AnswerInfo(link);
+    c.prepare(link);
+    KQ_ResetDevice();
+    ASSERT_EQ(KQ_AddDevice(link.Handle()), 1);
+    events.all.clear();
+    EXPECT_EQ(c.run(), 1);
+    ASSERT_GE(link.sent.size(), 2u);
+    EXPECT_EQ(Strings(link.sent.begin() + 2, link.sent.end()), c.sentAfterInfo);
+    EXPECT_EQ(events.Column(0, 2), c.progress);
+  }
+  FontBitmaps() = {};
 }
 
 TEST_F(WindowExports, WithoutAHandlerOrADisplayTheRunIsHeadlessAndReturnsWhateverAutoClose) {

@@ -2,16 +2,36 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace vantrel::platform {
 
 namespace {
-void Anchor() {}
-}  // namespace
 
-std::string OwnModulePath() {
+void Anchor() {}
+
+std::string FindOwnModulePath() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void *>(&Anchor), &info) == 0 || !info.dli_fname) return {};
-  return info.dli_fname;
+  // A library loaded by a relative path is named relative to the folder the
+  // host was in at the time; made absolute now, it still names the same
+  // file after the host has moved elsewhere. Left unnormalised: ".." after
+  // a linked folder means what the system makes of it, not what the text
+  // suggests.
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(info.dli_fname, error);
+  if (error) return info.dli_fname;
+  return path.string();
+}
+
+}  // namespace
+
+// Worked out once, by the start-up at load time, while the current folder is
+// still the one the relative name was given in.
+std::string OwnModulePath() {
+  static const std::string path = FindOwnModulePath();
+  return path;
 }
 
 }  // namespace vantrel::platform
