@@ -500,9 +500,9 @@ VANTREL_STATIC_ASSERT(offsetof(TimeRecord, Second) == 20, "TimeRecord.Second");
 
 /* Converts a zero-terminated code page 936 (GBK, which contains GB2312) text
  * into UTF-8. dst must hold 256 bytes. Returns the bytes written including the
- * terminating zero (1 for an empty text), or 0 for a null source, a text that
- * does not convert, or one that needs more than 256 UTF-16 code units or 256
- * output bytes. On 0 the destination is left untouched. */
+ * terminating zero (1 for an empty text), or 0 for a null source or
+ * destination, a text that does not convert, or one that needs more than 256
+ * UTF-16 code units or 256 output bytes. On 0 the destination is left untouched. */
 VANTREL_API int KQ_GB2312toUTF8(const char *src, char *dst);
 /* The reverse conversion, with the same limits and results. */
 VANTREL_API int KQ_UTF8toGB2312(const char *src, char *dst);

@@ -13,7 +13,9 @@ constexpr std::size_t kMaxUnits = 256;  // UTF-16 code units, terminator include
 constexpr std::size_t kMaxBytes = 256;  // destination bytes, terminator included
 
 int Convert(const char *src, char *dst, platform::CodePage from, platform::CodePage to) {
-  if (!src) return 0;
+  // A missing destination is refused like a missing source: the host gets
+  // a failure instead of a crash inside the library.
+  if (!src || !dst) return 0;
   // The terminator travels through both steps, as it counts against both limits.
   std::string_view text(src, std::strlen(src) + 1);
   std::string units;

@@ -5,7 +5,8 @@
 namespace vantrel {
 
 // Both return the bytes written including the terminator, or 0 (and leave
-// dst untouched) for a null source or a text that does not convert or fit.
+// dst untouched) for a null source or destination, or a text that does not
+// convert or fit.
 int Gb2312ToUtf8(const char *src, char *dst);
 int Utf8ToGb2312(const char *src, char *dst);
 

@@ -37,6 +37,9 @@ TEST(CodePage, NullAndEmptySources) {
   EXPECT_EQ(KQ_GB2312toUTF8("", dst), 1);
   EXPECT_EQ(dst[0], '\0');
   EXPECT_EQ(dst[1], 'x');
+  // A host that passes no destination gets a failure, not a crash.
+  EXPECT_EQ(KQ_GB2312toUTF8("a", nullptr), 0);
+  EXPECT_EQ(KQ_UTF8toGB2312("a", nullptr), 0);
 }
 
 TEST(CodePage, LimitsLeaveTheDestinationUntouched) {
