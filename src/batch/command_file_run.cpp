@@ -46,7 +46,9 @@ int WriteCommandFileTest() {
     if (c == '\n') out.put('\r');
     out.put(c);
   }
-  return out.good() ? 1 : 0;
+  // The bytes may still sit in the stream's buffer: only the close tells.
+  out.close();
+  return out.fail() ? 0 : 1;
 }
 
 }  // namespace vantrel

@@ -2,6 +2,7 @@
 // the file beside the library, results, and the exact text produced.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "command_file_folder.h"
@@ -51,6 +52,16 @@ TEST(CommandFile, TestConversionWithoutInputGivesTheFrameOnly) {
   CommandFileFolder folder;
   EXPECT_EQ(StringFormat_Test(nullptr, nullptr), 1);
   EXPECT_EQ(folder.Read("RW.RWS"), "DWL\tPLU\t\r\nEND\tPLU\t\r\n");
+}
+
+// An output that cannot take the bytes is not reported as written, even
+// when the failure only shows as the file is closed.
+TEST(CommandFile, TestConversionReportsAFailedWrite) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  CommandFileFolder folder;
+  folder.Write("RW.txt", "PLU\t7\n");
+  std::filesystem::create_symlink("/dev/full", folder.Path("RW.RWS"));
+  EXPECT_EQ(StringFormat_Test(nullptr, nullptr), 0);
 }
 
 TEST(CommandFile, DeviceSendUsesTheSettingsAndSendsOnePiece) {
