@@ -96,6 +96,8 @@ TEST(CommandFile, DeviceResults) {
   // The file is checked before anything is connected.
   EXPECT_EQ(Vantrel_TxDevice(nobody.c_str(), "missing.txt"), 2);
   EXPECT_EQ(Vantrel_TxDevice(nobody.c_str(), nullptr), 2);
+  // A folder opens on this platform but is no text file.
+  EXPECT_EQ(Vantrel_TxDevice(nobody.c_str(), "."), 2);
   folder.Write("items.txt", "PLU\t3\n");
   EXPECT_EQ(Vantrel_TxDevice(nobody.c_str(), "items.txt"), 1);
   // An empty address is used as it is: no scale there.
