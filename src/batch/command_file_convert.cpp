@@ -1,5 +1,6 @@
 #include "batch/command_file_convert.h"
 
+#include <filesystem>
 #include <fstream>
 
 namespace vantrel {
@@ -34,6 +35,12 @@ void ConvertBlock(const ItemList &block, const std::string &path, const CommandF
 }
 
 }  // namespace
+
+bool CommandFileReadable(const std::string &path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
+  return std::ifstream(path, std::ios::binary).is_open();
+}
 
 void ConvertCommandFile(std::string_view format, const std::string &path,
                         const CommandFileSteps &steps, std::string &out) {

@@ -28,6 +28,10 @@ struct CommandFileSteps {
   std::function<std::string(const PluRecord &record)> recordLine;
 };
 
+// Whether the file at path can be opened and read as a text file. A folder
+// opens on this platform but gives no bytes, so it does not count.
+bool CommandFileReadable(const std::string &path);
+
 // The conversion of the file at path by format, appended to out. A file
 // that cannot be read gives each block its opening and closing lines only.
 void ConvertCommandFile(std::string_view format, const std::string &path,

@@ -18,7 +18,7 @@ int SendCommandFileToList(const char *list, const char *file) {
   BatchSettings settings = ReadBatchSettings();
   std::string targets = list && *list ? list : settings.tcpList;
   std::string path = file && *file ? file : settings.txFile;
-  if (!std::ifstream(path, std::ios::binary).is_open()) return 2;
+  if (!CommandFileReadable(path)) return 2;
   RunDeviceSearchWindow(targets, settings.udpSearch, settings.autoClose, nullptr);
   if (Devices().Count() == 0) return 0;
   ConvertIntoCommandFileText(settings, path);

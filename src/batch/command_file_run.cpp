@@ -17,15 +17,13 @@ namespace {
 constexpr const char *kTestInput = "RW.txt";
 constexpr const char *kTestOutput = "RW.RWS";
 
-bool Readable(const std::string &path) { return std::ifstream(path, std::ios::binary).is_open(); }
-
 }  // namespace
 
 int SendCommandFileToDevice(const char *address, const char *file) {
   BatchSettings settings = ReadBatchSettings();
   std::string target = address ? address : settings.tcpDevice;
   std::string path = file ? file : settings.txFile;
-  if (!Readable(path)) return 2;
+  if (!CommandFileReadable(path)) return 2;
   std::unique_ptr<CTcpClient> link =
       OpenTcpLink(target.c_str(), TcpSettings{}, ConnectCheck::Required);
   if (!link) return 1;
@@ -46,7 +44,9 @@ int WriteCommandFileTest() {
     if (c == '\n') out.put('\r');
     out.put(c);
   }
-  return out.good() ? 1 : 0;
+  // The bytes may still sit in the stream's buffer: only the close tells.
+  out.close();
+  return out.fail() ? 0 : 1;
 }
 
 }  // namespace vantrel

@@ -25,6 +25,27 @@ void ReadNumberKeepingText(TemplateValue &current) {
   current.isText = false;
 }
 
+// * / + -: as in the string mode, but a text read as a number stays, as
+// with F; a later "@" on a text field still sees it.
+void Arithmetic(char command, std::string_view argument, TemplateValue &current) {
+  ReadNumberKeepingText(current);
+  double a = TextAsNumber(argument);
+  switch (command) {
+    case '*':
+      current.number *= a;
+      break;
+    case '/':
+      current.number /= a;
+      break;
+    case '+':
+      current.number += a;
+      break;
+    default:
+      current.number -= a;
+      break;
+  }
+}
+
 // D: numbers compare whole, not by their integer parts.
 bool Matches(const TemplateValue &current, std::string_view argument) {
   if (current.isText) return current.text == argument;
@@ -115,6 +136,12 @@ std::optional<bool> CommandFileStepToScale(char command, std::string_view argume
     case 'F':
     case 'f':
       ReadNumberKeepingText(current);
+      return true;
+    case '*':
+    case '/':
+    case '+':
+    case '-':
+      Arithmetic(command, argument, current);
       return true;
     case 'D':
       return Matches(current, argument);

@@ -22,7 +22,10 @@ std::string_view NextLine(std::string_view text, std::size_t &pos) {
   return text.substr(start, pos - start);
 }
 
+// A line is a C text: a zero byte ends it, and its line end is looked
+// for before that byte.
 std::string_view TrimLineEnd(std::string_view line) {
+  line = line.substr(0, line.find('\0'));
   for (int i = 0; i < 2 && !line.empty(); ++i) {
     char last = line.back();
     if (last != '\r' && last != '\n') break;

@@ -21,9 +21,9 @@ struct BatchSettings {
 
 // Applies the lines of a settings text over settings. A line is read up to
 // 2047 bytes (a longer one continues as the next line); up to two trailing
-// CR or LF bytes are removed. A line counts only when it begins with a key,
-// with case, and holds "="; its value is everything after the first "=".
-// Later lines win.
+// CR or LF bytes are removed, and a zero byte ends it. A line counts only
+// when it begins with a key, with case, and holds "="; its value is
+// everything after the first "=". Later lines win.
 void ApplyBatchSettings(BatchSettings &settings, std::string_view text);
 
 // Defaults, then the file at path when it can be read.

@@ -2,6 +2,7 @@
 // the file beside the library, results, and the exact text produced.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "command_file_folder.h"
@@ -53,6 +54,16 @@ TEST(CommandFile, TestConversionWithoutInputGivesTheFrameOnly) {
   EXPECT_EQ(folder.Read("RW.RWS"), "DWL\tPLU\t\r\nEND\tPLU\t\r\n");
 }
 
+// An output that cannot take the bytes is not reported as written, even
+// when the failure only shows as the file is closed.
+TEST(CommandFile, TestConversionReportsAFailedWrite) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  CommandFileFolder folder;
+  folder.Write("RW.txt", "PLU\t7\n");
+  std::filesystem::create_symlink("/dev/full", folder.Path("RW.RWS"));
+  EXPECT_EQ(StringFormat_Test(nullptr, nullptr), 0);
+}
+
 TEST(CommandFile, DeviceSendUsesTheSettingsAndSendsOnePiece) {
   CommandFileFolder folder;
   std::string wire;
@@ -85,6 +96,8 @@ TEST(CommandFile, DeviceResults) {
   // The file is checked before anything is connected.
   EXPECT_EQ(Vantrel_TxDevice(nobody.c_str(), "missing.txt"), 2);
   EXPECT_EQ(Vantrel_TxDevice(nobody.c_str(), nullptr), 2);
+  // A folder opens on this platform but is no text file.
+  EXPECT_EQ(Vantrel_TxDevice(nobody.c_str(), "."), 2);
   folder.Write("items.txt", "PLU\t3\n");
   EXPECT_EQ(Vantrel_TxDevice(nobody.c_str(), "items.txt"), 1);
   // An empty address is used as it is: no scale there.

@@ -118,9 +118,13 @@ TEST(TxList, SendsToExactlyTheListedScales) {
 
 TEST(TxList, UnreadableFileStopsBeforeAnyWindow) {
   CommandFileFolder folder;
+  // Should the check ever let a file through, no search leaves this host.
+  folder.Settings("UDPSearch=0\n");
   ProgressEvents events;
   events.Install();
   EXPECT_EQ(Vantrel_TxList("@127.0.0.1:1", "missing.txt"), 2);
+  // A folder opens here but holds no text.
+  EXPECT_EQ(Vantrel_TxList("@127.0.0.1:1", "."), 2);
   EXPECT_TRUE(events.all.empty());
   EXPECT_EQ(KQ_DeviceCount(), 0);
 }

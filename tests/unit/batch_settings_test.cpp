@@ -54,6 +54,11 @@ TEST(BatchSettings, LineRules) {
       {"UDPSearch=\n", "VantrelT.txt", 0},
       {"UDPSearch= -7\n", "VantrelT.txt", -7},
       {"UDPSearch=99999999999\n", "VantrelT.txt", 0},
+      // A line is a text: a zero byte ends it, the rest up to the LF is gone.
+      {std::string("TxFile=a\0b\nUDPSearch=7\n", 23), "a", 7},
+      {std::string("TxFile=a\r\0\r\n", 12), "a", 5000},
+      {std::string("\0TxFile=a\n", 10), "VantrelT.txt", 5000},
+      {std::string("UDPSearch\0=7\n", 13), "VantrelT.txt", 5000},
   };
   for (const auto &c : cases) {
     BatchSettings s;

@@ -59,6 +59,10 @@ TEST(CommandFileDialect, TextSteps) {
       {"S#@Number#T1|A|x|B#@Name", "1.7", "A"},
       // C as in the string mode.
       {"C77#@Name", "", "77"},
+      // Arithmetic reads a text as a number and, as F here, keeps the text.
+      {"S#*2#@Name", "3", "3"},
+      {"S#/2#+1#-4#@Name", "8x", "8x"},
+      {"S#*2#T6|six|x|other#@Name", "3", "six"},
   };
   for (const auto &c : cases) {
     auto record = Convert(c.steps, c.line);
@@ -109,6 +113,10 @@ TEST(CommandFileDialect, FieldNames) {
   EXPECT_EQ(Convert("Z}RowNo#@Number", "", 4)->Number, 5);
   EXPECT_EQ(Convert("Z}RowCount#@Number", "", 4)->Number, 4);
   EXPECT_FALSE(Convert("S#Z{RowNo", "3", 4));
+  // The arithmetic that keeps the text still computes on the number.
+  auto sum = Convert("S#*2#+1#@Number#@Name", "3");
+  EXPECT_EQ(sum->Number, 7);
+  EXPECT_STREQ(sum->Name, "3");
 }
 
 }  // namespace
