@@ -560,8 +560,9 @@ VANTREL_API KQ_Link *KQ_Connect_NoCheck(const char *address, int connectTimeoutM
 VANTREL_API void KQ_Close(KQ_Link *link);
 /* 1 when the link is not NULL and open. A TCP link stops being open when the
  * scale closes the connection, when KQ_GetPeerName fails, or when a scale
- * sends more than 1 MiB without a line end (the link then gives up on it). A
- * failed send or a receive time-out leaves it open. */
+ * sends more than 1 MiB without a line end, or without a flow-control reply
+ * while the link waits for one (the link then gives up on it). A failed send
+ * or a receive time-out leaves it open. */
 VANTREL_API int KQ_IsConnected(KQ_Link *link);
 /* The three name functions write "address:port" into buffer: at most
  * maxChars bytes of it (all of it when maxChars is 0xFFFFFFFF) and a zero
@@ -584,7 +585,7 @@ VANTREL_API int KQ_SetConnectType(KQ_Link *link, int type);
  * values, and each thread sees only its own failures; successful calls do
  * not clear it. A receive or send that ran out of time reports ETIMEDOUT, a
  * refused connection ECONNREFUSED, a peer that sent more than 1 MiB without
- * a line end EMSGSIZE. */
+ * a line end (or without a flow-control reply) EMSGSIZE. */
 VANTREL_API int KQ_GetLastError(void);
 
 /* ---- links: serial and USB --------------------------------------------- */

@@ -152,6 +152,7 @@ bool CTcpClient::RequestAllowance() {
 // One listening pass: reads the reply byte by byte until it is complete or
 // the receive time-out passes. -1 when the request has failed.
 int CTcpClient::ListenForAllowance(AllowanceReply &reply) {
+  std::size_t heard = 0;
   for (;;) {
     char byte = 0;
     std::size_t position = reply.Position();
@@ -165,6 +166,13 @@ int CTcpClient::ListenForAllowance(AllowanceReply &reply) {
       return -1;
     }
     if (r.status != Status::Done) return -1;
+    // Bytes before a reply's ESC are dropped; a peer that never stops
+    // sending them would otherwise keep this pass from ever ending.
+    if (++heard > kMaxPendingLineBytes) {
+      CloseAfterPeer();
+      platform::SetLastSocketError(platform::MessageTooLongError());
+      return -1;
+    }
     AllowanceReply::Step step = reply.Feed(byte);
     if (step == AllowanceReply::Step::Malformed) return -1;
     if (step == AllowanceReply::Step::NeedMore) continue;

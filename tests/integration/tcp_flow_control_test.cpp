@@ -193,6 +193,28 @@ TEST_F(FlowControl, APeerClosingDuringTheRequestFailsTheSend) {
   EXPECT_FALSE(link->IsOpen());
 }
 
+TEST_F(FlowControl, AScaleThatNeverStopsSendingAnythingButAReplyIsGivenUpOn) {
+  std::size_t traced = 0;
+  SetFlowTraceSink([&](const std::string &) { ++traced; });
+  TcpPeer peer([](PeerConnection &c) {
+    c.Read(2);
+    // No ESC ever comes, and the bytes never pause long enough for a
+    // listening pass to end by its time-out; the flood ends when the link
+    // hangs up (the deadline only bounds a link that never does).
+    const std::string flood(64 * 1024, 'x');
+    int64_t deadline = platform::MonotonicMs() + 20000;
+    while (platform::MonotonicMs() < deadline &&
+           c.Socket().Send(flood.data(), flood.size()).status == platform::IoResult::Status::Done) {
+    }
+  });
+  auto link = Open(peer, 500);
+  EXPECT_FALSE(link->SendLine("DATA\r\n"));
+  EXPECT_FALSE(link->IsOpen());
+  EXPECT_EQ(KQ_GetLastError(), EMSGSIZE);
+  peer.Join();
+  EXPECT_GT(traced, kMaxPendingLineBytes);
+}
+
 TEST_F(FlowControl, ATraceNeverShowsAPassword) {
   std::string wire;
   TcpPeer peer([&](PeerConnection &c) {
