@@ -50,9 +50,13 @@ VANTREL_API void KQ_Close(KQ_Link *link) {
   GuardedVoid([&] {
     CClient *client = FromHandle(link);
     if (!client) return;
+    // The link goes whatever the closing exchange does: the host cannot
+    // close it a second time.
     if (client->IsOpen()) {
-      TimeRecord scratch;
-      GetTime(*client, scratch);
+      GuardedVoid([&] {
+        TimeRecord scratch;
+        GetTime(*client, scratch);
+      });
     }
     delete client;
   });
