@@ -31,7 +31,6 @@ std::vector<std::string> WalkFound() {
 
 StandInScale Scale(std::string address, std::vector<std::string> replies, int gapMs = 20) {
   StandInScale s{std::move(address), {}};
-  // Spaced out: the search's receive buffer is small and holds only a few.
   for (auto &r : replies) s.replies.push_back({std::move(r), gapMs});
   return s;
 }
@@ -54,6 +53,21 @@ TEST(DiscoveryUdp, ListsScalesByteWiseAndSendsTheExactQueryFiveTimes) {
   EXPECT_EQ(KQ_FindFirstDeviceUDP(), 2);
   EXPECT_EQ(KQ_FindNextDeviceUDP(buffer, 5), 1);
   EXPECT_STREQ(buffer, "192.1");
+}
+
+// Many scales answer at once, while the queries are still going out: none
+// of the answers may be lost in the socket's receive buffer.
+TEST(DiscoveryUdp, ABurstOfAnswersIsListedWhole) {
+  VANTREL_TEST_IN_PRIVATE_NETNS({"192.168.1.9"});
+  std::vector<std::string> replies;
+  std::vector<std::string> want;
+  for (int port = 4000; port < 4030; ++port) {
+    replies.push_back("UDP\t" + std::to_string(port) + "\tScale\t\r\n");
+    want.push_back("192.168.1.9:" + std::to_string(port));
+  }
+  UdpResponder scales({Scale("192.168.1.9", replies, 0)});
+  EXPECT_EQ(KQ_FindDeviceUDP(kQueryPort, 0, kWaitMs), 30);
+  EXPECT_EQ(WalkFound(), want);
 }
 
 TEST(DiscoveryUdp, ScaleAnsweringEveryQueryIsListedOnce) {

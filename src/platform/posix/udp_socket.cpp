@@ -69,7 +69,15 @@ bool UdpSocket::SetReceiveTimeout(int32_t milliseconds) {
 bool UdpSocket::SetSendTimeout(int32_t milliseconds) {
   return SetTimeout(SO_SNDTIMEO, milliseconds);
 }
-bool UdpSocket::SetReceiveBuffer(int32_t bytes) { return SetIntOption(SO_RCVBUF, bytes); }
+// Linux charges each datagram's kernel bookkeeping (about a kilobyte for a
+// short one) against the receive buffer, where the figure elsewhere means
+// payload bytes: 512 bytes would hold barely two answers, and a burst of
+// discovery answers would be dropped unseen. The buffer gets at least room
+// for a few dozen of them.
+bool UdpSocket::SetReceiveBuffer(int32_t bytes) {
+  constexpr int32_t kLeastDatagramBuffer = 64 * 1024;
+  return SetIntOption(SO_RCVBUF, bytes > kLeastDatagramBuffer ? bytes : kLeastDatagramBuffer);
+}
 bool UdpSocket::SetSendBuffer(int32_t bytes) { return SetIntOption(SO_SNDBUF, bytes); }
 bool UdpSocket::SetBroadcast(bool on) { return SetIntOption(SO_BROADCAST, on ? 1 : 0); }
 
