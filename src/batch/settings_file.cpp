@@ -1,5 +1,6 @@
 #include "batch/settings_file.h"
 
+#include <exception>
 #include <fstream>
 #include <iterator>
 
@@ -65,7 +66,14 @@ BatchSettings ReadBatchSettings(const std::string &path) {
   if (path.empty()) return settings;
   std::ifstream in(path, std::ios::binary);
   if (!in) return settings;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  // A folder of that name opens but fails its first read; like a file that
+  // cannot be opened, it leaves the defaults.
+  try {
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception &) {
+    return settings;
+  }
   ApplyBatchSettings(settings, text);
   return settings;
 }

@@ -95,6 +95,13 @@ TEST(BatchSettings, ReadsTheFile) {
   std::filesystem::remove(path);
   EXPECT_EQ(s.udpSearch, 0);
   EXPECT_EQ(s.tcpList, "@127.0.0.1:5");
+
+  // A folder of that name leaves the defaults, as a missing file does.
+  std::filesystem::create_directory(path);
+  BatchSettings fromFolder = ReadBatchSettings(path.string());
+  std::filesystem::remove(path);
+  EXPECT_EQ(fromFolder.udpSearch, BatchSettings{}.udpSearch);
+  EXPECT_EQ(fromFolder.tcpList, BatchSettings{}.tcpList);
 }
 
 struct FormatCase {
