@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "links/line_reader.h"
 #include "platform/clock.h"
 
 namespace vantrel {
@@ -33,7 +32,8 @@ CUsbClient::CUsbClient(std::shared_ptr<const UsbRuntime> r, const UsbOptions &op
     : runtime(std::move(r)),
       inEndpoint(InEndpoint(options.inEndpoint)),
       outEndpoint(OutEndpoint(options.outEndpoint)),
-      timeoutMs(TransferTimeout(options.timeoutMs)) {}
+      timeoutMs(TransferTimeout(options.timeoutMs)),
+      received(static_cast<std::size_t>(options.bufferSize)) {}
 
 std::unique_ptr<CUsbClient> CUsbClient::Open(const UsbOptions &options) {
   if (options.bufferSize < 1) return nullptr;
@@ -43,7 +43,6 @@ std::unique_ptr<CUsbClient> CUsbClient::Open(const UsbOptions &options) {
   if (!link->OpenLastMatching(options.vendorId, options.productId)) return nullptr;
   if (!link->Prepare()) return nullptr;
   link->transfer.resize(static_cast<std::size_t>(options.bufferSize));
-  link->received.reserve(static_cast<std::size_t>(options.bufferSize));
   return link;
 }
 
@@ -109,13 +108,12 @@ bool CUsbClient::ReceiveLine(std::string &line) {
   int64_t lastBytesAt = platform::MonotonicMs();
   bool failed = false;
   for (;;) {
-    if (TakeLine(line)) return true;
+    if (received.Next(line)) return true;
     if (failed || !runtime->bulkTransfer) return false;
     // Same bound as the other links: a device that never ends its line is
     // given up on instead of growing the buffer without limit.
-    if (received.size() > kMaxPendingLineBytes) {
-      received.clear();
-      scanFrom = 0;
+    if (received.PendingBytes() > kMaxPendingLineBytes) {
+      received.TakeRaw();  // dropped: the line it began is given up on
       return false;
     }
     int moved = 0;
@@ -123,8 +121,8 @@ bool CUsbClient::ReceiveLine(std::string &line) {
                                          static_cast<int>(transfer.size()), &moved, timeoutMs);
     // Bytes that came with a time-out are the scale's too: keep them.
     moved = std::clamp(moved, 0, static_cast<int>(transfer.size()));
-    received.append(reinterpret_cast<const char *>(transfer.data()),
-                    static_cast<std::size_t>(moved));
+    received.Feed(std::string_view(reinterpret_cast<const char *>(transfer.data()),
+                                   static_cast<std::size_t>(moved)));
     const int64_t now = platform::MonotonicMs();
     if (moved > 0) lastBytesAt = now;
     failed = rc < 0;
@@ -133,18 +131,6 @@ bool CUsbClient::ReceiveLine(std::string &line) {
       failed = true;
     }
   }
-}
-
-bool CUsbClient::TakeLine(std::string &line) {
-  const std::size_t at = received.find("\r\n", scanFrom);
-  if (at == std::string::npos) {
-    scanFrom = received.empty() ? 0 : received.size() - 1;
-    return false;
-  }
-  line.assign(received, 0, at);
-  received.erase(0, at + 2);
-  scanFrom = 0;
-  return true;
 }
 
 }  // namespace vantrel

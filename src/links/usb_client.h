@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "links/line_reader.h"
 #include "links/usb_runtime.h"
 #include "protocol/client.h"
 
@@ -41,7 +42,6 @@ class CUsbClient : public CClient {
   CUsbClient(std::shared_ptr<const UsbRuntime> r, const UsbOptions &options);
   bool OpenLastMatching(int32_t vendorId, int32_t productId);
   bool Prepare();
-  bool TakeLine(std::string &line);
 
   std::shared_ptr<const UsbRuntime> runtime;
   libusb_context *context = nullptr;
@@ -52,9 +52,7 @@ class CUsbClient : public CClient {
   unsigned int timeoutMs;
   std::vector<unsigned char> transfer;
   // Bytes received and not yet handed out as a line.
-  std::string received;
-  // Where the search for CR LF in received resumes.
-  std::size_t scanFrom = 0;
+  CrLfLineReader received;
 };
 
 }  // namespace vantrel
