@@ -6,10 +6,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/clock.h"
 
 namespace vantrel::platform {
 
@@ -65,8 +66,7 @@ Readiness PollOne(SocketHandle handle, short events, int32_t timeoutMs) {
     Fail(EINVAL);
     return Readiness::Failed;
   }
-  timespec start{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
+  const int64_t start = MonotonicMs();
   int32_t left = timeoutMs;
   for (;;) {
     pollfd p{Fd(handle), events, 0};
@@ -80,9 +80,7 @@ Readiness PollOne(SocketHandle handle, short events, int32_t timeoutMs) {
       Fail();
       return Readiness::Failed;
     }
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    int64_t spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    int64_t spent = MonotonicMs() - start;
     left = spent >= timeoutMs ? 0 : static_cast<int32_t>(timeoutMs - spent);
   }
 }
