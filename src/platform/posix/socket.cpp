@@ -43,6 +43,17 @@ Endpoint FromSockaddr(const sockaddr_in &sa) {
   return {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
 }
 
+// getpeername or getsockname, for an IPv4 endpoint only.
+using NameCall = int (*)(int, sockaddr *, socklen_t *);
+bool ReadName(NameCall call, SocketHandle handle, Endpoint &out) {
+  sockaddr_in sa{};
+  socklen_t len = sizeof sa;
+  if (call(Fd(handle), reinterpret_cast<sockaddr *>(&sa), &len) != 0) return Fail();
+  if (sa.sin_family != AF_INET) return Fail(EAFNOSUPPORT);
+  out = FromSockaddr(sa);
+  return true;
+}
+
 bool IsWouldBlock(int code) { return code == EAGAIN || code == EWOULDBLOCK; }
 
 bool SetTimeout(SocketHandle handle, int option, int32_t milliseconds) {
@@ -208,23 +219,8 @@ bool Socket::ShutdownSend() {
   return true;
 }
 
-bool Socket::PeerName(Endpoint &out) {
-  sockaddr_in sa{};
-  socklen_t len = sizeof sa;
-  if (getpeername(Fd(handle_), reinterpret_cast<sockaddr *>(&sa), &len) != 0) return Fail();
-  if (sa.sin_family != AF_INET) return Fail(EAFNOSUPPORT);
-  out = FromSockaddr(sa);
-  return true;
-}
-
-bool Socket::LocalName(Endpoint &out) {
-  sockaddr_in sa{};
-  socklen_t len = sizeof sa;
-  if (getsockname(Fd(handle_), reinterpret_cast<sockaddr *>(&sa), &len) != 0) return Fail();
-  if (sa.sin_family != AF_INET) return Fail(EAFNOSUPPORT);
-  out = FromSockaddr(sa);
-  return true;
-}
+bool Socket::PeerName(Endpoint &out) { return ReadName(getpeername, handle_, out); }
+bool Socket::LocalName(Endpoint &out) { return ReadName(getsockname, handle_, out); }
 
 Socket Socket::Accept(int32_t timeoutMs) {
   if (PollOne(handle_, POLLIN, timeoutMs) != Readiness::Ready) return Socket();
