@@ -2,13 +2,10 @@
 
 #include <string_view>
 
+#include "links/flow_chunks.h"
 #include "protocol/codec.h"
 
 namespace vantrel {
-
-namespace {
-constexpr char kEsc = '\x1b';
-}
 
 void AllowanceReply::Reset() {
   buffer_.fill(0);
@@ -22,7 +19,7 @@ AllowanceReply::Step AllowanceReply::Feed(char byte) {
   buffer_[position_] = byte;
   if (position_ == 0) {
     // Anything before the reply's ESC is not part of it.
-    if (byte == kEsc) position_ = 1;
+    if (byte == kEscByte) position_ = 1;
     return Step::NeedMore;
   }
   if (position_ == 1) {
