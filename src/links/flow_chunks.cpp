@@ -27,7 +27,7 @@ bool SplitsPair(std::string_view escaped, std::size_t cut) {
 
 std::size_t NextChunk(std::string_view escaped, std::size_t position, int32_t txAllowed) {
   std::size_t chunk = escaped.size() - position;
-  if (txAllowed != -1 && txAllowed >= 0 && chunk > static_cast<std::size_t>(txAllowed)) {
+  if (txAllowed >= 0 && chunk > static_cast<std::size_t>(txAllowed)) {
     chunk = static_cast<std::size_t>(txAllowed);
   }
   if (chunk > kMaxChunk) chunk = kMaxChunk;
