@@ -1,5 +1,6 @@
 #include "links/discovery_reply.h"
 
+#include "links/tcp_client.h"
 #include "protocol/codec.h"
 
 namespace vantrel {
@@ -38,7 +39,7 @@ std::optional<uint16_t> ParseDiscoveryReply(std::string_view text) {
   if (NextToken(text, pos) != "UDP") return std::nullopt;
   // A third token, a name, may follow; nothing uses it.
   int32_t port = ReadDecimal(NextToken(text, pos), -1);
-  if (port < 0 || port > 65535) return kReplyDefaultPort;
+  if (port < 0 || port > 65535) return kDefaultScalePort;
   return static_cast<uint16_t>(port);
 }
 

@@ -11,7 +11,6 @@
 
 namespace vantrel {
 
-inline constexpr uint16_t kReplyDefaultPort = 33581;
 inline constexpr uint16_t kScaleDiscoveryPort = 33583;
 // A reply longer than this ends the collection.
 inline constexpr std::size_t kDiscoveryReplyCapacity = 128;
