@@ -18,7 +18,6 @@ class LineReader {
   bool Next(std::string &line);
   // A line longer than kMaxLineBytes is still waiting for its end.
   bool Overlong() const { return pending_.size() - start_ > kMaxLineBytes; }
-  bool HasPartialLine() const { return pending_.size() > start_; }
 
  private:
   std::string pending_;

@@ -23,8 +23,6 @@ void StopSignal::Trigger() {
   [[maybe_unused]] ssize_t n = write(fds_[1], &byte, 1);
 }
 
-bool StopSignal::Triggered() const { return WaitFor(0); }
-
 bool StopSignal::WaitFor(int ms) const {
   pollfd p{fds_[0], POLLIN, 0};
   return poll(&p, 1, ms) > 0;

@@ -12,7 +12,6 @@ class StopSignal {
   StopSignal &operator=(const StopSignal &) = delete;
 
   void Trigger();
-  bool Triggered() const;
   // Include this descriptor (POLLIN) in a poll to wake up on stop.
   int Fd() const { return fds_[0]; }
   // Waits up to ms milliseconds; true when stop was triggered meanwhile.
