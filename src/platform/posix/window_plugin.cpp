@@ -15,6 +15,8 @@ bool Named(const char *variable) {
 
 bool DisplayAvailable() { return Named("DISPLAY") || Named("WAYLAND_DISPLAY"); }
 
+// Not a DynamicLibrary: that one closes with its owner, and the handle here
+// is dropped on purpose so that nothing can ever close it.
 void *LoadPluginSymbol(const std::string &path, const char *symbol) {
   void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) return nullptr;
