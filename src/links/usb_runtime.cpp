@@ -17,27 +17,28 @@ RuntimeSlot &Slot() {
   return slot;
 }
 
+// A missing entry point leaves its slot null.
+template <typename F>
+void Bind(const platform::DynamicLibrary &lib, F &entry, const char *name) {
+  entry = lib.Function<F>(name);
+}
+
 std::shared_ptr<const UsbRuntime> Load(const std::string &name) {
   auto library = platform::DynamicLibrary::Open(name);
   if (!library) return nullptr;
   auto runtime = std::make_shared<UsbRuntime>();
   const platform::DynamicLibrary &lib = *library;
-  runtime->init = lib.Function<decltype(runtime->init)>("libusb_init");
-  runtime->exit = lib.Function<decltype(runtime->exit)>("libusb_exit");
-  runtime->getDeviceList = lib.Function<decltype(runtime->getDeviceList)>("libusb_get_device_list");
-  runtime->freeDeviceList =
-      lib.Function<decltype(runtime->freeDeviceList)>("libusb_free_device_list");
-  runtime->getDeviceDescriptor =
-      lib.Function<decltype(runtime->getDeviceDescriptor)>("libusb_get_device_descriptor");
-  runtime->open = lib.Function<decltype(runtime->open)>("libusb_open");
-  runtime->close = lib.Function<decltype(runtime->close)>("libusb_close");
-  runtime->setConfiguration =
-      lib.Function<decltype(runtime->setConfiguration)>("libusb_set_configuration");
-  runtime->claimInterface =
-      lib.Function<decltype(runtime->claimInterface)>("libusb_claim_interface");
-  runtime->releaseInterface =
-      lib.Function<decltype(runtime->releaseInterface)>("libusb_release_interface");
-  runtime->bulkTransfer = lib.Function<decltype(runtime->bulkTransfer)>("libusb_bulk_transfer");
+  Bind(lib, runtime->init, "libusb_init");
+  Bind(lib, runtime->exit, "libusb_exit");
+  Bind(lib, runtime->getDeviceList, "libusb_get_device_list");
+  Bind(lib, runtime->freeDeviceList, "libusb_free_device_list");
+  Bind(lib, runtime->getDeviceDescriptor, "libusb_get_device_descriptor");
+  Bind(lib, runtime->open, "libusb_open");
+  Bind(lib, runtime->close, "libusb_close");
+  Bind(lib, runtime->setConfiguration, "libusb_set_configuration");
+  Bind(lib, runtime->claimInterface, "libusb_claim_interface");
+  Bind(lib, runtime->releaseInterface, "libusb_release_interface");
+  Bind(lib, runtime->bulkTransfer, "libusb_bulk_transfer");
   runtime->library = std::move(library);
   return runtime;
 }
