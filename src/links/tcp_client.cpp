@@ -59,11 +59,7 @@ CTcpClient::~CTcpClient() {
 bool CTcpClient::Connect(std::string_view address, int32_t connectTimeoutMs) {
   if (!IsOpen()) return false;
   ConnectTarget target;
-  if (!ParseAddressText(address, target)) {
-    socket.Close();
-    return false;
-  }
-  if (!socket.SetNonBlocking(true)) {
+  if (!ParseAddressText(address, target) || !socket.SetNonBlocking(true)) {
     socket.Close();
     return false;
   }
