@@ -107,10 +107,7 @@ void ProgressDialog::StartWorkers() {
     if (setup_.startThread(groups[i], threads_[i])) continue;
     // A thread that never ran still has to finish its rows, or the window
     // could never be closed.
-    for (TransferTask *task : groups[i]) {
-      task->finished.store(true, std::memory_order_release);
-      queue_.Post({WM_TRANSFER_DONE, task->row, 0});
-    }
+    for (TransferTask *task : groups[i]) queue_.Post({WM_TRANSFER_DONE, task->row, 0});
   }
 }
 
@@ -147,7 +144,7 @@ void ProgressDialog::HandleDone(View &view, int row, int result) {
 }
 
 void ProgressDialog::FinishIfAllDone(View &view) {
-  // Counting handled results rather than reading every task's Finished flag
+  // Counting the results handled here, not the workers that have ended,
   // keeps a row whose result is still queued from being closed over.
   allFinished_ = doneCount_ == tasks_.size();
   if (!allFinished_) return;

@@ -12,7 +12,6 @@ void RunTransferThread(TransferTask &task) noexcept {
   } catch (...) {
     result = 0;
   }
-  task.finished.store(true, std::memory_order_release);
   try {
     task.window->Post({WM_TRANSFER_DONE, task.row, result});
   } catch (...) {

@@ -1,6 +1,5 @@
 // The worker threads of a window run. Each runs its tasks' workers in turn;
-// after each one it marks the task finished and posts WM_TRANSFER_DONE with
-// the worker's result. Every link gets one thread: rows that name the same
+// after each one it posts WM_TRANSFER_DONE with the worker's result. Every link gets one thread: rows that name the same
 // link take turns on it instead of sharing it unguarded.
 #pragma once
 
