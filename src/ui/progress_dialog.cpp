@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <system_error>
 
 #include "ui/interface_strings.h"
@@ -26,14 +25,8 @@ std::string ProgressText(int32_t done, int32_t total) {
 std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const RowLabeler &labeler) {
   std::vector<RowLabel> labels(devices.size());
   // Rows that name the same link are labelled one after the other, on one
-  // thread, as a link serves one thread at a time.
-  std::vector<std::vector<std::size_t>> groups;
-  std::map<CClient *, std::size_t> groupOfLink;
-  for (std::size_t i = 0; i < devices.size(); ++i) {
-    auto [at, added] = groupOfLink.try_emplace(devices[i], groups.size());
-    if (added) groups.emplace_back();
-    groups[at->second].push_back(i);
-  }
+  // thread, as a link serves one thread at a time: the workers' grouping.
+  const std::vector<std::vector<std::size_t>> groups = RowsByLink(devices);
   auto label = [&](const std::vector<std::size_t> &rows) noexcept {
     for (std::size_t i : rows) {
       try {
@@ -99,15 +92,15 @@ void ProgressDialog::Open(View &view) {
 }
 
 void ProgressDialog::StartWorkers() {
-  std::vector<TransferTask *> all;
-  for (auto &task : tasks_) all.push_back(task.get());
-  const std::vector<TaskGroup> groups = GroupByLink(all);
+  const std::vector<std::vector<std::size_t>> groups = RowsByLink(setup_.devices);
   threads_.resize(groups.size());
   for (std::size_t i = 0; i < groups.size(); ++i) {
-    if (setup_.startThread(groups[i], threads_[i])) continue;
+    TaskGroup group;
+    for (std::size_t row : groups[i]) group.push_back(tasks_[row].get());
+    if (setup_.startThread(group, threads_[i])) continue;
     // A thread that never ran still has to finish its rows, or the window
     // could never be closed.
-    for (TransferTask *task : groups[i]) queue_.Post({WM_TRANSFER_DONE, task->row, 0});
+    for (TransferTask *task : group) queue_.Post({WM_TRANSFER_DONE, task->row, 0});
   }
 }
 
