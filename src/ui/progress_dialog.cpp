@@ -22,6 +22,12 @@ std::string ProgressText(int32_t done, int32_t total) {
   return text;
 }
 
+void AddRowColumns(View &view) {
+  for (int slot : {kStrAddress, kStrName, kStrProgress}) {
+    view.AddColumn(InterfaceStringUtf8(slot), kColumnWidthPixels);
+  }
+}
+
 std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const RowLabeler &labeler) {
   std::vector<RowLabel> labels(devices.size());
   // Rows that name the same link are labelled one after the other, on one
@@ -63,9 +69,7 @@ ProgressDialog::~ProgressDialog() {
 
 void ProgressDialog::Open(View &view) {
   view.SetCaption(setup_.title);
-  for (int slot : {kStrAddress, kStrName, kStrProgress}) {
-    view.AddColumn(InterfaceStringUtf8(slot), kColumnWidthPixels);
-  }
+  AddRowColumns(view);
   const auto &devices = setup_.devices;
   cells_.assign(devices.size(), {});
   doneHandled_.assign(devices.size(), false);

@@ -22,6 +22,10 @@ inline constexpr int kColumnWidthPixels = 150;
 inline constexpr std::string_view kWarningCaption = "Vantrel";
 inline constexpr std::string_view kUnknownDevice = "unknown";
 
+// The Address, Name and Progress columns; the device list window opens
+// with the same ones.
+void AddRowColumns(View &view);
+
 // The first two cells of a row, read before any worker starts. The labeler
 // is called for all rows at once, one thread per row.
 struct RowLabel {
