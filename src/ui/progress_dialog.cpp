@@ -109,7 +109,8 @@ void ProgressDialog::StartWorkers() {
 }
 
 void ProgressDialog::Pump(View &view) {
-  // Stop at the end of the run: a view that closed takes no more texts.
+  // No text can follow the last result: a row's result is the last message
+  // its thread posts, so a view that closed is given nothing more.
   while (auto message = queue_.TryTake()) {
     Handle(view, *message);
   }
