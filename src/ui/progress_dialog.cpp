@@ -144,8 +144,7 @@ void ProgressDialog::HandleDone(View &view, int row, int result) {
 void ProgressDialog::FinishIfAllDone(View &view) {
   // Counting the results handled here, not the workers that have ended,
   // keeps a row whose result is still queued from being closed over.
-  allFinished_ = doneCount_ == tasks_.size();
-  if (!allFinished_) return;
+  if (!AllFinished()) return;
   view.Finished();
   if (setup_.autoClose) {
     view.EndDialog(kDialogResultClosed);
@@ -155,7 +154,7 @@ void ProgressDialog::FinishIfAllDone(View &view) {
 }
 
 void ProgressDialog::Cancel(View &view) {
-  if (allFinished_) {
+  if (AllFinished()) {
     view.EndDialog(kDialogResultClosed);
     return;
   }

@@ -64,7 +64,7 @@ class ProgressDialog : public ModalDialog {
   void SetWakeHandler(std::function<void()> wake) override;
   void Cancel(View &view) override;
 
-  bool AllFinished() const { return allFinished_; }
+  bool AllFinished() const { return doneCount_ == tasks_.size(); }
   int RowCount() const { return static_cast<int>(cells_.size()); }
   const std::string &Cell(int row, int column) const { return cells_[row][column]; }
 
@@ -82,7 +82,6 @@ class ProgressDialog : public ModalDialog {
   std::vector<std::array<std::string, kProgressColumns>> cells_;
   std::vector<bool> doneHandled_;
   std::size_t doneCount_ = 0;
-  bool allFinished_ = false;
 };
 
 }  // namespace vantrel
