@@ -43,12 +43,6 @@ void DeviceSearchDialog::Pump(View &view) {
   }
 }
 
-bool DeviceSearchDialog::WaitForMessage(int timeoutMs) { return queue_.WaitPending(timeoutMs); }
-
-void DeviceSearchDialog::SetWakeHandler(std::function<void()> wake) {
-  queue_.SetWakeHandler(std::move(wake));
-}
-
 void DeviceSearchDialog::Cancel(View &view) {
   cancel_.store(true);
   if (ended_) return;

@@ -116,12 +116,6 @@ void ProgressDialog::Pump(View &view) {
   }
 }
 
-bool ProgressDialog::WaitForMessage(int timeoutMs) { return queue_.WaitPending(timeoutMs); }
-
-void ProgressDialog::SetWakeHandler(std::function<void()> wake) {
-  queue_.SetWakeHandler(std::move(wake));
-}
-
 void ProgressDialog::Handle(View &view, const TransferMessage &message) {
   if (message.row < 0 || message.row >= RowCount()) return;
   if (message.id == WM_TRANSFER_PROGRESS) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "protocol/client.h"
+#include "ui/queued_dialog.h"
 #include "ui/transfer_task.h"
 #include "ui/transfer_thread.h"
 #include "ui/view.h"
@@ -50,7 +51,7 @@ std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const Row
 // The text of a progress cell for a task's counters.
 std::string ProgressText(int32_t done, int32_t total);
 
-class ProgressDialog : public ModalDialog {
+class ProgressDialog : public QueuedDialog<TransferMessage> {
  public:
   explicit ProgressDialog(ProgressDialogSetup setup);
   // Joins every worker thread before the tasks go away.
@@ -60,8 +61,6 @@ class ProgressDialog : public ModalDialog {
 
   void Open(View &view) override;
   void Pump(View &view) override;
-  bool WaitForMessage(int timeoutMs) override;
-  void SetWakeHandler(std::function<void()> wake) override;
   void Cancel(View &view) override;
 
   bool AllFinished() const { return doneCount_ == tasks_.size(); }
@@ -76,7 +75,6 @@ class ProgressDialog : public ModalDialog {
   void StartWorkers();
 
   ProgressDialogSetup setup_;
-  TransferQueue queue_;
   std::vector<std::unique_ptr<TransferTask>> tasks_;
   std::vector<std::thread> threads_;
   std::vector<std::array<std::string, kProgressColumns>> cells_;
