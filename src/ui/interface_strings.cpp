@@ -55,10 +55,6 @@ Store &TheStore() {
   return store;
 }
 
-bool EndsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 // The file as a text stream reads it: the byte-order mark dropped and each
 // CR LF turned into LF, so both line-end styles give the same strings.
 // False when the file cannot be read at all: a folder of that name opens
@@ -96,7 +92,7 @@ std::string SiblingPath(std::string_view libraryPath, std::string_view ext) {
     if (!digits) break;
     probe = probe.substr(0, dot);
   }
-  if (EndsWith(probe, ".so")) {
+  if (probe.ends_with(".so")) {
     base = probe.substr(0, probe.size() - 3);
   } else {
     std::size_t slash = base.find_last_of('/');
