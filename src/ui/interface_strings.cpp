@@ -58,7 +58,9 @@ Store &TheStore() {
 // The file as a text stream reads it: the byte-order mark dropped and each
 // CR LF turned into LF, so both line-end styles give the same strings.
 // False when the file cannot be read at all: a folder of that name opens
-// on Linux but fails its first read, which counts as a file not opened.
+// on Linux but fails its first read, which counts as a file not opened. The
+// read goes straight to the stream's buffer, so a failure shows as the
+// buffer's exception, never in the stream's state.
 bool ReadTextFile(std::ifstream &in, std::u16string &out) {
   std::string bytes;
   try {
@@ -66,7 +68,6 @@ bool ReadTextFile(std::ifstream &in, std::u16string &out) {
   } catch (const std::exception &) {
     return false;
   }
-  if (in.bad()) return false;
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
   std::string text;
   text.reserve(bytes.size());
