@@ -16,8 +16,6 @@ namespace {
 
 constexpr std::string_view kTemplateMark = "FILE_PLU";
 
-bool IsSkipped(const std::string &line) { return line.empty() || line.starts_with('#'); }
-
 }  // namespace
 
 std::string &CollectedText() {
@@ -49,7 +47,7 @@ void ConvertLines(const StepList &steps, const std::vector<std::string> &lines, 
   TemplateEngine engine(Dialect::StringMode, fields);
   int32_t row = 0;
   for (const std::string &line : lines) {
-    if (IsSkipped(line)) continue;
+    if (IsSkippedLine(line)) continue;
     // Every byte zero, Class included: the record starts empty, not from
     // the Init defaults.
     std::memset(&record, 0, sizeof record);

@@ -17,8 +17,6 @@ constexpr int kAttempts = 5;
 constexpr int kTimeoutMs = 3000;
 constexpr int kBufferSize = 1024;
 
-bool IsSkipped(const std::string &line) { return line.empty() || line.starts_with('#'); }
-
 }  // namespace
 
 StringModeLink::StringModeLink(const char *address) {
@@ -52,7 +50,7 @@ int StringModeToScaleList(const char *path, const char *listPath) {
   std::vector<std::string> addresses;
   if (!ReadTextLines(listPath, kListLineChars, addresses)) return kListUnreadable;
   for (const std::string &address : addresses) {
-    if (IsSkipped(address)) continue;
+    if (IsSkippedLine(address)) continue;
     StringModeLink link(address.c_str());
     if (!link.Get()) return kNoConnection;
     link.Get()->SendLine(text);

@@ -25,6 +25,8 @@ std::vector<std::string> SplitTextLines(const std::string &bytes, std::size_t ma
   return lines;
 }
 
+bool IsSkippedLine(const std::string &line) { return line.empty() || line.starts_with('#'); }
+
 bool ReadTextLines(const char *path, std::size_t maxChars, std::vector<std::string> &lines) {
   if (!path) return false;
   std::ifstream in(path, std::ios::binary);

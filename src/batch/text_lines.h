@@ -18,4 +18,8 @@ bool ReadTextLines(const char *path, std::size_t maxChars, std::vector<std::stri
 // The same on bytes already read.
 std::vector<std::string> SplitTextLines(const std::string &bytes, std::size_t maxChars);
 
+// Empty lines and lines beginning with "#" carry nothing: the string mode
+// skips them in its item files and its address lists alike.
+bool IsSkippedLine(const std::string &line);
+
 }  // namespace vantrel

@@ -2,7 +2,6 @@
 
 #include "links/connect.h"
 #include "links/device_list.h"
-#include "ui/interface_strings.h"
 #include "ui/progress_dialog.h"
 #include "ui/window_run.h"
 
@@ -32,9 +31,7 @@ int DeviceSearchDialog::DeviceCount() {
 
 void DeviceSearchDialog::Open(View &view) {
   view.SetCaption(model_.Caption());
-  for (int slot : {kStrAddress, kStrName, kStrProgress}) {
-    view.AddColumn(InterfaceStringUtf8(slot), kColumnWidthPixels);
-  }
+  AddRowColumns(view);
   view.SetCloseEnabled(false);
   worker_ = std::thread([this] { RunDeviceSearch(setup_.task, setup_.ports, cancel_); });
 }
@@ -44,12 +41,6 @@ void DeviceSearchDialog::Pump(View &view) {
     if (ended_) continue;
     Handle(view, *event);
   }
-}
-
-bool DeviceSearchDialog::WaitForMessage(int timeoutMs) { return queue_.WaitPending(timeoutMs); }
-
-void DeviceSearchDialog::SetWakeHandler(std::function<void()> wake) {
-  queue_.SetWakeHandler(std::move(wake));
 }
 
 void DeviceSearchDialog::Cancel(View &view) {

@@ -11,14 +11,9 @@
 
 #include "ui/device_search_model.h"
 #include "ui/device_search_worker.h"
-#include "ui/message_queue.h"
-#include "ui/view.h"
+#include "ui/queued_dialog.h"
 
 namespace vantrel {
-
-inline constexpr uint32_t WM_SEARCH_STATUS = 0x8064;
-inline constexpr uint32_t WM_SEARCH_DONE = 0x8065;
-inline constexpr uint32_t WM_SEARCH_DEVICE = 0x8066;
 
 struct DeviceSearchSetup {
   DeviceSearchTask task;
@@ -31,7 +26,7 @@ struct DeviceSearchSetup {
   DeviceSearchPorts ports;
 };
 
-class DeviceSearchDialog : public ModalDialog {
+class DeviceSearchDialog : public QueuedDialog<SearchEvent> {
  public:
   explicit DeviceSearchDialog(DeviceSearchSetup setup);
   // Ends the search and joins the worker.
@@ -41,8 +36,6 @@ class DeviceSearchDialog : public ModalDialog {
 
   void Open(View &view) override;
   void Pump(View &view) override;
-  bool WaitForMessage(int timeoutMs) override;
-  void SetWakeHandler(std::function<void()> wake) override;
   void Cancel(View &view) override;
 
   // Asks the worker to stop and waits until it has ended.
@@ -56,7 +49,6 @@ class DeviceSearchDialog : public ModalDialog {
 
   DeviceSearchSetup setup_;
   DeviceSearchModel model_;
-  MessageQueue<SearchEvent> queue_;
   std::mutex devicesMutex_;
   int deviceCount_;
   std::atomic<bool> cancel_{false};

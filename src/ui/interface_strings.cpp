@@ -55,14 +55,12 @@ Store &TheStore() {
   return store;
 }
 
-bool EndsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 // The file as a text stream reads it: the byte-order mark dropped and each
 // CR LF turned into LF, so both line-end styles give the same strings.
 // False when the file cannot be read at all: a folder of that name opens
-// on Linux but fails its first read, which counts as a file not opened.
+// on Linux but fails its first read, which counts as a file not opened. The
+// read goes straight to the stream's buffer, so a failure shows as the
+// buffer's exception, never in the stream's state.
 bool ReadTextFile(std::ifstream &in, std::u16string &out) {
   std::string bytes;
   try {
@@ -70,7 +68,6 @@ bool ReadTextFile(std::ifstream &in, std::u16string &out) {
   } catch (const std::exception &) {
     return false;
   }
-  if (in.bad()) return false;
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
   std::string text;
   text.reserve(bytes.size());
@@ -96,7 +93,7 @@ std::string SiblingPath(std::string_view libraryPath, std::string_view ext) {
     if (!digits) break;
     probe = probe.substr(0, dot);
   }
-  if (EndsWith(probe, ".so")) {
+  if (probe.ends_with(".so")) {
     base = probe.substr(0, probe.size() - 3);
   } else {
     std::size_t slash = base.find_last_of('/');

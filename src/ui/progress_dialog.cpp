@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <system_error>
 
 #include "ui/interface_strings.h"
@@ -23,17 +22,17 @@ std::string ProgressText(int32_t done, int32_t total) {
   return text;
 }
 
+void AddRowColumns(View &view) {
+  for (int slot : {kStrAddress, kStrName, kStrProgress}) {
+    view.AddColumn(InterfaceStringUtf8(slot), kColumnWidthPixels);
+  }
+}
+
 std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const RowLabeler &labeler) {
   std::vector<RowLabel> labels(devices.size());
   // Rows that name the same link are labelled one after the other, on one
-  // thread, as a link serves one thread at a time.
-  std::vector<std::vector<std::size_t>> groups;
-  std::map<CClient *, std::size_t> groupOfLink;
-  for (std::size_t i = 0; i < devices.size(); ++i) {
-    auto [at, added] = groupOfLink.try_emplace(devices[i], groups.size());
-    if (added) groups.emplace_back();
-    groups[at->second].push_back(i);
-  }
+  // thread, as a link serves one thread at a time: the workers' grouping.
+  const std::vector<std::vector<std::size_t>> groups = RowsByLink(devices);
   auto label = [&](const std::vector<std::size_t> &rows) noexcept {
     for (std::size_t i : rows) {
       try {
@@ -70,9 +69,7 @@ ProgressDialog::~ProgressDialog() {
 
 void ProgressDialog::Open(View &view) {
   view.SetCaption(setup_.title);
-  for (int slot : {kStrAddress, kStrName, kStrProgress}) {
-    view.AddColumn(InterfaceStringUtf8(slot), kColumnWidthPixels);
-  }
+  AddRowColumns(view);
   const auto &devices = setup_.devices;
   cells_.assign(devices.size(), {});
   doneHandled_.assign(devices.size(), false);
@@ -99,32 +96,24 @@ void ProgressDialog::Open(View &view) {
 }
 
 void ProgressDialog::StartWorkers() {
-  std::vector<TransferTask *> all;
-  for (auto &task : tasks_) all.push_back(task.get());
-  const std::vector<TaskGroup> groups = GroupByLink(all);
+  const std::vector<std::vector<std::size_t>> groups = RowsByLink(setup_.devices);
   threads_.resize(groups.size());
   for (std::size_t i = 0; i < groups.size(); ++i) {
-    if (setup_.startThread(groups[i], threads_[i])) continue;
+    TaskGroup group;
+    for (std::size_t row : groups[i]) group.push_back(tasks_[row].get());
+    if (setup_.startThread(group, threads_[i])) continue;
     // A thread that never ran still has to finish its rows, or the window
     // could never be closed.
-    for (TransferTask *task : groups[i]) {
-      task->finished.store(true, std::memory_order_release);
-      queue_.Post({WM_TRANSFER_DONE, task->row, 0});
-    }
+    for (TransferTask *task : group) queue_.Post({WM_TRANSFER_DONE, task->row, 0});
   }
 }
 
 void ProgressDialog::Pump(View &view) {
-  // Stop at the end of the run: a view that closed takes no more texts.
+  // No text can follow the last result: a row's result is the last message
+  // its thread posts, so a view that closed is given nothing more.
   while (auto message = queue_.TryTake()) {
     Handle(view, *message);
   }
-}
-
-bool ProgressDialog::WaitForMessage(int timeoutMs) { return queue_.WaitPending(timeoutMs); }
-
-void ProgressDialog::SetWakeHandler(std::function<void()> wake) {
-  queue_.SetWakeHandler(std::move(wake));
 }
 
 void ProgressDialog::Handle(View &view, const TransferMessage &message) {
@@ -147,10 +136,9 @@ void ProgressDialog::HandleDone(View &view, int row, int result) {
 }
 
 void ProgressDialog::FinishIfAllDone(View &view) {
-  // Counting handled results rather than reading every task's Finished flag
+  // Counting the results handled here, not the workers that have ended,
   // keeps a row whose result is still queued from being closed over.
-  allFinished_ = doneCount_ == tasks_.size();
-  if (!allFinished_) return;
+  if (!AllFinished()) return;
   view.Finished();
   if (setup_.autoClose) {
     view.EndDialog(kDialogResultClosed);
@@ -160,7 +148,7 @@ void ProgressDialog::FinishIfAllDone(View &view) {
 }
 
 void ProgressDialog::Cancel(View &view) {
-  if (allFinished_) {
+  if (AllFinished()) {
     view.EndDialog(kDialogResultClosed);
     return;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "protocol/client.h"
+#include "ui/queued_dialog.h"
 #include "ui/transfer_task.h"
 #include "ui/transfer_thread.h"
 #include "ui/view.h"
@@ -21,6 +22,10 @@ inline constexpr int kProgressColumns = 3;
 inline constexpr int kColumnWidthPixels = 150;
 inline constexpr std::string_view kWarningCaption = "Vantrel";
 inline constexpr std::string_view kUnknownDevice = "unknown";
+
+// The Address, Name and Progress columns; the device list window opens
+// with the same ones.
+void AddRowColumns(View &view);
 
 // The first two cells of a row, read before any worker starts. The labeler
 // is called for all rows at once, one thread per row.
@@ -46,7 +51,7 @@ std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const Row
 // The text of a progress cell for a task's counters.
 std::string ProgressText(int32_t done, int32_t total);
 
-class ProgressDialog : public ModalDialog {
+class ProgressDialog : public QueuedDialog<TransferMessage> {
  public:
   explicit ProgressDialog(ProgressDialogSetup setup);
   // Joins every worker thread before the tasks go away.
@@ -56,11 +61,9 @@ class ProgressDialog : public ModalDialog {
 
   void Open(View &view) override;
   void Pump(View &view) override;
-  bool WaitForMessage(int timeoutMs) override;
-  void SetWakeHandler(std::function<void()> wake) override;
   void Cancel(View &view) override;
 
-  bool AllFinished() const { return allFinished_; }
+  bool AllFinished() const { return doneCount_ == tasks_.size(); }
   int RowCount() const { return static_cast<int>(cells_.size()); }
   const std::string &Cell(int row, int column) const { return cells_[row][column]; }
 
@@ -72,13 +75,11 @@ class ProgressDialog : public ModalDialog {
   void StartWorkers();
 
   ProgressDialogSetup setup_;
-  TransferQueue queue_;
   std::vector<std::unique_ptr<TransferTask>> tasks_;
   std::vector<std::thread> threads_;
   std::vector<std::array<std::string, kProgressColumns>> cells_;
   std::vector<bool> doneHandled_;
   std::size_t doneCount_ = 0;
-  bool allFinished_ = false;
 };
 
 }  // namespace vantrel

@@ -2,7 +2,6 @@
 // table argument, and the counters it reports through.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -40,10 +39,9 @@ struct TransferTask {
   int row = 0;
   int32_t param = 0;
   // Done and Total belong to the worker's thread; the window learns them
-  // from the messages. Finished is read across threads.
+  // from the messages.
   int32_t done = 0;
   int32_t total = 0;
-  std::atomic<bool> finished{false};
 
   void PostProgress() { window->Post({WM_TRANSFER_PROGRESS, row, 0, done, total}); }
 };

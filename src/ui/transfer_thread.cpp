@@ -12,7 +12,6 @@ void RunTransferThread(TransferTask &task) noexcept {
   } catch (...) {
     result = 0;
   }
-  task.finished.store(true, std::memory_order_release);
   try {
     task.window->Post({WM_TRANSFER_DONE, task.row, result});
   } catch (...) {
@@ -20,18 +19,18 @@ void RunTransferThread(TransferTask &task) noexcept {
   }
 }
 
-std::vector<TaskGroup> GroupByLink(const std::vector<TransferTask *> &tasks) {
-  std::vector<TaskGroup> groups;
+std::vector<std::vector<std::size_t>> RowsByLink(const std::vector<CClient *> &links) {
+  std::vector<std::vector<std::size_t>> groups;
   std::map<CClient *, std::size_t> groupOfLink;
-  for (TransferTask *task : tasks) {
-    if (task->link) {
-      auto [at, added] = groupOfLink.try_emplace(task->link, groups.size());
+  for (std::size_t row = 0; row < links.size(); ++row) {
+    if (links[row]) {
+      auto [at, added] = groupOfLink.try_emplace(links[row], groups.size());
       if (!added) {
-        groups[at->second].push_back(task);
+        groups[at->second].push_back(row);
         continue;
       }
     }
-    groups.push_back({task});
+    groups.push_back({row});
   }
   return groups;
 }

@@ -1,9 +1,9 @@
 // The worker threads of a window run. Each runs its tasks' workers in turn;
-// after each one it marks the task finished and posts WM_TRANSFER_DONE with
-// the worker's result. Every link gets one thread: rows that name the same
+// after each one it posts WM_TRANSFER_DONE with the worker's result. Every link gets one thread: rows that name the same
 // link take turns on it instead of sharing it unguarded.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -16,11 +16,13 @@ namespace vantrel {
 // as failed.
 void RunTransferThread(TransferTask &task) noexcept;
 
+// The rows of a window grouped for its threads, each group in row order:
+// every row in a group of its own, except that rows naming the same non-null
+// link share one.
+std::vector<std::vector<std::size_t>> RowsByLink(const std::vector<CClient *> &links);
+
 // The tasks of one thread, in row order; all name the same link.
 using TaskGroup = std::vector<TransferTask *>;
-// Every task in its own group, except that tasks naming the same non-null
-// link share one.
-std::vector<TaskGroup> GroupByLink(const std::vector<TransferTask *> &tasks);
 
 // Starts the thread for a group; false when the system refused one. Tests
 // replace it to see how the window copes with a thread that never started.

@@ -26,6 +26,20 @@ const char *kExample =
 
 StepList Steps(const char *text) { return SplitTemplate(text, Dialect::StringMode); }
 
+// The record of the worked example's first line, every other byte zero.
+PluRecord ExampleRecord() {
+  PluRecord r;
+  std::memset(&r, 0, sizeof r);
+  r.Number = 1;
+  r.ItemCode = 1001;
+  std::strcpy(r.Name, "Apple");
+  r.Price = 12.5;
+  r.Unit = 3;
+  r.PS_ShelfDate = 20;
+  r.PC_ShelfDate = 5;
+  return r;
+}
+
 // The record lines of a converted block, without the opening and end line.
 std::vector<PluRecord> Records(const std::string &block) {
   std::vector<PluRecord> records;
@@ -42,30 +56,14 @@ std::vector<PluRecord> Records(const std::string &block) {
 TEST(StringModeConversion, TheWorkedExampleTowardsTheScale) {
   std::string out;
   ConvertLines(Steps(kExample), {"PLU\t1\t1001\tApple\t12.5\t3\t20\t5", "XYZ\t2\t1002\tPear"}, out);
-  PluRecord expected;
-  std::memset(&expected, 0, sizeof expected);
-  expected.Number = 1;
-  expected.ItemCode = 1001;
-  std::strcpy(expected.Name, "Apple");
-  expected.Price = 12.5;
-  expected.Unit = 3;
-  expected.PS_ShelfDate = 20;
-  expected.PC_ShelfDate = 5;
+  PluRecord expected = ExampleRecord();
   EXPECT_EQ(out, "DWL\tPLU\t\r\n" + BuildRecordLine(PluSchema(), &expected) + "\r\nEND\tPLU\t\r\n");
   EXPECT_NE(out.find("PLU\t1\t1001\t\t3\t125,1\t0,0\t0,0\t0\t0\t0\t0\t0\t0\t0\tApple\t"),
             std::string::npos);  // Class 0: the record starts all zero
 }
 
 TEST(StringModeConversion, TheWorkedExampleReadBack) {
-  PluRecord r;
-  std::memset(&r, 0, sizeof r);
-  r.Number = 1;
-  r.ItemCode = 1001;
-  std::strcpy(r.Name, "Apple");
-  r.Price = 12.5;
-  r.Unit = 3;
-  r.PS_ShelfDate = 20;
-  r.PC_ShelfDate = 5;
+  PluRecord r = ExampleRecord();
   RecordList list(sizeof r);
   list.Append(&r);
   r.Number = 2;
