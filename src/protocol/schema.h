@@ -70,8 +70,8 @@ std::string BuildRecordLine(const TableSchema &schema, const void *record);
 void ParseRecordLine(const TableSchema &schema, const std::vector<std::string_view> &fields,
                      void *record);
 
-// Single-field access, as the engine does it for a whole line.
-void WriteField(std::string &line, const FieldSpec &field, const void *record);
+// Reads one wire field into the record the way the line parser does, for
+// parsers that must not reset the fields a line leaves out.
 void ReadField(const FieldSpec &field, std::string_view value, void *record);
 
 }  // namespace vantrel
