@@ -40,6 +40,12 @@ bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &s
   return SendFixedLine(link, CommandLine("END", schema.code));
 }
 
+bool DownloadLine(CClient &link, std::string_view code, std::string_view recordLine) {
+  if (!SendFixedLine(link, CommandLine("DWL", code))) return false;
+  if (!SendFixedLine(link, recordLine)) return false;
+  return SendFixedLine(link, CommandLine("END", code));
+}
+
 bool RunUpload(CClient &link, std::string_view commandLine, const LineHandler &onLine) {
   if (!SendFixedLine(link, commandLine)) return false;
   return ReceiveUpload(link, onLine);

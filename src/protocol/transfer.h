@@ -41,6 +41,10 @@ bool ClearTable(CClient &link, std::string_view code, int32_t n);
 bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &staging,
                    TransferObserver *observer = nullptr);
 
+// Download steps for a record kind of one line (clock, info, passwords, RW
+// values): the opening line, the record line (without CR LF), the end line.
+bool DownloadLine(CClient &link, std::string_view code, std::string_view recordLine);
+
 // Upload loop shared by every table: sends the command line, then hands the
 // fields of each received line that has any to onLine, until a line whose
 // first field is "END"; then acknowledges with "UPL\tEND\t". True only when
