@@ -25,16 +25,21 @@ bool ClearTable(CClient &link, std::string_view code, int32_t n) {
   return SendFixedLine(link, "CLR\tEND\t");
 }
 
+bool SendRecordLine(CClient &link, const TableSchema &schema, const void *record,
+                    std::string &line) {
+  line.clear();
+  AppendRecordLine(line, schema, record);
+  line.append(kCrLf);
+  return link.SendLine(line);
+}
+
 bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &staging,
                    TransferObserver *observer) {
   if (!SendFixedLine(link, CommandLine("DWL", schema.code))) return false;
   if (observer) observer->Started(static_cast<int32_t>(staging.Count()));
   std::string line;
   for (std::size_t i = 0; i < staging.Count(); ++i) {
-    line.clear();
-    AppendRecordLine(line, schema, staging.At(i));
-    line.append(kCrLf);
-    if (!link.SendLine(line)) return false;
+    if (!SendRecordLine(link, schema, staging.At(i), line)) return false;
     if (observer) observer->Progress(static_cast<int32_t>(i));
   }
   return SendFixedLine(link, CommandLine("END", schema.code));

@@ -36,6 +36,11 @@ class TransferObserver {
 // Clear steps: the command line, then "CLR\tEND\t". Nothing is read.
 bool ClearTable(CClient &link, std::string_view code, int32_t n);
 
+// Sends one record line with its CR LF, built in the caller's line so that a
+// download loop reuses one buffer for all its records.
+bool SendRecordLine(CClient &link, const TableSchema &schema, const void *record,
+                    std::string &line);
+
 // Download steps for a flat table: the opening line, one record line per
 // staged record, the end line. Stops at the first failed send.
 bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &staging,

@@ -10,21 +10,14 @@ namespace {
 
 constexpr std::string_view kFormatEnd = "LAE";
 
-bool SendRecord(CClient &link, const TableSchema &schema, const void *record, std::string &line) {
-  line.clear();
-  AppendRecordLine(line, schema, record);
-  line.append(kCrLf);
-  return link.SendLine(line);
-}
-
 // One format line, the items staged under its number, and its LAE line.
 bool SendFormat(CClient &link, const PrintFormatStaging &staging, const PrintFormatRecord &format,
                 std::string &line) {
-  if (!SendRecord(link, PrintFormatSchema(), &format, line)) return false;
+  if (!SendRecordLine(link, PrintFormatSchema(), &format, line)) return false;
   auto items = staging.items.find(format.Number);
   if (items != staging.items.end()) {
     for (const PrintFormatItemRecord &item : items->second) {
-      if (!SendRecord(link, PrintFormatItemSchema(), &item, line)) return false;
+      if (!SendRecordLine(link, PrintFormatItemSchema(), &item, line)) return false;
     }
   }
   return SendFixedLine(link, LineBuilder(kFormatEnd).Line());
