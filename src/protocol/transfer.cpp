@@ -98,7 +98,7 @@ void TableInit(const FlatTable &t, void *record) {
 }
 
 int TableClear(const FlatTable &t, CClient *link, int32_t n) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   return ClearTable(*link, t.schema.code, n) ? 1 : 0;
 }
 
@@ -114,22 +114,22 @@ int TableSetNext(const FlatTable &t, const void *record) {
 }
 
 int TableSet(const FlatTable &t, CClient *link) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   return DownloadTable(*link, t.schema, t.staging) ? 1 : 0;
 }
 
 int TableGet(const FlatTable &t, CClient *link, int32_t n) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   return UploadTable(*link, t.schema, n, ArgForm::Unsigned, link->uploads.*t.upload) ? 1 : 0;
 }
 
 int TableGetFirst(const FlatTable &t, CClient *link) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   return static_cast<int>((link->uploads.*t.upload).First());
 }
 
 int TableGetNext(const FlatTable &t, CClient *link, void *record) {
-  if (!link || !link->IsOpen() || !record) return 0;
+  if (!Usable(link) || !record) return 0;
   return (link->uploads.*t.upload).Next(record) ? 1 : 0;
 }
 

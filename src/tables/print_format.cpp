@@ -23,8 +23,6 @@ bool SendFormat(CClient &link, const PrintFormatStaging &staging, const PrintFor
   return SendFixedLine(link, LineBuilder(kFormatEnd).Line());
 }
 
-bool Usable(CClient *link) { return link && link->IsOpen(); }
-
 }  // namespace
 
 PrintFormatStaging &StagedPrintFormats() {

@@ -123,41 +123,41 @@ ReportUpload UploadReportsAndClear(CClient &link, ArgForm form, TransferObserver
 }
 
 int ReportUploadWorker(CClient *link, int32_t n, ArgForm form, TransferObserver *observer) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   return UploadReports(*link, n, form, observer).ok ? 1 : 0;
 }
 
 int ReportUploadClearWorker(CClient *link, ArgForm form, TransferObserver *observer) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   return UploadReportsAndClear(*link, form, observer).ok ? 1 : 0;
 }
 
 void InitReport(ReportRecord &record) { InitRecord(ReportHeaderSchema(), &record); }
 
 int ClearReport(CClient *link, int32_t n) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   return ClearTable(*link, ReportHeaderSchema().code, n) ? 1 : 0;
 }
 
 int GetReport(CClient *link, int32_t n) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   ReportUpload result = UploadReports(*link, n, ArgForm::Unsigned);
   return result.ok ? result.greatest : 0;
 }
 
 int GetReportClear(CClient *link) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   ReportUpload result = UploadReportsAndClear(*link, ArgForm::Unsigned);
   return result.ok ? result.greatest : 0;
 }
 
 int GetFirstReport(CClient *link) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   return static_cast<int>(link->uploads.reports.First());
 }
 
 int GetNextReport(CClient *link, ReportRecord &record) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   return link->uploads.reports.Next(&record) ? 1 : 0;
 }
 
