@@ -48,6 +48,12 @@ constexpr FieldSpec RawTextField(std::string_view name, std::size_t offset, std:
 constexpr FieldSpec YearField(std::string_view name, std::size_t offset) {
   return {name, offset, FieldKind::Year, 0, 2000.0, {}, 0.0};
 }
+// For the record kinds whose number fields, present but unreadable (an
+// integer) or empty (a real), take a value of their own rather than 0.
+constexpr FieldSpec WithReadDefault(FieldSpec field, double readDefault) {
+  field.readDefault = readDefault;
+  return field;
+}
 
 struct TableSchema {
   std::string code;

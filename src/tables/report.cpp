@@ -9,13 +9,6 @@ namespace vantrel {
 
 namespace {
 
-// The report columns name what a field gets when it is present but does not
-// read (an integer) or is empty (a real); that differs from the Init value.
-constexpr FieldSpec ReadDefault(FieldSpec field, double readDefault) {
-  field.readDefault = readDefault;
-  return field;
-}
-
 // Reads the fields the line carries into the record and leaves the rest:
 // that is what lets a shorter RES line inherit from the one before it.
 void ReadPresentFields(const TableSchema &schema, const std::vector<std::string_view> &fields,
@@ -26,14 +19,18 @@ void ReadPresentFields(const TableSchema &schema, const std::vector<std::string_
 
 }  // namespace
 
+// A few report columns name what a field gets when it is present but does
+// not read (an integer) or is empty (a real); that differs from the Init
+// value, so their specs carry WithReadDefault.
+
 const TableSchema &ReportHeaderSchema() {
   static const TableSchema schema{
       "REP",
       sizeof(ReportRecord),
       {
           YearField("Year", offsetof(ReportRecord, Year)),
-          ReadDefault(IntField("Month", offsetof(ReportRecord, Month), 1), 1),
-          ReadDefault(IntField("Day", offsetof(ReportRecord, Day), 1), 1),
+          WithReadDefault(IntField("Month", offsetof(ReportRecord, Month), 1), 1),
+          WithReadDefault(IntField("Day", offsetof(ReportRecord, Day), 1), 1),
           IntField("Hour", offsetof(ReportRecord, Hour)),
           IntField("Minute", offsetof(ReportRecord, Minute)),
           IntField("Second", offsetof(ReportRecord, Second)),
@@ -51,8 +48,8 @@ const TableSchema &ReportDetailSchema() {
       sizeof(ReportRecord),
       {
           IntField("Detail1", offsetof(ReportRecord, Detail1)),
-          ReadDefault(RealField("Detail2", offsetof(ReportRecord, Detail2)), 1.0),
-          ReadDefault(IntField("Detail3", offsetof(ReportRecord, Detail3)), 1),
+          WithReadDefault(RealField("Detail2", offsetof(ReportRecord, Detail2)), 1.0),
+          WithReadDefault(IntField("Detail3", offsetof(ReportRecord, Detail3)), 1),
           IntField("Detail4", offsetof(ReportRecord, Detail4)),
           IntField("Detail5", offsetof(ReportRecord, Detail5)),
           RealField("Detail6", offsetof(ReportRecord, Detail6)),
