@@ -75,12 +75,17 @@ bool ReceiveNestedUpload(CClient &link, const LineHandler &onLine,
   }
 }
 
+bool OpenUpload(CClient &link, std::string_view code, int32_t n, ArgForm form,
+                TransferObserver *observer) {
+  if (!SendFixedLine(link, CommandLine("UPL", code, n, form))) return false;
+  if (observer) observer->Started(-1);
+  return true;
+}
+
 bool UploadTable(CClient &link, const TableSchema &schema, int32_t n, ArgForm form,
                  RecordList &into, TransferObserver *observer) {
   into.Clear();
-  std::string command = CommandLine("UPL", schema.code, n, form);
-  if (!SendFixedLine(link, command)) return false;
-  if (observer) observer->Started(-1);
+  if (!OpenUpload(link, schema.code, n, form, observer)) return false;
   std::vector<char> record(schema.recordSize);
   return ReceiveUpload(link, [&](const std::vector<std::string_view> &fields) {
     if (fields[0] != schema.code) return;

@@ -67,6 +67,11 @@ bool ReceiveUpload(CClient &link, const LineHandler &onLine);
 bool ReceiveNestedUpload(CClient &link, const LineHandler &onLine,
                          const std::function<bool()> &atTopLevel);
 
+// The opening of every table upload: the command line with its n, then
+// Started(-1), as the number of records is known only at the end line.
+bool OpenUpload(CClient &link, std::string_view code, int32_t n, ArgForm form,
+                TransferObserver *observer);
+
 // Upload steps for a flat table into the given list (emptied first).
 bool UploadTable(CClient &link, const TableSchema &schema, int32_t n, ArgForm form,
                  RecordList &into, TransferObserver *observer = nullptr);

@@ -72,8 +72,7 @@ bool UploadPrintFormats(CClient &link, int32_t n, ArgForm form, TransferObserver
   lists.printFormatItems.clear();
   // Cursors into the old item lists would point into released records.
   lists.printFormatItemCursors.clear();
-  if (!SendFixedLine(link, CommandLine("UPL", PrintFormatSchema().code, n, form))) return false;
-  if (observer) observer->Started(-1);
+  if (!OpenUpload(link, PrintFormatSchema().code, n, form, observer)) return false;
   PrintFormatParser parser(lists, observer);
   return ReceiveNestedUpload(
       link, [&](const std::vector<std::string_view> &fields) { parser.Feed(fields); },

@@ -96,8 +96,7 @@ void ReportParser::AddDetail(const std::vector<std::string_view> &fields) {
 ReportUpload UploadReports(CClient &link, int32_t n, ArgForm form, TransferObserver *observer) {
   RecordList &list = link.uploads.reports;
   list.Clear();
-  if (!SendFixedLine(link, CommandLine("UPL", ReportHeaderSchema().code, n, form))) return {};
-  if (observer) observer->Started(-1);
+  if (!OpenUpload(link, ReportHeaderSchema().code, n, form, observer)) return {};
   ReportParser parser(list, observer);
   bool ok = ReceiveNestedUpload(
       link, [&](const std::vector<std::string_view> &fields) { parser.Feed(fields); },
