@@ -1,10 +1,10 @@
 #include <string>
 
+#include "exports/goodbye.h"
 #include "exports/guard.h"
 #include "exports/text_out.h"
 #include "links/connect.h"
 #include "platform/socket.h"
-#include "tables/clock.h"
 
 using namespace vantrel;
 
@@ -48,12 +48,7 @@ VANTREL_API void KQ_Close(KQ_Link *link) {
     if (!client) return;
     // The link goes whatever the closing exchange does: the host cannot
     // close it a second time.
-    if (client->IsOpen()) {
-      GuardedVoid([&] {
-        TimeRecord scratch;
-        GetTime(*client, scratch);
-      });
-    }
+    SayGoodbye(*client);
     delete client;
   });
 }
