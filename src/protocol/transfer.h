@@ -84,6 +84,16 @@ struct FlatTable {
   RecordList UploadLists::*upload;
 };
 
+// The FlatTable of the table whose per-link list is Upload, its staging list
+// sized from the schema. Keyed on the list member, so that every table has
+// statics of its own.
+template <RecordList UploadLists::*Upload>
+const FlatTable &FlatTableOf(const TableSchema &schema) {
+  static RecordList staging{schema.recordSize};
+  static const FlatTable table{schema, staging, Upload};
+  return table;
+}
+
 void TableInit(const FlatTable &t, void *record);
 int TableClear(const FlatTable &t, CClient *link, int32_t n);
 int TableSetFirst(const FlatTable &t);
