@@ -1,3 +1,4 @@
+#include "exports/goodbye.h"
 #include "exports/guard.h"
 #include "links/device_list.h"
 
@@ -19,11 +20,7 @@ VANTREL_API int KQ_DeviceCount(void) {
 }
 VANTREL_API void KQ_FreeDevice(void) {
   GuardedVoid([] {
-    Devices().Free([](CClient &link) {
-      // The same goodbye as KQ_Close; its outcome does not matter.
-      TimeRecord scratch{};
-      KQ_GetTime(ToHandle(&link), &scratch);
-    });
+    Devices().Free([](CClient &link) { SayGoodbye(link); });
   });
 }
 VANTREL_API int KQ_ResetDevice(void) {

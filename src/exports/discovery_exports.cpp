@@ -1,6 +1,5 @@
-#include <cstring>
-
 #include "exports/guard.h"
+#include "exports/text_out.h"
 #include "links/discovery_list.h"
 #include "links/discovery_search.h"
 #include "links/tcp_listen.h"
@@ -23,10 +22,7 @@ VANTREL_API int KQ_FindNextDeviceUDP(char *buffer, unsigned int maxChars) {
     if (!buffer) return 0;
     const std::string *text = TheDiscoveryList().Next();
     if (!text) return 0;
-    std::size_t n = text->size();
-    if (maxChars != 0xFFFFFFFFu && maxChars < n) n = maxChars;
-    std::memcpy(buffer, text->data(), n);
-    buffer[n] = '\0';
+    CopyTextOut(*text, buffer, maxChars);
     return 1;
   });
 }

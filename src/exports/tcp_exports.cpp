@@ -1,10 +1,10 @@
-#include <cstring>
 #include <string>
 
+#include "exports/goodbye.h"
 #include "exports/guard.h"
+#include "exports/text_out.h"
 #include "links/connect.h"
 #include "platform/socket.h"
-#include "tables/clock.h"
 
 using namespace vantrel;
 
@@ -20,14 +20,10 @@ KQ_Link *Open(const char *address, int connectTimeoutMs, int ioTimeoutMs, int bu
 
 CTcpClient *TcpLink(KQ_Link *link) { return dynamic_cast<CTcpClient *>(FromHandle(link)); }
 
-// Copies the text, cut to maxChars bytes unless maxChars is 0xFFFFFFFF, and
-// a terminating zero. 0 for an empty text.
+// An empty name fails the call: the link has no such address to give.
 int CopyName(const std::string &text, char *buffer, unsigned int maxChars) {
   if (text.empty() || !buffer) return 0;
-  std::size_t n = text.size();
-  if (maxChars != 0xFFFFFFFFu && maxChars < n) n = maxChars;
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
+  CopyTextOut(text, buffer, maxChars);
   return 1;
 }
 
@@ -52,12 +48,7 @@ VANTREL_API void KQ_Close(KQ_Link *link) {
     if (!client) return;
     // The link goes whatever the closing exchange does: the host cannot
     // close it a second time.
-    if (client->IsOpen()) {
-      GuardedVoid([&] {
-        TimeRecord scratch;
-        GetTime(*client, scratch);
-      });
-    }
+    SayGoodbye(*client);
     delete client;
   });
 }

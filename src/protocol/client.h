@@ -58,9 +58,10 @@ inline CClient *FromHandle(KQ_Link *link) { return reinterpret_cast<CClient *>(l
 inline KQ_Link *ToHandle(CClient *link) { return reinterpret_cast<KQ_Link *>(link); }
 
 // A link that table functions may use: not null and open.
+inline bool Usable(CClient *link) { return link && link->IsOpen(); }
 inline CClient *UsableLink(KQ_Link *handle) {
   CClient *link = FromHandle(handle);
-  return link && link->IsOpen() ? link : nullptr;
+  return Usable(link) ? link : nullptr;
 }
 
 }  // namespace vantrel

@@ -126,17 +126,6 @@ char *PutField(char *out, const FieldSpec &f, const void *record) {
   return out;
 }
 
-}  // namespace
-
-void WriteField(std::string &line, const FieldSpec &f, const void *record) {
-  std::size_t start = line.size();
-  line.resize(start + MaxFieldLength(f));
-  char *end = PutField(line.data() + start, f, record);
-  line.resize(static_cast<std::size_t>(end - line.data()));
-}
-
-namespace {
-
 // Inlined into the line parser, which calls it for every field.
 inline void ReadInto(const FieldSpec &f, std::string_view value, void *record) {
   switch (f.kind) {

@@ -48,6 +48,12 @@ constexpr FieldSpec RawTextField(std::string_view name, std::size_t offset, std:
 constexpr FieldSpec YearField(std::string_view name, std::size_t offset) {
   return {name, offset, FieldKind::Year, 0, 2000.0, {}, 0.0};
 }
+// For the record kinds whose number fields, present but unreadable (an
+// integer) or empty (a real), take a value of their own rather than 0.
+constexpr FieldSpec WithReadDefault(FieldSpec field, double readDefault) {
+  field.readDefault = readDefault;
+  return field;
+}
 
 struct TableSchema {
   std::string code;
@@ -70,8 +76,8 @@ std::string BuildRecordLine(const TableSchema &schema, const void *record);
 void ParseRecordLine(const TableSchema &schema, const std::vector<std::string_view> &fields,
                      void *record);
 
-// Single-field access, as the engine does it for a whole line.
-void WriteField(std::string &line, const FieldSpec &field, const void *record);
+// Reads one wire field into the record the way the line parser does, for
+// parsers that must not reset the fields a line leaves out.
 void ReadField(const FieldSpec &field, std::string_view value, void *record);
 
 }  // namespace vantrel

@@ -25,19 +25,30 @@ bool ClearTable(CClient &link, std::string_view code, int32_t n) {
   return SendFixedLine(link, "CLR\tEND\t");
 }
 
+bool SendRecordLine(CClient &link, const TableSchema &schema, const void *record,
+                    std::string &line) {
+  line.clear();
+  AppendRecordLine(line, schema, record);
+  line.append(kCrLf);
+  return link.SendLine(line);
+}
+
 bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &staging,
                    TransferObserver *observer) {
   if (!SendFixedLine(link, CommandLine("DWL", schema.code))) return false;
   if (observer) observer->Started(static_cast<int32_t>(staging.Count()));
   std::string line;
   for (std::size_t i = 0; i < staging.Count(); ++i) {
-    line.clear();
-    AppendRecordLine(line, schema, staging.At(i));
-    line.append(kCrLf);
-    if (!link.SendLine(line)) return false;
+    if (!SendRecordLine(link, schema, staging.At(i), line)) return false;
     if (observer) observer->Progress(static_cast<int32_t>(i));
   }
   return SendFixedLine(link, CommandLine("END", schema.code));
+}
+
+bool DownloadLine(CClient &link, std::string_view code, std::string_view recordLine) {
+  if (!SendFixedLine(link, CommandLine("DWL", code))) return false;
+  if (!SendFixedLine(link, recordLine)) return false;
+  return SendFixedLine(link, CommandLine("END", code));
 }
 
 bool RunUpload(CClient &link, std::string_view commandLine, const LineHandler &onLine) {
@@ -64,12 +75,17 @@ bool ReceiveNestedUpload(CClient &link, const LineHandler &onLine,
   }
 }
 
+bool OpenUpload(CClient &link, std::string_view code, int32_t n, ArgForm form,
+                TransferObserver *observer) {
+  if (!SendFixedLine(link, CommandLine("UPL", code, n, form))) return false;
+  if (observer) observer->Started(-1);
+  return true;
+}
+
 bool UploadTable(CClient &link, const TableSchema &schema, int32_t n, ArgForm form,
                  RecordList &into, TransferObserver *observer) {
   into.Clear();
-  std::string command = CommandLine("UPL", schema.code, n, form);
-  if (!SendFixedLine(link, command)) return false;
-  if (observer) observer->Started(-1);
+  if (!OpenUpload(link, schema.code, n, form, observer)) return false;
   std::vector<char> record(schema.recordSize);
   return ReceiveUpload(link, [&](const std::vector<std::string_view> &fields) {
     if (fields[0] != schema.code) return;
@@ -87,7 +103,7 @@ void TableInit(const FlatTable &t, void *record) {
 }
 
 int TableClear(const FlatTable &t, CClient *link, int32_t n) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   return ClearTable(*link, t.schema.code, n) ? 1 : 0;
 }
 
@@ -103,22 +119,22 @@ int TableSetNext(const FlatTable &t, const void *record) {
 }
 
 int TableSet(const FlatTable &t, CClient *link) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   return DownloadTable(*link, t.schema, t.staging) ? 1 : 0;
 }
 
 int TableGet(const FlatTable &t, CClient *link, int32_t n) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   return UploadTable(*link, t.schema, n, ArgForm::Unsigned, link->uploads.*t.upload) ? 1 : 0;
 }
 
 int TableGetFirst(const FlatTable &t, CClient *link) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   return static_cast<int>((link->uploads.*t.upload).First());
 }
 
 int TableGetNext(const FlatTable &t, CClient *link, void *record) {
-  if (!link || !link->IsOpen() || !record) return 0;
+  if (!Usable(link) || !record) return 0;
   return (link->uploads.*t.upload).Next(record) ? 1 : 0;
 }
 

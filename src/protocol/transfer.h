@@ -36,10 +36,19 @@ class TransferObserver {
 // Clear steps: the command line, then "CLR\tEND\t". Nothing is read.
 bool ClearTable(CClient &link, std::string_view code, int32_t n);
 
+// Sends one record line with its CR LF, built in the caller's line so that a
+// download loop reuses one buffer for all its records.
+bool SendRecordLine(CClient &link, const TableSchema &schema, const void *record,
+                    std::string &line);
+
 // Download steps for a flat table: the opening line, one record line per
 // staged record, the end line. Stops at the first failed send.
 bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &staging,
                    TransferObserver *observer = nullptr);
+
+// Download steps for a record kind of one line (clock, info, passwords, RW
+// values): the opening line, the record line (without CR LF), the end line.
+bool DownloadLine(CClient &link, std::string_view code, std::string_view recordLine);
 
 // Upload loop shared by every table: sends the command line, then hands the
 // fields of each received line that has any to onLine, until a line whose
@@ -58,6 +67,11 @@ bool ReceiveUpload(CClient &link, const LineHandler &onLine);
 bool ReceiveNestedUpload(CClient &link, const LineHandler &onLine,
                          const std::function<bool()> &atTopLevel);
 
+// The opening of every table upload: the command line with its n, then
+// Started(-1), as the number of records is known only at the end line.
+bool OpenUpload(CClient &link, std::string_view code, int32_t n, ArgForm form,
+                TransferObserver *observer);
+
 // Upload steps for a flat table into the given list (emptied first).
 bool UploadTable(CClient &link, const TableSchema &schema, int32_t n, ArgForm form,
                  RecordList &into, TransferObserver *observer = nullptr);
@@ -69,6 +83,16 @@ struct FlatTable {
   RecordList &staging;
   RecordList UploadLists::*upload;
 };
+
+// The FlatTable of the table whose per-link list is Upload, its staging list
+// sized from the schema. Keyed on the list member, so that every table has
+// statics of its own.
+template <RecordList UploadLists::*Upload>
+const FlatTable &FlatTableOf(const TableSchema &schema) {
+  static RecordList staging{schema.recordSize};
+  static const FlatTable table{schema, staging, Upload};
+  return table;
+}
 
 void TableInit(const FlatTable &t, void *record);
 int TableClear(const FlatTable &t, CClient *link, int32_t n);

@@ -22,9 +22,7 @@ const TableSchema &BarcodeSchema() {
 }
 
 const FlatTable &BarcodeTable() {
-  static RecordList staging{sizeof(BarcodeRecord)};
-  static const FlatTable table{BarcodeSchema(), staging, &UploadLists::barcodes};
-  return table;
+  return FlatTableOf<&UploadLists::barcodes>(BarcodeSchema());
 }
 
 }  // namespace vantrel

@@ -33,7 +33,6 @@ void InitTime(TimeRecord &time) {
 }
 
 bool SetTime(CClient &link, const TimeRecord &time) {
-  if (!SendFixedLine(link, CommandLine("DWL", "TIM"))) return false;
   LineBuilder line("TIM");
   line.Signed(ShiftYear(time.Year, -kYearBase))
       .Signed(time.Month)
@@ -41,8 +40,7 @@ bool SetTime(CClient &link, const TimeRecord &time) {
       .Signed(time.Hour)
       .Signed(time.Minute)
       .Signed(time.Second);
-  if (!SendFixedLine(link, line.Line())) return false;
-  return SendFixedLine(link, CommandLine("END", "TIM"));
+  return DownloadLine(link, "TIM", line.Line());
 }
 
 bool GetTime(CClient &link, TimeRecord &time) {

@@ -88,9 +88,7 @@ bool ReadCustomDefinition(std::istream &in, TableSchema &schema) {
 const TableSchema &CustomSchema() { return MutableCustomSchema(); }
 
 const FlatTable &CustomTable() {
-  static RecordList staging{sizeof(CustomRecord)};
-  static const FlatTable table{CustomSchema(), staging, &UploadLists::custom};
-  return table;
+  return FlatTableOf<&UploadLists::custom>(CustomSchema());
 }
 
 int LoadCustom(const char *path) {

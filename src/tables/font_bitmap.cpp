@@ -12,8 +12,6 @@ namespace {
 constexpr std::string_view kFontCode = "FNT";
 constexpr std::string_view kBitmapCode = "BMP";
 
-bool Usable(CClient *link) { return link && link->IsOpen(); }
-
 // The whole file as bytes; nothing when it cannot be opened or read.
 std::optional<std::string> ReadFileBytes(const char *path) {
   if (!path) return std::nullopt;

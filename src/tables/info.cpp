@@ -40,13 +40,11 @@ void TakeInfoLine(InfoRecord &r, const Fields &f) {
 void InitInfo(InfoRecord &record) { std::memset(&record, 0, sizeof record); }
 
 bool SetInfo(CClient &link, const InfoRecord &record) {
-  if (!SendFixedLine(link, CommandLine("DWL", "INF"))) return false;
   LineBuilder line("INF");
   line.Field(FieldText(record.InfText1, sizeof record.InfText1))
       .Field(FieldText(record.InfText2, sizeof record.InfText2))
       .Signed(record.InfNumber);
-  if (!SendFixedLine(link, line.Line())) return false;
-  return SendFixedLine(link, CommandLine("END", "INF"));
+  return DownloadLine(link, "INF", line.Line());
 }
 
 bool GetInfo(CClient &link, InfoRecord &record) {

@@ -21,9 +21,7 @@ const TableSchema &ClassSchema() {
 }
 
 const FlatTable &ClassTable() {
-  static RecordList staging{sizeof(ClassRecord)};
-  static const FlatTable table{ClassSchema(), staging, &UploadLists::classes};
-  return table;
+  return FlatTableOf<&UploadLists::classes>(ClassSchema());
 }
 
 const TableSchema &DeptSchema() {
@@ -38,9 +36,7 @@ const TableSchema &DeptSchema() {
 }
 
 const FlatTable &DeptTable() {
-  static RecordList staging{sizeof(DeptRecord)};
-  static const FlatTable table{DeptSchema(), staging, &UploadLists::departments};
-  return table;
+  return FlatTableOf<&UploadLists::departments>(DeptSchema());
 }
 
 const TableSchema &UnitSchema() {
@@ -57,9 +53,7 @@ const TableSchema &UnitSchema() {
 }
 
 const FlatTable &UnitTable() {
-  static RecordList staging{sizeof(UnitRecord)};
-  static const FlatTable table{UnitSchema(), staging, &UploadLists::units};
-  return table;
+  return FlatTableOf<&UploadLists::units>(UnitSchema());
 }
 
 const TableSchema &ScpSchema() {
@@ -75,9 +69,7 @@ const TableSchema &ScpSchema() {
 }
 
 const FlatTable &ScpTable() {
-  static RecordList staging{sizeof(ScpRecord)};
-  static const FlatTable table{ScpSchema(), staging, &UploadLists::scp};
-  return table;
+  return FlatTableOf<&UploadLists::scp>(ScpSchema());
 }
 
 // Laid out like a department; only the code and the lists differ.
@@ -93,9 +85,7 @@ const TableSchema &Tr1Schema() {
 }
 
 const FlatTable &Tr1Table() {
-  static RecordList staging{sizeof(Tr1Record)};
-  static const FlatTable table{Tr1Schema(), staging, &UploadLists::tr1};
-  return table;
+  return FlatTableOf<&UploadLists::tr1>(Tr1Schema());
 }
 
 }  // namespace vantrel

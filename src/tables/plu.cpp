@@ -53,9 +53,7 @@ const TableSchema &PluSchema() {
 }
 
 const FlatTable &PluTable() {
-  static RecordList staging{sizeof(PluRecord)};
-  static const FlatTable table{PluSchema(), staging, &UploadLists::plu};
-  return table;
+  return FlatTableOf<&UploadLists::plu>(PluSchema());
 }
 
 }  // namespace vantrel

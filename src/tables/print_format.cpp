@@ -10,27 +10,18 @@ namespace {
 
 constexpr std::string_view kFormatEnd = "LAE";
 
-bool SendRecord(CClient &link, const TableSchema &schema, const void *record, std::string &line) {
-  line.clear();
-  AppendRecordLine(line, schema, record);
-  line.append(kCrLf);
-  return link.SendLine(line);
-}
-
 // One format line, the items staged under its number, and its LAE line.
 bool SendFormat(CClient &link, const PrintFormatStaging &staging, const PrintFormatRecord &format,
                 std::string &line) {
-  if (!SendRecord(link, PrintFormatSchema(), &format, line)) return false;
+  if (!SendRecordLine(link, PrintFormatSchema(), &format, line)) return false;
   auto items = staging.items.find(format.Number);
   if (items != staging.items.end()) {
     for (const PrintFormatItemRecord &item : items->second) {
-      if (!SendRecord(link, PrintFormatItemSchema(), &item, line)) return false;
+      if (!SendRecordLine(link, PrintFormatItemSchema(), &item, line)) return false;
     }
   }
   return SendFixedLine(link, LineBuilder(kFormatEnd).Line());
 }
-
-bool Usable(CClient *link) { return link && link->IsOpen(); }
 
 }  // namespace
 
@@ -81,8 +72,7 @@ bool UploadPrintFormats(CClient &link, int32_t n, ArgForm form, TransferObserver
   lists.printFormatItems.clear();
   // Cursors into the old item lists would point into released records.
   lists.printFormatItemCursors.clear();
-  if (!SendFixedLine(link, CommandLine("UPL", PrintFormatSchema().code, n, form))) return false;
-  if (observer) observer->Started(-1);
+  if (!OpenUpload(link, PrintFormatSchema().code, n, form, observer)) return false;
   PrintFormatParser parser(lists, observer);
   return ReceiveNestedUpload(
       link, [&](const std::vector<std::string_view> &fields) { parser.Feed(fields); },

@@ -22,9 +22,7 @@ constexpr std::array<std::string_view, 12> kValueNames{
 // A format integer that is present but unreadable takes its Init value, not
 // 0 as in the flat tables.
 constexpr FieldSpec FormatInt(std::string_view name, std::size_t offset, double init) {
-  FieldSpec field = IntField(name, offset, init);
-  field.readDefault = init;
-  return field;
+  return WithReadDefault(IntField(name, offset, init), init);
 }
 
 void AddTexts(std::vector<FieldSpec> &fields, const std::array<std::string_view, 16> &names,

@@ -9,13 +9,6 @@ namespace vantrel {
 
 namespace {
 
-// The report columns name what a field gets when it is present but does not
-// read (an integer) or is empty (a real); that differs from the Init value.
-constexpr FieldSpec ReadDefault(FieldSpec field, double readDefault) {
-  field.readDefault = readDefault;
-  return field;
-}
-
 // Reads the fields the line carries into the record and leaves the rest:
 // that is what lets a shorter RES line inherit from the one before it.
 void ReadPresentFields(const TableSchema &schema, const std::vector<std::string_view> &fields,
@@ -26,14 +19,18 @@ void ReadPresentFields(const TableSchema &schema, const std::vector<std::string_
 
 }  // namespace
 
+// A few report columns name what a field gets when it is present but does
+// not read (an integer) or is empty (a real); that differs from the Init
+// value, so their specs carry WithReadDefault.
+
 const TableSchema &ReportHeaderSchema() {
   static const TableSchema schema{
       "REP",
       sizeof(ReportRecord),
       {
           YearField("Year", offsetof(ReportRecord, Year)),
-          ReadDefault(IntField("Month", offsetof(ReportRecord, Month), 1), 1),
-          ReadDefault(IntField("Day", offsetof(ReportRecord, Day), 1), 1),
+          WithReadDefault(IntField("Month", offsetof(ReportRecord, Month), 1), 1),
+          WithReadDefault(IntField("Day", offsetof(ReportRecord, Day), 1), 1),
           IntField("Hour", offsetof(ReportRecord, Hour)),
           IntField("Minute", offsetof(ReportRecord, Minute)),
           IntField("Second", offsetof(ReportRecord, Second)),
@@ -51,8 +48,8 @@ const TableSchema &ReportDetailSchema() {
       sizeof(ReportRecord),
       {
           IntField("Detail1", offsetof(ReportRecord, Detail1)),
-          ReadDefault(RealField("Detail2", offsetof(ReportRecord, Detail2)), 1.0),
-          ReadDefault(IntField("Detail3", offsetof(ReportRecord, Detail3)), 1),
+          WithReadDefault(RealField("Detail2", offsetof(ReportRecord, Detail2)), 1.0),
+          WithReadDefault(IntField("Detail3", offsetof(ReportRecord, Detail3)), 1),
           IntField("Detail4", offsetof(ReportRecord, Detail4)),
           IntField("Detail5", offsetof(ReportRecord, Detail5)),
           RealField("Detail6", offsetof(ReportRecord, Detail6)),
@@ -99,8 +96,7 @@ void ReportParser::AddDetail(const std::vector<std::string_view> &fields) {
 ReportUpload UploadReports(CClient &link, int32_t n, ArgForm form, TransferObserver *observer) {
   RecordList &list = link.uploads.reports;
   list.Clear();
-  if (!SendFixedLine(link, CommandLine("UPL", ReportHeaderSchema().code, n, form))) return {};
-  if (observer) observer->Started(-1);
+  if (!OpenUpload(link, ReportHeaderSchema().code, n, form, observer)) return {};
   ReportParser parser(list, observer);
   bool ok = ReceiveNestedUpload(
       link, [&](const std::vector<std::string_view> &fields) { parser.Feed(fields); },
@@ -123,41 +119,41 @@ ReportUpload UploadReportsAndClear(CClient &link, ArgForm form, TransferObserver
 }
 
 int ReportUploadWorker(CClient *link, int32_t n, ArgForm form, TransferObserver *observer) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   return UploadReports(*link, n, form, observer).ok ? 1 : 0;
 }
 
 int ReportUploadClearWorker(CClient *link, ArgForm form, TransferObserver *observer) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   return UploadReportsAndClear(*link, form, observer).ok ? 1 : 0;
 }
 
 void InitReport(ReportRecord &record) { InitRecord(ReportHeaderSchema(), &record); }
 
 int ClearReport(CClient *link, int32_t n) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   return ClearTable(*link, ReportHeaderSchema().code, n) ? 1 : 0;
 }
 
 int GetReport(CClient *link, int32_t n) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   ReportUpload result = UploadReports(*link, n, ArgForm::Unsigned);
   return result.ok ? result.greatest : 0;
 }
 
 int GetReportClear(CClient *link) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   ReportUpload result = UploadReportsAndClear(*link, ArgForm::Unsigned);
   return result.ok ? result.greatest : 0;
 }
 
 int GetFirstReport(CClient *link) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   return static_cast<int>(link->uploads.reports.First());
 }
 
 int GetNextReport(CClient *link, ReportRecord &record) {
-  if (!link || !link->IsOpen()) return 0;
+  if (!Usable(link)) return 0;
   return link->uploads.reports.Next(&record) ? 1 : 0;
 }
 

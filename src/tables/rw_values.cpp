@@ -11,12 +11,6 @@ namespace {
 
 using Fields = std::vector<std::string_view>;
 
-bool SendSingle(CClient &link, std::string_view code, const std::string &recordLine) {
-  if (!SendFixedLine(link, CommandLine("DWL", code))) return false;
-  if (!SendFixedLine(link, recordLine)) return false;
-  return SendFixedLine(link, CommandLine("END", code));
-}
-
 // Hands field 2 of every line of code for number to take.
 template <typename Take>
 bool ReadNumbered(CClient &link, std::string_view code, int32_t number, Take take) {
@@ -30,7 +24,7 @@ bool ReadNumbered(CClient &link, std::string_view code, int32_t number, Take tak
 }  // namespace
 
 bool SetRWSpec(CClient &link, int32_t number, int32_t value) {
-  return SendSingle(link, "RWS", LineBuilder("RWS").Signed(number).Signed(value).Take());
+  return DownloadLine(link, "RWS", LineBuilder("RWS").Signed(number).Signed(value).Take());
 }
 
 bool GetRWSpec(CClient &link, int32_t number, int32_t &value) {
@@ -38,7 +32,7 @@ bool GetRWSpec(CClient &link, int32_t number, int32_t &value) {
 }
 
 bool SetRWText(CClient &link, int32_t number, std::string_view text) {
-  return SendSingle(link, "RWT", LineBuilder("RWT").Signed(number).Text(text).Take());
+  return DownloadLine(link, "RWT", LineBuilder("RWT").Signed(number).Text(text).Take());
 }
 
 bool GetRWText(CClient &link, int32_t number, char *text) {

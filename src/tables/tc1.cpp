@@ -44,9 +44,7 @@ const TableSchema &Tc1Schema() {
 }
 
 const FlatTable &Tc1Table() {
-  static RecordList staging{sizeof(Tc1Record)};
-  static const FlatTable table{Tc1Schema(), staging, &UploadLists::tc1};
-  return table;
+  return FlatTableOf<&UploadLists::tc1>(Tc1Schema());
 }
 
 }  // namespace vantrel

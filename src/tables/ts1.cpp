@@ -67,9 +67,7 @@ const TableSchema &Ts1Schema() {
 }
 
 const FlatTable &Ts1Table() {
-  static RecordList staging{sizeof(Ts1Record)};
-  static const FlatTable table{Ts1Schema(), staging, &UploadLists::ts1};
-  return table;
+  return FlatTableOf<&UploadLists::ts1>(Ts1Schema());
 }
 
 int32_t UploadTs1(CClient &link, int32_t n, ArgForm form, TransferObserver *observer) {
