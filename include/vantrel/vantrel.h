@@ -38,6 +38,20 @@
 #  define VANTREL_API __attribute__((visibility("default")))
 #endif
 
+/* Calling convention of every function below and of the progress handler.
+ * 32-bit Windows: __stdcall with undecorated export names (Vantrel.dll
+ * exports "KQ_Connect", not "_KQ_Connect@12"), which is what hosts that
+ * declare the functions themselves assume (VB6 Declare, Delphi stdcall,
+ * .NET P/Invoke's default); a progress handler given from such a host is
+ * __stdcall as well. Everywhere else there is only one convention and the
+ * macro is empty. A host that declares a function itself uses the same
+ * convention: VANTREL_API int VANTREL_CALL Name(...). */
+#if defined(_WIN32) && !defined(_WIN64)
+#  define VANTREL_CALL __stdcall
+#else
+#  define VANTREL_CALL
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -503,9 +517,9 @@ VANTREL_STATIC_ASSERT(offsetof(TimeRecord, Second) == 20, "TimeRecord.Second");
  * terminating zero (1 for an empty text), or 0 for a null source or
  * destination, a text that does not convert, or one that needs more than 256
  * UTF-16 code units or 256 output bytes. On 0 the destination is left untouched. */
-VANTREL_API int KQ_GB2312toUTF8(const char *src, char *dst);
+VANTREL_API int VANTREL_CALL KQ_GB2312toUTF8(const char *src, char *dst);
 /* The reverse conversion, with the same limits and results. */
-VANTREL_API int KQ_UTF8toGB2312(const char *src, char *dst);
+VANTREL_API int VANTREL_CALL KQ_UTF8toGB2312(const char *src, char *dst);
 
 /* ---- barcode table ------------------------------------------------------ */
 /* Every flat table has this family of eight. Staging lists are process-wide;
@@ -515,24 +529,24 @@ VANTREL_API int KQ_UTF8toGB2312(const char *src, char *dst);
  * -1 travels as 4294967295). */
 
 /* Fills the record with its defaults (Pattern "A000A000A000A000A000A000"). */
-VANTREL_API int KQ_InitBarcode(BarcodeRecord *record);
+VANTREL_API int VANTREL_CALL KQ_InitBarcode(BarcodeRecord *record);
 /* Asks the scale to clear the table. 1 when both clear lines were sent. */
-VANTREL_API int KQ_ClearBarcode(KQ_Link *link, int n);
+VANTREL_API int VANTREL_CALL KQ_ClearBarcode(KQ_Link *link, int n);
 /* Empties the staging list. 1. */
-VANTREL_API int KQ_SetFirstBarcode(void);
+VANTREL_API int VANTREL_CALL KQ_SetFirstBarcode(void);
 /* Appends a copy of the record to the staging list. 1. */
-VANTREL_API int KQ_SetNextBarcode(const BarcodeRecord *record);
+VANTREL_API int VANTREL_CALL KQ_SetNextBarcode(const BarcodeRecord *record);
 /* Sends the staging list. 1 when every line and the end line were sent. */
-VANTREL_API int KQ_SetBarcode(KQ_Link *link);
+VANTREL_API int VANTREL_CALL KQ_SetBarcode(KQ_Link *link);
 /* Reads the table into the link's upload list. 1 when the scale's end line
  * came and was acknowledged; 0 otherwise, keeping what arrived (walkable
  * while the link stays open). */
-VANTREL_API int KQ_GetBarcode(KQ_Link *link, int n);
+VANTREL_API int VANTREL_CALL KQ_GetBarcode(KQ_Link *link, int n);
 /* Rewinds the walk. Number of records in the upload list. */
-VANTREL_API int KQ_GetFirstBarcode(KQ_Link *link);
+VANTREL_API int VANTREL_CALL KQ_GetFirstBarcode(KQ_Link *link);
 /* Copies the record under the cursor and moves on. 0 at the end. A walk
  * not restarted after a new upload begins at the first record. */
-VANTREL_API int KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *record);
+VANTREL_API int VANTREL_CALL KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *record);
 
 /* ---- links: TCP --------------------------------------------------------- */
 /* address: dotted IPv4 address, optionally ":" and a port (default 33581);
@@ -545,40 +559,40 @@ VANTREL_API int KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *record);
  * negative: no link); bufferSize (at least 1) is the socket buffer size and
  * the most bytes handed to one socket call. reserved1 and reserved2 have no
  * effect. NULL for a NULL address or when no connection could be made. */
-VANTREL_API KQ_Link *KQ_Connect(const char *address, int connectTimeoutMs, int ioTimeoutMs,
+VANTREL_API KQ_Link *VANTREL_CALL KQ_Connect(const char *address, int connectTimeoutMs, int ioTimeoutMs,
                                 int reserved1, int bufferSize, int reserved2);
 /* As KQ_Connect, but returns the link also when the connection failed (it is
  * then not open); NULL only for a NULL address or when no link could be
  * created. */
-VANTREL_API KQ_Link *KQ_Connect_NoCheck(const char *address, int connectTimeoutMs,
+VANTREL_API KQ_Link *VANTREL_CALL KQ_Connect_NoCheck(const char *address, int connectTimeoutMs,
                                         int ioTimeoutMs, int reserved1, int bufferSize,
                                         int reserved2);
 /* Ends a link of any kind: reads the scale's clock once (only when the link
  * is open), then destroys the link; a TCP connection is shut down gracefully,
  * waiting at most the link's ioTimeoutMs for the scale's own close. NULL does
  * nothing. The handle must not be used afterwards. */
-VANTREL_API void KQ_Close(KQ_Link *link);
+VANTREL_API void VANTREL_CALL KQ_Close(KQ_Link *link);
 /* 1 when the link is not NULL and open. A TCP link stops being open when the
  * scale closes the connection, when KQ_GetPeerName fails, or when a scale
  * sends more than 1 MiB without a line end, or without a flow-control reply
  * while the link waits for one (the link then gives up on it). A failed send
  * or a receive time-out leaves it open. */
-VANTREL_API int KQ_IsConnected(KQ_Link *link);
+VANTREL_API int VANTREL_CALL KQ_IsConnected(KQ_Link *link);
 /* The three name functions write "address:port" into buffer: at most
  * maxChars bytes of it (all of it when maxChars is 0xFFFFFFFF) and a zero
  * byte, so buffer must hold maxChars + 1 bytes (text length + 1 for
  * 0xFFFFFFFF). They return 1 on success and 0 for a NULL link or buffer, a
  * link that is not TCP, or when there is no name. */
 /* Remote address of an open TCP link; a failed lookup closes the link. */
-VANTREL_API int KQ_GetPeerName(KQ_Link *link, char *buffer, unsigned int maxChars);
+VANTREL_API int VANTREL_CALL KQ_GetPeerName(KQ_Link *link, char *buffer, unsigned int maxChars);
 /* Local address of an open TCP link. */
-VANTREL_API int KQ_GetSockName(KQ_Link *link, char *buffer, unsigned int maxChars);
+VANTREL_API int VANTREL_CALL KQ_GetSockName(KQ_Link *link, char *buffer, unsigned int maxChars);
 /* The address the link was connected to; also after it closed. */
-VANTREL_API int KQ_GetTargetName(KQ_Link *link, char *buffer, unsigned int maxChars);
+VANTREL_API int VANTREL_CALL KQ_GetTargetName(KQ_Link *link, char *buffer, unsigned int maxChars);
 /* Forces the send mode of a TCP link: type 1 flow-controlled, anything else
  * plain; applies from the next line. 0 for NULL; 1 otherwise (links of other
  * kinds are left unchanged). */
-VANTREL_API int KQ_SetConnectType(KQ_Link *link, int type);
+VANTREL_API int VANTREL_CALL KQ_SetConnectType(KQ_Link *link, int type);
 /* The last socket error of the calling thread, as an errno value (0 when
  * none yet). It is saved in a per-thread slot the moment a socket call of
  * the library fails, so later calls cannot overwrite it with unrelated
@@ -586,7 +600,7 @@ VANTREL_API int KQ_SetConnectType(KQ_Link *link, int type);
  * not clear it. A receive or send that ran out of time reports ETIMEDOUT, a
  * refused connection ECONNREFUSED, a peer that sent more than 1 MiB without
  * a line end (or without a flow-control reply) EMSGSIZE. */
-VANTREL_API int KQ_GetLastError(void);
+VANTREL_API int VANTREL_CALL KQ_GetLastError(void);
 
 /* ---- links: serial and USB --------------------------------------------- */
 /* Serial and USB links work with every table function, like TCP links, and
@@ -613,12 +627,12 @@ VANTREL_API int KQ_GetLastError(void);
  *   driver's queues cannot be sized here.
  * The port is taken exclusively: NULL when it does not exist, cannot be
  * opened, or is in use by another program or another link. */
-VANTREL_API KQ_Link *KQ_OpenSerialPort(int port, int baudRate, int stopBits, int parity,
+VANTREL_API KQ_Link *VANTREL_CALL KQ_OpenSerialPort(int port, int baudRate, int stopBits, int parity,
                                        int byteSize, int readTimeoutMs, int writeTimeoutMs,
                                        int inQueueSize, int outQueueSize);
 /* As KQ_OpenSerialPort, for any serial device path: a USB serial adapter
  * (/dev/ttyUSB0), a pseudo-terminal. NULL for a NULL path. */
-VANTREL_API KQ_Link *KQ_OpenSerialDevice(const char *path, int baudRate, int stopBits,
+VANTREL_API KQ_Link *VANTREL_CALL KQ_OpenSerialDevice(const char *path, int baudRate, int stopBits,
                                          int parity, int byteSize, int readTimeoutMs,
                                          int writeTimeoutMs, int inQueueSize,
                                          int outQueueSize);
@@ -635,7 +649,7 @@ VANTREL_API KQ_Link *KQ_OpenSerialDevice(const char *path, int baudRate, int sto
  * between receives, so a line cut off by a time-out is completed by the next
  * receive. NULL when there is no runtime, no matching device, the device
  * refuses configuration 1 or interface 0, or bufferSize is below 1. */
-VANTREL_API KQ_Link *KQ_OpenUsb(int vendorId, int productId, int inEndpoint, int outEndpoint,
+VANTREL_API KQ_Link *VANTREL_CALL KQ_OpenUsb(int vendorId, int productId, int inEndpoint, int outEndpoint,
                                 int timeoutMs, int bufferSize);
 
 /* ---- links: script files ------------------------------------------------ */
@@ -652,7 +666,7 @@ VANTREL_API KQ_Link *KQ_OpenUsb(int vendorId, int productId, int inEndpoint, int
  * same file, the uploads are answered from what it held before the script
  * replaced it. KQ_Close answers its clock reading from a "TIM" block when
  * the answer file has one. */
-VANTREL_API KQ_Link *KQ_OpenFile(const char *answerFile, const char *scriptFile);
+VANTREL_API KQ_Link *VANTREL_CALL KQ_OpenFile(const char *answerFile, const char *scriptFile);
 
 /* ---- discovery ---------------------------------------------------------- */
 /* UDP search: broadcasts the query "UDP\t\r\n" five times to
@@ -662,25 +676,25 @@ VANTREL_API KQ_Link *KQ_OpenFile(const char *answerFile, const char *scriptFile)
  * of "address:port" texts in byte-wise order, each listed once. Returns the
  * count (0 when nobody answered), or 0 when the socket could not be set up or
  * a query not sent; the list then keeps what the previous search left. */
-VANTREL_API int KQ_FindDeviceUDP(int queryPort, int localPort, int timeoutMs);
+VANTREL_API int VANTREL_CALL KQ_FindDeviceUDP(int queryPort, int localPort, int timeoutMs);
 /* Rewinds the walk over the found scales. Their count. */
-VANTREL_API int KQ_FindFirstDeviceUDP(void);
+VANTREL_API int VANTREL_CALL KQ_FindFirstDeviceUDP(void);
 /* Copies the next found scale into buffer: at most maxChars bytes
  * (0xFFFFFFFF: all of it) and a terminating zero. 0 at the end. */
-VANTREL_API int KQ_FindNextDeviceUDP(char *buffer, unsigned int maxChars);
+VANTREL_API int VANTREL_CALL KQ_FindNextDeviceUDP(char *buffer, unsigned int maxChars);
 /* TCP search, for scales that call in: listens on listenPort on every local
  * address. 1 on success; 0 when the port cannot be taken (nothing is left
  * open then). */
-VANTREL_API int KQ_FindDeviceTCP(int listenPort);
+VANTREL_API int VANTREL_CALL KQ_FindDeviceTCP(int listenPort);
 /* Waits at most timeoutMs for a scale to call in and returns a link on that
  * connection: plain send mode, no target name, buffers of bufferSize bytes
  * and I/O time-outs of timeoutMs. NULL when none called in (or nobody
  * listens). End the link with KQ_Close. reserved1 and reserved2 have no
  * effect. */
-VANTREL_API KQ_Link *KQ_FindNextDeviceTCP(int timeoutMs, int reserved1, int bufferSize,
+VANTREL_API KQ_Link *VANTREL_CALL KQ_FindNextDeviceTCP(int timeoutMs, int reserved1, int bufferSize,
                                           int reserved2);
 /* Stops listening: 0 when a listening socket was closed, -1 otherwise. */
-VANTREL_API int KQ_EndFindDeviceTCP(void);
+VANTREL_API int VANTREL_CALL KQ_EndFindDeviceTCP(void);
 
 /* ---- device list -------------------------------------------------------- */
 /* The links that the window variants below work on, one row and one worker
@@ -691,55 +705,55 @@ VANTREL_API int KQ_EndFindDeviceTCP(void);
  * thread that calls the window variants, never while one runs. */
 
 /* Appends an open link. 0, adding nothing, for NULL or a link not open. */
-VANTREL_API int KQ_AddDevice(KQ_Link *link);
+VANTREL_API int VANTREL_CALL KQ_AddDevice(KQ_Link *link);
 /* Appends the link unchecked, NULL included (shown as "unknown", its
  * transfer fails). 1. */
-VANTREL_API int KQ_AddDevice_NoCheck(KQ_Link *link);
+VANTREL_API int VANTREL_CALL KQ_AddDevice_NoCheck(KQ_Link *link);
 /* Number of entries. */
-VANTREL_API int KQ_DeviceCount(void);
+VANTREL_API int VANTREL_CALL KQ_DeviceCount(void);
 /* Empties the list without closing anything; the host owns the links
  * again. 1. */
-VANTREL_API int KQ_ResetDevice(void);
+VANTREL_API int VANTREL_CALL KQ_ResetDevice(void);
 /* From the last entry to the first: reads the clock of each open link once
  * (as KQ_Close does), then destroys every link in the list, each once.
  * Leaves the list empty. */
-VANTREL_API void KQ_FreeDevice(void);
+VANTREL_API void VANTREL_CALL KQ_FreeDevice(void);
 
 /* ---- scale information, clock, RW spec, RW text, password ---------------- */
 /* A NULL link, or one that is not open, makes every function here that takes
  * a link return 0 without sending; so does a NULL record or buffer. */
 
 /* Sets all 1288 bytes to zero. */
-VANTREL_API int KQ_InitInfo(InfoRecord *record);
+VANTREL_API int VANTREL_CALL KQ_InitInfo(InfoRecord *record);
 /* Sends InfText1, InfText2 (as they are, line breaks included) and
  * InfNumber. 1 when all three lines were sent. */
-VANTREL_API int KQ_SetInfo(KQ_Link *link, const InfoRecord *record);
+VANTREL_API int VANTREL_CALL KQ_SetInfo(KQ_Link *link, const InfoRecord *record);
 /* Reads the scale information record (zeroed first). 1 when the scale's end
  * line came and was acknowledged. */
-VANTREL_API int KQ_GetInfo(KQ_Link *link, InfoRecord *record);
+VANTREL_API int VANTREL_CALL KQ_GetInfo(KQ_Link *link, InfoRecord *record);
 
 /* Fills the record with the current local date and time. */
-VANTREL_API int KQ_InitTime(TimeRecord *record);
+VANTREL_API int VANTREL_CALL KQ_InitTime(TimeRecord *record);
 /* Sets the scale's clock. 1 when all three lines were sent. */
-VANTREL_API int KQ_SetTime(KQ_Link *link, const TimeRecord *record);
+VANTREL_API int VANTREL_CALL KQ_SetTime(KQ_Link *link, const TimeRecord *record);
 /* Reads the scale's clock into record, prefilled with the local time so that
  * fields the scale leaves out keep it. 1 when the scale's end line came and
  * was acknowledged. */
-VANTREL_API int KQ_GetTime(KQ_Link *link, TimeRecord *record);
+VANTREL_API int VANTREL_CALL KQ_GetTime(KQ_Link *link, TimeRecord *record);
 
 /* Sets the scale's setting number to value. 1 when all three lines were sent. */
-VANTREL_API int KQ_SetRWSpec(KQ_Link *link, int number, int value);
+VANTREL_API int VANTREL_CALL KQ_SetRWSpec(KQ_Link *link, int number, int value);
 /* Reads setting number into *value, which is left as it was when the scale
  * does not send that setting. 1 when the scale's end line came. */
-VANTREL_API int KQ_GetRWSpec(KQ_Link *link, int number, int *value);
+VANTREL_API int VANTREL_CALL KQ_GetRWSpec(KQ_Link *link, int number, int *value);
 /* Sets the scale's text number (line breaks travel as VT). */
-VANTREL_API int KQ_SetRWText(KQ_Link *link, int number, const char *text);
+VANTREL_API int VANTREL_CALL KQ_SetRWText(KQ_Link *link, int number, const char *text);
 /* Reads text number into text, a buffer of 256 bytes (at most 255 bytes and
  * a zero); left as it was when the scale does not send that text. */
-VANTREL_API int KQ_GetRWText(KQ_Link *link, int number, char *text);
+VANTREL_API int VANTREL_CALL KQ_GetRWText(KQ_Link *link, int number, char *text);
 /* Sets password number. Passwords above 9999999 are refused: 0, nothing
  * sent. The flow-controlled mode's diagnostic output masks password lines. */
-VANTREL_API int KQ_SetPassword(KQ_Link *link, int number, int password);
+VANTREL_API int VANTREL_CALL KQ_SetPassword(KQ_Link *link, int number, int password);
 
 /* ---- PLU, classes, departments, units, SCP, TR1, TC1, TS1 ---------------- */
 /* Each table has the barcode table's family of eight with the same results:
@@ -753,147 +767,147 @@ VANTREL_API int KQ_SetPassword(KQ_Link *link, int number, int password);
  * line keeps its Init default; one present but not a number reads as 0. */
 
 /* PLU items. Init: all zero, Class 9. */
-VANTREL_API int KQ_InitPLU(PluRecord *record);
-VANTREL_API int KQ_ClearPLU(KQ_Link *link, int n);       /* 1 when sent */
-VANTREL_API int KQ_SetFirstPLU(void);                    /* 1 */
-VANTREL_API int KQ_SetNextPLU(const PluRecord *record);  /* 1 */
-VANTREL_API int KQ_SetPLU(KQ_Link *link);                /* 1 when all sent */
-VANTREL_API int KQ_GetPLU(KQ_Link *link, int n);         /* 1 when complete */
-VANTREL_API int KQ_GetFirstPLU(KQ_Link *link);           /* record count */
-VANTREL_API int KQ_GetNextPLU(KQ_Link *link, PluRecord *record); /* 1, 0 at end */
+VANTREL_API int VANTREL_CALL KQ_InitPLU(PluRecord *record);
+VANTREL_API int VANTREL_CALL KQ_ClearPLU(KQ_Link *link, int n);       /* 1 when sent */
+VANTREL_API int VANTREL_CALL KQ_SetFirstPLU(void);                    /* 1 */
+VANTREL_API int VANTREL_CALL KQ_SetNextPLU(const PluRecord *record);  /* 1 */
+VANTREL_API int VANTREL_CALL KQ_SetPLU(KQ_Link *link);                /* 1 when all sent */
+VANTREL_API int VANTREL_CALL KQ_GetPLU(KQ_Link *link, int n);         /* 1 when complete */
+VANTREL_API int VANTREL_CALL KQ_GetFirstPLU(KQ_Link *link);           /* record count */
+VANTREL_API int VANTREL_CALL KQ_GetNextPLU(KQ_Link *link, PluRecord *record); /* 1, 0 at end */
 
 /* Classes. Init: Value1 10. */
-VANTREL_API int KQ_InitClass(ClassRecord *record);
-VANTREL_API int KQ_ClearClass(KQ_Link *link, int n);         /* 1 when sent */
-VANTREL_API int KQ_SetFirstClass(void);                      /* 1 */
-VANTREL_API int KQ_SetNextClass(const ClassRecord *record);  /* 1 */
-VANTREL_API int KQ_SetClass(KQ_Link *link);                  /* 1 when all sent */
-VANTREL_API int KQ_GetClass(KQ_Link *link, int n);           /* 1 when complete */
-VANTREL_API int KQ_GetFirstClass(KQ_Link *link);             /* record count */
-VANTREL_API int KQ_GetNextClass(KQ_Link *link, ClassRecord *record); /* 1, 0 at end */
+VANTREL_API int VANTREL_CALL KQ_InitClass(ClassRecord *record);
+VANTREL_API int VANTREL_CALL KQ_ClearClass(KQ_Link *link, int n);         /* 1 when sent */
+VANTREL_API int VANTREL_CALL KQ_SetFirstClass(void);                      /* 1 */
+VANTREL_API int VANTREL_CALL KQ_SetNextClass(const ClassRecord *record);  /* 1 */
+VANTREL_API int VANTREL_CALL KQ_SetClass(KQ_Link *link);                  /* 1 when all sent */
+VANTREL_API int VANTREL_CALL KQ_GetClass(KQ_Link *link, int n);           /* 1 when complete */
+VANTREL_API int VANTREL_CALL KQ_GetFirstClass(KQ_Link *link);             /* record count */
+VANTREL_API int VANTREL_CALL KQ_GetNextClass(KQ_Link *link, ClassRecord *record); /* 1, 0 at end */
 
 /* Departments. Init: all zero. */
-VANTREL_API int KQ_InitDept(DeptRecord *record);
-VANTREL_API int KQ_ClearDept(KQ_Link *link, int n);        /* 1 when sent */
-VANTREL_API int KQ_SetFirstDept(void);                     /* 1 */
-VANTREL_API int KQ_SetNextDept(const DeptRecord *record);  /* 1 */
-VANTREL_API int KQ_SetDept(KQ_Link *link);                 /* 1 when all sent */
-VANTREL_API int KQ_GetDept(KQ_Link *link, int n);          /* 1 when complete */
-VANTREL_API int KQ_GetFirstDept(KQ_Link *link);            /* record count */
-VANTREL_API int KQ_GetNextDept(KQ_Link *link, DeptRecord *record); /* 1, 0 at end */
+VANTREL_API int VANTREL_CALL KQ_InitDept(DeptRecord *record);
+VANTREL_API int VANTREL_CALL KQ_ClearDept(KQ_Link *link, int n);        /* 1 when sent */
+VANTREL_API int VANTREL_CALL KQ_SetFirstDept(void);                     /* 1 */
+VANTREL_API int VANTREL_CALL KQ_SetNextDept(const DeptRecord *record);  /* 1 */
+VANTREL_API int VANTREL_CALL KQ_SetDept(KQ_Link *link);                 /* 1 when all sent */
+VANTREL_API int VANTREL_CALL KQ_GetDept(KQ_Link *link, int n);          /* 1 when complete */
+VANTREL_API int VANTREL_CALL KQ_GetFirstDept(KQ_Link *link);            /* record count */
+VANTREL_API int VANTREL_CALL KQ_GetNextDept(KQ_Link *link, DeptRecord *record); /* 1, 0 at end */
 
 /* Units. Init: Value1 2, Value2 1.0; a received Value1 or Value2 that is
  * present but empty or not a number reads as 0 or 0.0. */
-VANTREL_API int KQ_InitUnit(UnitRecord *record);
-VANTREL_API int KQ_ClearUnit(KQ_Link *link, int n);        /* 1 when sent */
-VANTREL_API int KQ_SetFirstUnit(void);                     /* 1 */
-VANTREL_API int KQ_SetNextUnit(const UnitRecord *record);  /* 1 */
-VANTREL_API int KQ_SetUnit(KQ_Link *link);                 /* 1 when all sent */
-VANTREL_API int KQ_GetUnit(KQ_Link *link, int n);          /* 1 when complete */
-VANTREL_API int KQ_GetFirstUnit(KQ_Link *link);            /* record count */
-VANTREL_API int KQ_GetNextUnit(KQ_Link *link, UnitRecord *record); /* 1, 0 at end */
+VANTREL_API int VANTREL_CALL KQ_InitUnit(UnitRecord *record);
+VANTREL_API int VANTREL_CALL KQ_ClearUnit(KQ_Link *link, int n);        /* 1 when sent */
+VANTREL_API int VANTREL_CALL KQ_SetFirstUnit(void);                     /* 1 */
+VANTREL_API int VANTREL_CALL KQ_SetNextUnit(const UnitRecord *record);  /* 1 */
+VANTREL_API int VANTREL_CALL KQ_SetUnit(KQ_Link *link);                 /* 1 when all sent */
+VANTREL_API int VANTREL_CALL KQ_GetUnit(KQ_Link *link, int n);          /* 1 when complete */
+VANTREL_API int VANTREL_CALL KQ_GetFirstUnit(KQ_Link *link);            /* record count */
+VANTREL_API int VANTREL_CALL KQ_GetNextUnit(KQ_Link *link, UnitRecord *record); /* 1, 0 at end */
 
 /* SCP table. Init: all zero. */
-VANTREL_API int KQ_InitSCP(ScpRecord *record);
-VANTREL_API int KQ_ClearSCP(KQ_Link *link, int n);       /* 1 when sent */
-VANTREL_API int KQ_SetFirstSCP(void);                    /* 1 */
-VANTREL_API int KQ_SetNextSCP(const ScpRecord *record);  /* 1 */
-VANTREL_API int KQ_SetSCP(KQ_Link *link);                /* 1 when all sent */
-VANTREL_API int KQ_GetSCP(KQ_Link *link, int n);         /* 1 when complete */
-VANTREL_API int KQ_GetFirstSCP(KQ_Link *link);           /* record count */
-VANTREL_API int KQ_GetNextSCP(KQ_Link *link, ScpRecord *record); /* 1, 0 at end */
+VANTREL_API int VANTREL_CALL KQ_InitSCP(ScpRecord *record);
+VANTREL_API int VANTREL_CALL KQ_ClearSCP(KQ_Link *link, int n);       /* 1 when sent */
+VANTREL_API int VANTREL_CALL KQ_SetFirstSCP(void);                    /* 1 */
+VANTREL_API int VANTREL_CALL KQ_SetNextSCP(const ScpRecord *record);  /* 1 */
+VANTREL_API int VANTREL_CALL KQ_SetSCP(KQ_Link *link);                /* 1 when all sent */
+VANTREL_API int VANTREL_CALL KQ_GetSCP(KQ_Link *link, int n);         /* 1 when complete */
+VANTREL_API int VANTREL_CALL KQ_GetFirstSCP(KQ_Link *link);           /* record count */
+VANTREL_API int VANTREL_CALL KQ_GetNextSCP(KQ_Link *link, ScpRecord *record); /* 1, 0 at end */
 
 /* TR1 table. Init: all zero. */
-VANTREL_API int KQ_InitTR1(Tr1Record *record);
-VANTREL_API int KQ_ClearTR1(KQ_Link *link, int n);       /* 1 when sent */
-VANTREL_API int KQ_SetFirstTR1(void);                    /* 1 */
-VANTREL_API int KQ_SetNextTR1(const Tr1Record *record);  /* 1 */
-VANTREL_API int KQ_SetTR1(KQ_Link *link);                /* 1 when all sent */
-VANTREL_API int KQ_GetTR1(KQ_Link *link, int n);         /* 1 when complete */
-VANTREL_API int KQ_GetFirstTR1(KQ_Link *link);           /* record count */
-VANTREL_API int KQ_GetNextTR1(KQ_Link *link, Tr1Record *record); /* 1, 0 at end */
+VANTREL_API int VANTREL_CALL KQ_InitTR1(Tr1Record *record);
+VANTREL_API int VANTREL_CALL KQ_ClearTR1(KQ_Link *link, int n);       /* 1 when sent */
+VANTREL_API int VANTREL_CALL KQ_SetFirstTR1(void);                    /* 1 */
+VANTREL_API int VANTREL_CALL KQ_SetNextTR1(const Tr1Record *record);  /* 1 */
+VANTREL_API int VANTREL_CALL KQ_SetTR1(KQ_Link *link);                /* 1 when all sent */
+VANTREL_API int VANTREL_CALL KQ_GetTR1(KQ_Link *link, int n);         /* 1 when complete */
+VANTREL_API int VANTREL_CALL KQ_GetFirstTR1(KQ_Link *link);           /* record count */
+VANTREL_API int VANTREL_CALL KQ_GetNextTR1(KQ_Link *link, Tr1Record *record); /* 1, 0 at end */
 
 /* TC1 table. Init: Year 2000, Month 1, Day 1; the year travels minus 2000. */
-VANTREL_API int KQ_InitTC1(Tc1Record *record);
-VANTREL_API int KQ_ClearTC1(KQ_Link *link, int n);       /* 1 when sent */
-VANTREL_API int KQ_SetFirstTC1(void);                    /* 1 */
-VANTREL_API int KQ_SetNextTC1(const Tc1Record *record);  /* 1 */
-VANTREL_API int KQ_SetTC1(KQ_Link *link);                /* 1 when all sent */
-VANTREL_API int KQ_GetTC1(KQ_Link *link, int n);         /* 1 when complete */
-VANTREL_API int KQ_GetFirstTC1(KQ_Link *link);           /* record count */
-VANTREL_API int KQ_GetNextTC1(KQ_Link *link, Tc1Record *record); /* 1, 0 at end */
+VANTREL_API int VANTREL_CALL KQ_InitTC1(Tc1Record *record);
+VANTREL_API int VANTREL_CALL KQ_ClearTC1(KQ_Link *link, int n);       /* 1 when sent */
+VANTREL_API int VANTREL_CALL KQ_SetFirstTC1(void);                    /* 1 */
+VANTREL_API int VANTREL_CALL KQ_SetNextTC1(const Tc1Record *record);  /* 1 */
+VANTREL_API int VANTREL_CALL KQ_SetTC1(KQ_Link *link);                /* 1 when all sent */
+VANTREL_API int VANTREL_CALL KQ_GetTC1(KQ_Link *link, int n);         /* 1 when complete */
+VANTREL_API int VANTREL_CALL KQ_GetFirstTC1(KQ_Link *link);           /* record count */
+VANTREL_API int VANTREL_CALL KQ_GetNextTC1(KQ_Link *link, Tc1Record *record); /* 1, 0 at end */
 
 /* TS1 table. Init: Year 2000, Month 1, Day 1; the year travels minus 2000.
  * Its upload differs: the result is a record number, and a failed upload
  * leaves the upload list empty. */
-VANTREL_API int KQ_InitTS1(Ts1Record *record);
-VANTREL_API int KQ_ClearTS1(KQ_Link *link, int n);       /* 1 when sent */
-VANTREL_API int KQ_SetFirstTS1(void);                    /* 1 */
-VANTREL_API int KQ_SetNextTS1(const Ts1Record *record);  /* 1 */
-VANTREL_API int KQ_SetTS1(KQ_Link *link);                /* 1 when all sent */
+VANTREL_API int VANTREL_CALL KQ_InitTS1(Ts1Record *record);
+VANTREL_API int VANTREL_CALL KQ_ClearTS1(KQ_Link *link, int n);       /* 1 when sent */
+VANTREL_API int VANTREL_CALL KQ_SetFirstTS1(void);                    /* 1 */
+VANTREL_API int VANTREL_CALL KQ_SetNextTS1(const Ts1Record *record);  /* 1 */
+VANTREL_API int VANTREL_CALL KQ_SetTS1(KQ_Link *link);                /* 1 when all sent */
 /* The greatest non-zero RecordNumber read, -1 when none carried one, 0 on
  * failure (list emptied). */
-VANTREL_API int KQ_GetTS1(KQ_Link *link, int n);
+VANTREL_API int VANTREL_CALL KQ_GetTS1(KQ_Link *link, int n);
 /* KQ_GetTS1 with n 0, then clears: n = the result when above 0, n = 0 when
  * it is -1, no clear on failure. The result of the upload. */
-VANTREL_API int KQ_GetTS1_Clear(KQ_Link *link);
-VANTREL_API int KQ_GetFirstTS1(KQ_Link *link);           /* record count */
-VANTREL_API int KQ_GetNextTS1(KQ_Link *link, Ts1Record *record); /* 1, 0 at end */
+VANTREL_API int VANTREL_CALL KQ_GetTS1_Clear(KQ_Link *link);
+VANTREL_API int VANTREL_CALL KQ_GetFirstTS1(KQ_Link *link);           /* record count */
+VANTREL_API int VANTREL_CALL KQ_GetNextTS1(KQ_Link *link, Ts1Record *record); /* 1, 0 at end */
 
 /* ---- sales reports, print formats, custom table, fonts and bitmaps ------- */
 /* Sales reports are upload only. Each detail line the scale sends becomes
  * one record carrying a copy of its report's header. */
 
 /* Fills the record with its defaults (Year 2000, Month 1, Day 1). 1. */
-VANTREL_API int KQ_InitReport(ReportRecord *record);
+VANTREL_API int VANTREL_CALL KQ_InitReport(ReportRecord *record);
 /* Asks the scale to clear reports. 1 when both clear lines were sent. */
-VANTREL_API int KQ_ClearReport(KQ_Link *link, int n);
+VANTREL_API int VANTREL_CALL KQ_ClearReport(KQ_Link *link, int n);
 /* Reads the reports into the link's report list. The greatest report number
  * received, -1 when no report came; 0 on failure, leaving the list empty.
  * (A success whose greatest report number is 0 also gives 0.) */
-VANTREL_API int KQ_GetReport(KQ_Link *link, int n);
+VANTREL_API int VANTREL_CALL KQ_GetReport(KQ_Link *link, int n);
 /* KQ_GetReport with n = 1, then, when its result is above 0, the clear of
  * that many. The result of the upload. */
-VANTREL_API int KQ_GetReport_Clear(KQ_Link *link);
+VANTREL_API int VANTREL_CALL KQ_GetReport_Clear(KQ_Link *link);
 /* Rewinds the walk. Number of records in the report list. */
-VANTREL_API int KQ_GetFirstReport(KQ_Link *link);
+VANTREL_API int VANTREL_CALL KQ_GetFirstReport(KQ_Link *link);
 /* Copies the record under the cursor and moves on. 0 at the end. */
-VANTREL_API int KQ_GetNextReport(KQ_Link *link, ReportRecord *record);
+VANTREL_API int VANTREL_CALL KQ_GetNextReport(KQ_Link *link, ReportRecord *record);
 
 /* Print formats: each format travels with the items staged under its
  * Number. Staging is process-wide; what was read belongs to the link. */
 
 /* Fills the record with its defaults (Param1 1, Param2 40, Param3 30,
  * Param4 1). 1. */
-VANTREL_API int KQ_InitPrintFormat(PrintFormatRecord *record);
+VANTREL_API int VANTREL_CALL KQ_InitPrintFormat(PrintFormatRecord *record);
 /* Fills the item with its defaults (Value5 1, Value9 20, Value10 20,
  * Value11 200, Value12 50). 1. */
-VANTREL_API int KQ_InitPrintFormatItem(PrintFormatItemRecord *record);
+VANTREL_API int VANTREL_CALL KQ_InitPrintFormatItem(PrintFormatItemRecord *record);
 /* Asks the scale to clear print formats. 1 when both clear lines were sent. */
-VANTREL_API int KQ_ClearPrintFormat(KQ_Link *link, int n);
+VANTREL_API int VANTREL_CALL KQ_ClearPrintFormat(KQ_Link *link, int n);
 /* Empties the format staging and every staged item list. 1. */
-VANTREL_API int KQ_SetFirstPrintFormat(void);
+VANTREL_API int VANTREL_CALL KQ_SetFirstPrintFormat(void);
 /* Appends a copy of the format to the staging. 1. */
-VANTREL_API int KQ_SetNextPrintFormat(const PrintFormatRecord *record);
+VANTREL_API int VANTREL_CALL KQ_SetNextPrintFormat(const PrintFormatRecord *record);
 /* Empties the items staged under number. 1. */
-VANTREL_API int KQ_SetFirstPrintFormatItem(int number);
+VANTREL_API int VANTREL_CALL KQ_SetFirstPrintFormatItem(int number);
 /* Appends a copy of the item under number. 1. Items under a number that no
  * staged format carries are not sent. */
-VANTREL_API int KQ_SetNextPrintFormatItem(int number, const PrintFormatItemRecord *record);
+VANTREL_API int VANTREL_CALL KQ_SetNextPrintFormatItem(int number, const PrintFormatItemRecord *record);
 /* Sends every staged format, each followed by its items. 1 when all was sent. */
-VANTREL_API int KQ_SetPrintFormat(KQ_Link *link);
+VANTREL_API int VANTREL_CALL KQ_SetPrintFormat(KQ_Link *link);
 /* Reads formats and their items into the link. 1 when the scale's end line
  * came and was acknowledged; 0 otherwise, keeping what arrived. */
-VANTREL_API int KQ_GetPrintFormat(KQ_Link *link, int n);
+VANTREL_API int VANTREL_CALL KQ_GetPrintFormat(KQ_Link *link, int n);
 /* Rewinds the format walk. Number of formats read. */
-VANTREL_API int KQ_GetFirstPrintFormat(KQ_Link *link);
+VANTREL_API int VANTREL_CALL KQ_GetFirstPrintFormat(KQ_Link *link);
 /* Copies the format under the cursor and moves on. 0 at the end. */
-VANTREL_API int KQ_GetNextPrintFormat(KQ_Link *link, PrintFormatRecord *record);
+VANTREL_API int VANTREL_CALL KQ_GetNextPrintFormat(KQ_Link *link, PrintFormatRecord *record);
 /* Rewinds the item walk of number. Number of items read under it. */
-VANTREL_API int KQ_GetFirstPrintFormatItem(KQ_Link *link, int number);
+VANTREL_API int VANTREL_CALL KQ_GetFirstPrintFormatItem(KQ_Link *link, int number);
 /* Copies the item under number's cursor and moves on. 0 at the end, and for
  * a number whose walk was not started since the last KQ_GetPrintFormat. */
-VANTREL_API int KQ_GetNextPrintFormatItem(KQ_Link *link, int number,
+VANTREL_API int VANTREL_CALL KQ_GetNextPrintFormatItem(KQ_Link *link, int number,
                                           PrintFormatItemRecord *record);
 
 /* Custom table: a definition file names the table code (line 1) and, one
@@ -902,42 +916,42 @@ VANTREL_API int KQ_GetNextPrintFormatItem(KQ_Link *link, int number,
 
 /* Loads the definition. 1 when read; 0 when the file cannot be opened or
  * holds no first line, keeping the previous definition whole. */
-VANTREL_API int KQ_LoadCustom(const char *path);
+VANTREL_API int VANTREL_CALL KQ_LoadCustom(const char *path);
 /* Zero-fills the record. 1. */
-VANTREL_API int KQ_InitCustom(CustomRecord *record);
+VANTREL_API int VANTREL_CALL KQ_InitCustom(CustomRecord *record);
 /* Asks the scale to clear the table. 1 when both clear lines were sent. */
-VANTREL_API int KQ_ClearCustom(KQ_Link *link, int count);
+VANTREL_API int VANTREL_CALL KQ_ClearCustom(KQ_Link *link, int count);
 /* Empties the staging list. 1. */
-VANTREL_API int KQ_SetFirstCustom(void);
+VANTREL_API int VANTREL_CALL KQ_SetFirstCustom(void);
 /* Appends a copy of the record to the staging list. 1. */
-VANTREL_API int KQ_SetNextCustom(const CustomRecord *record);
+VANTREL_API int VANTREL_CALL KQ_SetNextCustom(const CustomRecord *record);
 /* Sends the staging list. 1 when every line and the end line were sent. */
-VANTREL_API int KQ_SetCustom(KQ_Link *link);
+VANTREL_API int VANTREL_CALL KQ_SetCustom(KQ_Link *link);
 /* Reads the table into the link's upload list. 1 when the scale's end line
  * came and was acknowledged; 0 otherwise, keeping what arrived. */
-VANTREL_API int KQ_GetCustom(KQ_Link *link, int count);
+VANTREL_API int VANTREL_CALL KQ_GetCustom(KQ_Link *link, int count);
 /* Rewinds the walk. Number of records in the upload list. */
-VANTREL_API int KQ_GetFirstCustom(KQ_Link *link);
+VANTREL_API int VANTREL_CALL KQ_GetFirstCustom(KQ_Link *link);
 /* Copies the record under the cursor and moves on. 0 at the end. */
-VANTREL_API int KQ_GetNextCustom(KQ_Link *link, CustomRecord *record);
+VANTREL_API int VANTREL_CALL KQ_GetNextCustom(KQ_Link *link, CustomRecord *record);
 
 /* Fonts and bitmaps: files kept in process-wide stores (one font, bitmap
  * slots 1 to 15) and sent as they are; nothing is read back. A file with
  * no bytes leaves its store as it was. */
 
 /* Loads the font file. 1 when read; 0 when it cannot be opened or read. */
-VANTREL_API int KQ_LoadFont(const char *path);
+VANTREL_API int VANTREL_CALL KQ_LoadFont(const char *path);
 /* Asks the scale to clear its font (no count). 1 when both lines were sent. */
-VANTREL_API int KQ_ClearFont(KQ_Link *link);
+VANTREL_API int VANTREL_CALL KQ_ClearFont(KQ_Link *link);
 /* Sends the loaded font. 1 when all was sent. */
-VANTREL_API int KQ_SetFont(KQ_Link *link);
+VANTREL_API int VANTREL_CALL KQ_SetFont(KQ_Link *link);
 /* Loads a bitmap file into slot 1..15. 1 when read; 0 for another slot
  * (the file is not opened) or a file that cannot be opened or read. */
-VANTREL_API int KQ_LoadBitmap(int slot, const char *path);
+VANTREL_API int VANTREL_CALL KQ_LoadBitmap(int slot, const char *path);
 /* Asks the scale to clear bitmaps. 1 when both clear lines were sent. */
-VANTREL_API int KQ_ClearBitmap(KQ_Link *link, int n);
+VANTREL_API int VANTREL_CALL KQ_ClearBitmap(KQ_Link *link, int n);
 /* Sends every non-empty bitmap slot in slot order. 1 when all was sent. */
-VANTREL_API int KQ_SetBitmap(KQ_Link *link);
+VANTREL_API int VANTREL_CALL KQ_SetBitmap(KQ_Link *link);
 
 
 /* ---- window variants and progress handler -------------------------------- */
@@ -965,24 +979,24 @@ VANTREL_API int KQ_SetBitmap(KQ_Link *link);
  * for a user. */
 
 /* Sends the staged records of the table to every scale. */
-VANTREL_API int KQ_SetPLU_Window(void *parentWindow, int autoClose);
-VANTREL_API int KQ_SetTC1_Window(void *parentWindow, int autoClose);
-VANTREL_API int KQ_SetTS1_Window(void *parentWindow, int autoClose);
-VANTREL_API int KQ_SetPrintFormat_Window(void *parentWindow, int autoClose);
-VANTREL_API int KQ_SetFont_Window(void *parentWindow, int autoClose);
-VANTREL_API int KQ_SetBitmap_Window(void *parentWindow, int autoClose);
+VANTREL_API int VANTREL_CALL KQ_SetPLU_Window(void *parentWindow, int autoClose);
+VANTREL_API int VANTREL_CALL KQ_SetTC1_Window(void *parentWindow, int autoClose);
+VANTREL_API int VANTREL_CALL KQ_SetTS1_Window(void *parentWindow, int autoClose);
+VANTREL_API int VANTREL_CALL KQ_SetPrintFormat_Window(void *parentWindow, int autoClose);
+VANTREL_API int VANTREL_CALL KQ_SetFont_Window(void *parentWindow, int autoClose);
+VANTREL_API int VANTREL_CALL KQ_SetBitmap_Window(void *parentWindow, int autoClose);
 /* Reads the table from every scale into each link's upload list. tableArg
  * is the n of the table's Get function, written signed here (-1 travels as
  * -1). */
-VANTREL_API int KQ_GetPLU_Window(int tableArg, void *parentWindow, int autoClose);
-VANTREL_API int KQ_GetTC1_Window(int tableArg, void *parentWindow, int autoClose);
-VANTREL_API int KQ_GetTS1_Window(int tableArg, void *parentWindow, int autoClose);
-VANTREL_API int KQ_GetReport_Window(int tableArg, void *parentWindow, int autoClose);
-VANTREL_API int KQ_GetPrintFormat_Window(int tableArg, void *parentWindow, int autoClose);
+VANTREL_API int VANTREL_CALL KQ_GetPLU_Window(int tableArg, void *parentWindow, int autoClose);
+VANTREL_API int VANTREL_CALL KQ_GetTC1_Window(int tableArg, void *parentWindow, int autoClose);
+VANTREL_API int VANTREL_CALL KQ_GetTS1_Window(int tableArg, void *parentWindow, int autoClose);
+VANTREL_API int VANTREL_CALL KQ_GetReport_Window(int tableArg, void *parentWindow, int autoClose);
+VANTREL_API int VANTREL_CALL KQ_GetPrintFormat_Window(int tableArg, void *parentWindow, int autoClose);
 /* Read, then clear on each scale what was read, as KQ_GetTS1_Clear and
  * KQ_GetReport_Clear do. */
-VANTREL_API int KQ_GetTS1_Clear_Window(void *parentWindow, int autoClose);
-VANTREL_API int KQ_GetReport_Clear_Window(void *parentWindow, int autoClose);
+VANTREL_API int VANTREL_CALL KQ_GetTS1_Clear_Window(void *parentWindow, int autoClose);
+VANTREL_API int VANTREL_CALL KQ_GetReport_Clear_Window(void *parentWindow, int autoClose);
 
 /* Progress handler events. Rows count from 0 in device-list order; columns
  * are 0 "Address", 1 "Name", 2 "Progress". */
@@ -992,11 +1006,11 @@ VANTREL_API int KQ_GetReport_Clear_Window(void *parentWindow, int autoClose);
 #define KQ_PROGRESS_FINISHED 3 /* every worker has finished; row and column
                                   -1, text NULL */
 /* text is UTF-8 and valid only during the call. */
-typedef void (*KQ_ProgressHandler)(void *user, int event, int row, int column,
-                                   const char *text);
+typedef void (VANTREL_CALL *KQ_ProgressHandler)(void *user, int event, int row, int column,
+                                                const char *text);
 /* Makes window runs report to handler instead of showing a window; NULL
  * removes it. Returns 1. Set it only while no window run is in progress. */
-VANTREL_API int KQ_SetProgressHandler(KQ_ProgressHandler handler, void *user);
+VANTREL_API int VANTREL_CALL KQ_SetProgressHandler(KQ_ProgressHandler handler, void *user);
 
 /* ---- string mode -------------------------------------------------------- */
 /* Text files of items become PLU records by a template, and a scale's PLU
@@ -1015,25 +1029,25 @@ VANTREL_API int KQ_SetProgressHandler(KQ_ProgressHandler handler, void *user);
  * on two threads at once. */
 
 /* Empties the collected text. 1. */
-VANTREL_API int KQs_String_Init(void);
+VANTREL_API int VANTREL_CALL KQs_String_Init(void);
 /* Converts the file and appends "DWL\tPLU\t", its record lines and
  * "END\tPLU\t" to the collected text. Nothing is sent. 1, -1, -2, -3. */
-VANTREL_API int KQs_String_Add_PLU(const char *path);
+VANTREL_API int VANTREL_CALL KQs_String_Add_PLU(const char *path);
 /* Connects, converts the file into a fresh collected text and sends it
  * whole; nothing is read back. 1, -4, -1, -2, -3. */
-VANTREL_API int KQs_ToScale_Device_PLU(const char *path, const char *address);
+VANTREL_API int VANTREL_CALL KQs_ToScale_Device_PLU(const char *path, const char *address);
 /* Converts the file once, then sends it to every address of listPath (one
  * a line; empty lines and lines beginning with "#" skipped). At the first
  * scale that cannot be reached it returns -4 without trying the rest.
  * 1, -1, -2, -3, -8, -4. reserved is not used. */
-VANTREL_API int KQs_ToScale_Device_List_PLU(const char *path, const char *listPath,
+VANTREL_API int VANTREL_CALL KQs_ToScale_Device_List_PLU(const char *path, const char *listPath,
                                             const char *reserved);
 /* Reads the scale's PLU table (n = 1) and writes one line per record, each
  * ended by CR LF, to outputPath (created or truncated). 1, -6, -1, -2, -7. */
-VANTREL_API int KQs_FromScale_Device_PLU(const char *address, const char *outputPath);
+VANTREL_API int VANTREL_CALL KQs_FromScale_Device_PLU(const char *address, const char *outputPath);
 /* Returns 1 and does nothing else: no connection is made and no file is
  * written. Kept for hosts that call it. */
-VANTREL_API int KQs_FromScale_Device_Report(const char *address, const char *outputPath);
+VANTREL_API int VANTREL_CALL KQs_FromScale_Device_Report(const char *address, const char *outputPath);
 
 /* ---- command-file interface --------------------------------------------- */
 /* Driven by the batch settings file beside the library (libvantrel.ini):
@@ -1048,7 +1062,7 @@ VANTREL_API int KQs_FromScale_Device_Report(const char *address, const char *out
 /* Converts the text file (NULL: TxFile=) and sends the result in one piece
  * to the scale at address (NULL: TCPDevice=). 0 sent; 1 no connection or the
  * send failed; 2 the file cannot be read (nothing is connected then). */
-VANTREL_API int Vantrel_TxDevice(const char *address, const char *file);
+VANTREL_API int VANTREL_CALL Vantrel_TxDevice(const char *address, const char *file);
 /* Shows the device list window ("Device searching..."): connects every scale
  * of list (NULL or empty: TCPList=; "@address@address..."), then, unless
  * UDPSearch= is 0, searches the network for more (query port 33583, local
@@ -1061,17 +1075,17 @@ VANTREL_API int Vantrel_TxDevice(const char *address, const char *file);
  * and ends them with KQ_FreeDevice. 0 after the run, whatever each scale
  * did; 2 the file cannot be read. Shown as the window variants are: with a
  * progress handler or without a display it never waits for a user. */
-VANTREL_API int Vantrel_TxList(const char *list, const char *file);
+VANTREL_API int VANTREL_CALL Vantrel_TxList(const char *list, const char *file);
 /* Sends the converted text to every link of the device list under the
  * progress window ("Download file"), in pieces of 1024 bytes. 0 for an empty
  * device list, else 1. An empty text counts as sent. */
-VANTREL_API int KQ_SetSF_Window(void *parentWindow, int autoClose);
+VANTREL_API int VANTREL_CALL KQ_SetSF_Window(void *parentWindow, int autoClose);
 /* Converts "RW.txt" of the current folder into "RW.RWS" there (CR LF line
  * ends), sending nothing. The arguments are not used. 1 when the output was
  * written. */
-VANTREL_API int StringFormat_Test(const char *reserved1, const char *reserved2);
+VANTREL_API int VANTREL_CALL StringFormat_Test(const char *reserved1, const char *reserved2);
 /* Empties the converted text that KQ_SetSF_Window sends. */
-VANTREL_API void StringFormat_Clear(void);
+VANTREL_API void VANTREL_CALL StringFormat_Clear(void);
 
 #ifdef __cplusplus
 }

@@ -7,25 +7,25 @@ using namespace vantrel;
 
 extern "C" {
 
-VANTREL_API int Vantrel_TxDevice(const char *address, const char *file) {
+VANTREL_API int VANTREL_CALL Vantrel_TxDevice(const char *address, const char *file) {
   return Guarded(1, [&] { return SendCommandFileToDevice(address, file); });
 }
 
-VANTREL_API int Vantrel_TxList(const char *list, const char *file) {
+VANTREL_API int VANTREL_CALL Vantrel_TxList(const char *list, const char *file) {
   return Guarded(1, [&] { return SendCommandFileToList(list, file); });
 }
 
-VANTREL_API int StringFormat_Test(const char *reserved1, const char *reserved2) {
+VANTREL_API int VANTREL_CALL StringFormat_Test(const char *reserved1, const char *reserved2) {
   (void)reserved1;
   (void)reserved2;
   return Guarded(0, [&] { return WriteCommandFileTest(); });
 }
 
-VANTREL_API void StringFormat_Clear(void) {
+VANTREL_API void VANTREL_CALL StringFormat_Clear(void) {
   GuardedVoid([&] { CommandFileText().clear(); });
 }
 
-VANTREL_API int KQ_SetSF_Window(void *parentWindow, int autoClose) {
+VANTREL_API int VANTREL_CALL KQ_SetSF_Window(void *parentWindow, int autoClose) {
   return Guarded(0, [&] { return SendCommandFileWindow(parentWindow, autoClose); });
 }
 

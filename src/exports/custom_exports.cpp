@@ -5,11 +5,11 @@ using namespace vantrel;
 
 extern "C" {
 
-VANTREL_API int KQ_LoadCustom(const char *path) {
+VANTREL_API int VANTREL_CALL KQ_LoadCustom(const char *path) {
   return Guarded(0, [&] { return LoadCustom(path); });
 }
 // Unlike the other flat tables, a null record fails the Init.
-VANTREL_API int KQ_InitCustom(CustomRecord *record) {
+VANTREL_API int VANTREL_CALL KQ_InitCustom(CustomRecord *record) {
   return Guarded(0, [&] {
     if (!record) return 0;
     TableInit(CustomTable(), record);

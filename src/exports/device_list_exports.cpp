@@ -6,24 +6,24 @@ using namespace vantrel;
 
 extern "C" {
 
-VANTREL_API int KQ_AddDevice(KQ_Link *link) {
+VANTREL_API int VANTREL_CALL KQ_AddDevice(KQ_Link *link) {
   return Guarded(0, [&] { return Devices().Add(FromHandle(link)) ? 1 : 0; });
 }
-VANTREL_API int KQ_AddDevice_NoCheck(KQ_Link *link) {
+VANTREL_API int VANTREL_CALL KQ_AddDevice_NoCheck(KQ_Link *link) {
   return Guarded(0, [&] {
     Devices().AddUnchecked(FromHandle(link));
     return 1;
   });
 }
-VANTREL_API int KQ_DeviceCount(void) {
+VANTREL_API int VANTREL_CALL KQ_DeviceCount(void) {
   return Guarded(0, [] { return Devices().Count(); });
 }
-VANTREL_API void KQ_FreeDevice(void) {
+VANTREL_API void VANTREL_CALL KQ_FreeDevice(void) {
   GuardedVoid([] {
     Devices().Free([](CClient &link) { SayGoodbye(link); });
   });
 }
-VANTREL_API int KQ_ResetDevice(void) {
+VANTREL_API int VANTREL_CALL KQ_ResetDevice(void) {
   return Guarded(0, [] {
     Devices().Reset();
     return 1;

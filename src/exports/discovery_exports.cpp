@@ -8,15 +8,15 @@ using namespace vantrel;
 
 extern "C" {
 
-VANTREL_API int KQ_FindDeviceUDP(int queryPort, int localPort, int timeoutMs) {
+VANTREL_API int VANTREL_CALL KQ_FindDeviceUDP(int queryPort, int localPort, int timeoutMs) {
   return Guarded(0, [&] { return FindDevicesUdp(queryPort, localPort, timeoutMs); });
 }
 
-VANTREL_API int KQ_FindFirstDeviceUDP(void) {
+VANTREL_API int VANTREL_CALL KQ_FindFirstDeviceUDP(void) {
   return Guarded(0, [&] { return static_cast<int>(TheDiscoveryList().Rewind()); });
 }
 
-VANTREL_API int KQ_FindNextDeviceUDP(char *buffer, unsigned int maxChars) {
+VANTREL_API int VANTREL_CALL KQ_FindNextDeviceUDP(char *buffer, unsigned int maxChars) {
   return Guarded(0, [&] {
     // Without a buffer there is nowhere to put the text; the cursor stays.
     if (!buffer) return 0;
@@ -27,11 +27,11 @@ VANTREL_API int KQ_FindNextDeviceUDP(char *buffer, unsigned int maxChars) {
   });
 }
 
-VANTREL_API int KQ_FindDeviceTCP(int listenPort) {
+VANTREL_API int VANTREL_CALL KQ_FindDeviceTCP(int listenPort) {
   return Guarded(0, [&] { return StartTcpListening(listenPort); });
 }
 
-VANTREL_API KQ_Link *KQ_FindNextDeviceTCP(int timeoutMs, int reserved1, int bufferSize,
+VANTREL_API KQ_Link *VANTREL_CALL KQ_FindNextDeviceTCP(int timeoutMs, int reserved1, int bufferSize,
                                           int reserved2) {
   (void)reserved1;
   (void)reserved2;
@@ -39,7 +39,7 @@ VANTREL_API KQ_Link *KQ_FindNextDeviceTCP(int timeoutMs, int reserved1, int buff
                             [&] { return ToHandle(AcceptTcpLink(timeoutMs, bufferSize)); });
 }
 
-VANTREL_API int KQ_EndFindDeviceTCP(void) {
+VANTREL_API int VANTREL_CALL KQ_EndFindDeviceTCP(void) {
   return Guarded(-1, [&] { return EndTcpListening(); });
 }
 

@@ -5,7 +5,7 @@ using namespace vantrel;
 
 extern "C" {
 
-VANTREL_API KQ_Link *KQ_OpenFile(const char *answerFile, const char *scriptFile) {
+VANTREL_API KQ_Link *VANTREL_CALL KQ_OpenFile(const char *answerFile, const char *scriptFile) {
   return Guarded<KQ_Link *>(nullptr, [&] {
     return ToHandle(OpenFileLink(answerFile, scriptFile).release());
   });

@@ -10,25 +10,25 @@
 
 // The six transfer members every flat table shares.
 #define VANTREL_FLAT_TRANSFER_EXPORTS(Suffix, Record, table)                                 \
-  VANTREL_API int KQ_Clear##Suffix(KQ_Link *link, int n) {                                   \
+  VANTREL_API int VANTREL_CALL KQ_Clear##Suffix(KQ_Link *link, int n) {                                   \
     return ::vantrel::Guarded(                                                               \
         0, [&] { return ::vantrel::TableClear(table, ::vantrel::FromHandle(link), n); });    \
   }                                                                                          \
-  VANTREL_API int KQ_SetFirst##Suffix(void) {                                                \
+  VANTREL_API int VANTREL_CALL KQ_SetFirst##Suffix(void) {                                                \
     return ::vantrel::Guarded(0, [&] { return ::vantrel::TableSetFirst(table); });           \
   }                                                                                          \
-  VANTREL_API int KQ_SetNext##Suffix(const Record *record) {                                 \
+  VANTREL_API int VANTREL_CALL KQ_SetNext##Suffix(const Record *record) {                                 \
     return ::vantrel::Guarded(0, [&] { return ::vantrel::TableSetNext(table, record); });    \
   }                                                                                          \
-  VANTREL_API int KQ_Set##Suffix(KQ_Link *link) {                                            \
+  VANTREL_API int VANTREL_CALL KQ_Set##Suffix(KQ_Link *link) {                                            \
     return ::vantrel::Guarded(                                                               \
         0, [&] { return ::vantrel::TableSet(table, ::vantrel::FromHandle(link)); });         \
   }                                                                                          \
-  VANTREL_API int KQ_GetFirst##Suffix(KQ_Link *link) {                                       \
+  VANTREL_API int VANTREL_CALL KQ_GetFirst##Suffix(KQ_Link *link) {                                       \
     return ::vantrel::Guarded(                                                               \
         0, [&] { return ::vantrel::TableGetFirst(table, ::vantrel::FromHandle(link)); });    \
   }                                                                                          \
-  VANTREL_API int KQ_GetNext##Suffix(KQ_Link *link, Record *record) {                        \
+  VANTREL_API int VANTREL_CALL KQ_GetNext##Suffix(KQ_Link *link, Record *record) {                        \
     return ::vantrel::Guarded(0, [&] {                                                       \
       return ::vantrel::TableGetNext(table, ::vantrel::FromHandle(link), record);            \
     });                                                                                      \
@@ -36,7 +36,7 @@
 
 // The pattern's upload.
 #define VANTREL_FLAT_GET_EXPORT(Suffix, table)                                               \
-  VANTREL_API int KQ_Get##Suffix(KQ_Link *link, int n) {                                     \
+  VANTREL_API int VANTREL_CALL KQ_Get##Suffix(KQ_Link *link, int n) {                                     \
     return ::vantrel::Guarded(                                                               \
         0, [&] { return ::vantrel::TableGet(table, ::vantrel::FromHandle(link), n); });      \
   }
@@ -44,7 +44,7 @@
 // The seven members every flat table with the pattern's Init shares: a null
 // record is skipped and still counts as done.
 #define VANTREL_FLAT_EXPORTS_BUT_GET(Suffix, Record, table)                                  \
-  VANTREL_API int KQ_Init##Suffix(Record *record) {                                          \
+  VANTREL_API int VANTREL_CALL KQ_Init##Suffix(Record *record) {                                          \
     return ::vantrel::Guarded(0, [&] {                                                       \
       ::vantrel::TableInit(table, record);                                                   \
       return 1;                                                                              \

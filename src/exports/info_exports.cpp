@@ -5,21 +5,21 @@ using namespace vantrel;
 
 extern "C" {
 
-VANTREL_API int KQ_InitInfo(InfoRecord *record) {
+VANTREL_API int VANTREL_CALL KQ_InitInfo(InfoRecord *record) {
   return Guarded(0, [&] {
     if (record) InitInfo(*record);
     return 1;
   });
 }
 
-VANTREL_API int KQ_SetInfo(KQ_Link *link, const InfoRecord *record) {
+VANTREL_API int VANTREL_CALL KQ_SetInfo(KQ_Link *link, const InfoRecord *record) {
   return Guarded(0, [&] {
     CClient *client = UsableLink(link);
     return client && record && SetInfo(*client, *record) ? 1 : 0;
   });
 }
 
-VANTREL_API int KQ_GetInfo(KQ_Link *link, InfoRecord *record) {
+VANTREL_API int VANTREL_CALL KQ_GetInfo(KQ_Link *link, InfoRecord *record) {
   return Guarded(0, [&] {
     CClient *client = UsableLink(link);
     return client && record && GetInfo(*client, *record) ? 1 : 0;

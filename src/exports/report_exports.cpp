@@ -5,26 +5,26 @@ using namespace vantrel;
 
 extern "C" {
 
-VANTREL_API int KQ_InitReport(ReportRecord *record) {
+VANTREL_API int VANTREL_CALL KQ_InitReport(ReportRecord *record) {
   return Guarded(0, [&] {
     if (!record) return 0;
     InitReport(*record);
     return 1;
   });
 }
-VANTREL_API int KQ_ClearReport(KQ_Link *link, int n) {
+VANTREL_API int VANTREL_CALL KQ_ClearReport(KQ_Link *link, int n) {
   return Guarded(0, [&] { return ClearReport(FromHandle(link), n); });
 }
-VANTREL_API int KQ_GetReport(KQ_Link *link, int n) {
+VANTREL_API int VANTREL_CALL KQ_GetReport(KQ_Link *link, int n) {
   return Guarded(0, [&] { return GetReport(FromHandle(link), n); });
 }
-VANTREL_API int KQ_GetReport_Clear(KQ_Link *link) {
+VANTREL_API int VANTREL_CALL KQ_GetReport_Clear(KQ_Link *link) {
   return Guarded(0, [&] { return GetReportClear(FromHandle(link)); });
 }
-VANTREL_API int KQ_GetFirstReport(KQ_Link *link) {
+VANTREL_API int VANTREL_CALL KQ_GetFirstReport(KQ_Link *link) {
   return Guarded(0, [&] { return GetFirstReport(FromHandle(link)); });
 }
-VANTREL_API int KQ_GetNextReport(KQ_Link *link, ReportRecord *record) {
+VANTREL_API int VANTREL_CALL KQ_GetNextReport(KQ_Link *link, ReportRecord *record) {
   return Guarded(0, [&] { return record ? GetNextReport(FromHandle(link), *record) : 0; });
 }
 

@@ -16,7 +16,7 @@ extern "C" {
 
 // Driver queue sizes have no counterpart in termios: they are accepted and
 // not used.
-VANTREL_API KQ_Link *KQ_OpenSerialPort(int port, int baudRate, int stopBits, int parity,
+VANTREL_API KQ_Link *VANTREL_CALL KQ_OpenSerialPort(int port, int baudRate, int stopBits, int parity,
                                        int byteSize, int readTimeoutMs, int writeTimeoutMs,
                                        int /*inQueueSize*/, int /*outQueueSize*/) {
   return Guarded<KQ_Link *>(nullptr, [&] {
@@ -26,7 +26,7 @@ VANTREL_API KQ_Link *KQ_OpenSerialPort(int port, int baudRate, int stopBits, int
   });
 }
 
-VANTREL_API KQ_Link *KQ_OpenSerialDevice(const char *path, int baudRate, int stopBits,
+VANTREL_API KQ_Link *VANTREL_CALL KQ_OpenSerialDevice(const char *path, int baudRate, int stopBits,
                                          int parity, int byteSize, int readTimeoutMs,
                                          int writeTimeoutMs, int /*inQueueSize*/,
                                          int /*outQueueSize*/) {

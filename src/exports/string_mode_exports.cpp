@@ -8,31 +8,31 @@ using namespace vantrel;
 // path returns.
 extern "C" {
 
-VANTREL_API int KQs_String_Init(void) {
+VANTREL_API int VANTREL_CALL KQs_String_Init(void) {
   return Guarded(0, [] {
     CollectedText().clear();
     return 1;
   });
 }
 
-VANTREL_API int KQs_String_Add_PLU(const char *path) {
+VANTREL_API int VANTREL_CALL KQs_String_Add_PLU(const char *path) {
   return Guarded(0, [&] { return ConvertFile(path, CollectedText()); });
 }
 
-VANTREL_API int KQs_ToScale_Device_PLU(const char *path, const char *address) {
+VANTREL_API int VANTREL_CALL KQs_ToScale_Device_PLU(const char *path, const char *address) {
   return Guarded(0, [&] { return StringModeToScale(path, address); });
 }
 
-VANTREL_API int KQs_ToScale_Device_List_PLU(const char *path, const char *listPath,
+VANTREL_API int VANTREL_CALL KQs_ToScale_Device_List_PLU(const char *path, const char *listPath,
                                             const char * /*reserved*/) {
   return Guarded(0, [&] { return StringModeToScaleList(path, listPath); });
 }
 
-VANTREL_API int KQs_FromScale_Device_PLU(const char *address, const char *outputPath) {
+VANTREL_API int VANTREL_CALL KQs_FromScale_Device_PLU(const char *address, const char *outputPath) {
   return Guarded(0, [&] { return StringModeFromScale(address, outputPath); });
 }
 
-VANTREL_API int KQs_FromScale_Device_Report(const char * /*address*/,
+VANTREL_API int VANTREL_CALL KQs_FromScale_Device_Report(const char * /*address*/,
                                             const char * /*outputPath*/) {
   return 1;
 }

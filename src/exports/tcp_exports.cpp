@@ -31,18 +31,18 @@ int CopyName(const std::string &text, char *buffer, unsigned int maxChars) {
 
 extern "C" {
 
-VANTREL_API KQ_Link *KQ_Connect(const char *address, int connectTimeoutMs, int ioTimeoutMs,
+VANTREL_API KQ_Link *VANTREL_CALL KQ_Connect(const char *address, int connectTimeoutMs, int ioTimeoutMs,
                                 int /*reserved1*/, int bufferSize, int /*reserved2*/) {
   return Open(address, connectTimeoutMs, ioTimeoutMs, bufferSize, ConnectCheck::Required);
 }
 
-VANTREL_API KQ_Link *KQ_Connect_NoCheck(const char *address, int connectTimeoutMs,
+VANTREL_API KQ_Link *VANTREL_CALL KQ_Connect_NoCheck(const char *address, int connectTimeoutMs,
                                         int ioTimeoutMs, int /*reserved1*/, int bufferSize,
                                         int /*reserved2*/) {
   return Open(address, connectTimeoutMs, ioTimeoutMs, bufferSize, ConnectCheck::NoCheck);
 }
 
-VANTREL_API void KQ_Close(KQ_Link *link) {
+VANTREL_API void VANTREL_CALL KQ_Close(KQ_Link *link) {
   GuardedVoid([&] {
     CClient *client = FromHandle(link);
     if (!client) return;
@@ -53,32 +53,32 @@ VANTREL_API void KQ_Close(KQ_Link *link) {
   });
 }
 
-VANTREL_API int KQ_IsConnected(KQ_Link *link) {
+VANTREL_API int VANTREL_CALL KQ_IsConnected(KQ_Link *link) {
   return Guarded(0, [&] { return UsableLink(link) ? 1 : 0; });
 }
 
-VANTREL_API int KQ_GetPeerName(KQ_Link *link, char *buffer, unsigned int maxChars) {
+VANTREL_API int VANTREL_CALL KQ_GetPeerName(KQ_Link *link, char *buffer, unsigned int maxChars) {
   return Guarded(0, [&] {
     CTcpClient *tcp = TcpLink(link);
     return tcp ? CopyName(tcp->PeerName(), buffer, maxChars) : 0;
   });
 }
 
-VANTREL_API int KQ_GetSockName(KQ_Link *link, char *buffer, unsigned int maxChars) {
+VANTREL_API int VANTREL_CALL KQ_GetSockName(KQ_Link *link, char *buffer, unsigned int maxChars) {
   return Guarded(0, [&] {
     CTcpClient *tcp = TcpLink(link);
     return tcp ? CopyName(tcp->SockName(), buffer, maxChars) : 0;
   });
 }
 
-VANTREL_API int KQ_GetTargetName(KQ_Link *link, char *buffer, unsigned int maxChars) {
+VANTREL_API int VANTREL_CALL KQ_GetTargetName(KQ_Link *link, char *buffer, unsigned int maxChars) {
   return Guarded(0, [&] {
     CTcpClient *tcp = TcpLink(link);
     return tcp ? CopyName(tcp->TargetName(), buffer, maxChars) : 0;
   });
 }
 
-VANTREL_API int KQ_SetConnectType(KQ_Link *link, int type) {
+VANTREL_API int VANTREL_CALL KQ_SetConnectType(KQ_Link *link, int type) {
   return Guarded(0, [&] {
     CClient *client = FromHandle(link);
     if (!client) return 0;
@@ -87,7 +87,7 @@ VANTREL_API int KQ_SetConnectType(KQ_Link *link, int type) {
   });
 }
 
-VANTREL_API int KQ_GetLastError(void) {
+VANTREL_API int VANTREL_CALL KQ_GetLastError(void) {
   return Guarded(0, [] { return platform::LastSocketError(); });
 }
 

@@ -45,49 +45,49 @@ int RunUpload(int titleSlot, TableAccess table, int32_t n, void *parentWindow, i
 
 extern "C" {
 
-VANTREL_API int KQ_SetPLU_Window(void *parentWindow, int autoClose) {
+VANTREL_API int VANTREL_CALL KQ_SetPLU_Window(void *parentWindow, int autoClose) {
   return RunSend(kStrDownloadPlu, PluTable, parentWindow, autoClose);
 }
-VANTREL_API int KQ_GetPLU_Window(int tableArg, void *parentWindow, int autoClose) {
+VANTREL_API int VANTREL_CALL KQ_GetPLU_Window(int tableArg, void *parentWindow, int autoClose) {
   return RunUpload(kStrUploadPlu, PluTable, tableArg, parentWindow, autoClose);
 }
-VANTREL_API int KQ_SetTC1_Window(void *parentWindow, int autoClose) {
+VANTREL_API int VANTREL_CALL KQ_SetTC1_Window(void *parentWindow, int autoClose) {
   return RunSend(kStrDownloadTc1, Tc1Table, parentWindow, autoClose);
 }
-VANTREL_API int KQ_GetTC1_Window(int tableArg, void *parentWindow, int autoClose) {
+VANTREL_API int VANTREL_CALL KQ_GetTC1_Window(int tableArg, void *parentWindow, int autoClose) {
   return RunUpload(kStrUploadTc1, Tc1Table, tableArg, parentWindow, autoClose);
 }
 // The TS1 windows carry the TC1 titles.
-VANTREL_API int KQ_SetTS1_Window(void *parentWindow, int autoClose) {
+VANTREL_API int VANTREL_CALL KQ_SetTS1_Window(void *parentWindow, int autoClose) {
   return RunSend(kStrDownloadTc1, Ts1Table, parentWindow, autoClose);
 }
-VANTREL_API int KQ_GetTS1_Window(int tableArg, void *parentWindow, int autoClose) {
+VANTREL_API int VANTREL_CALL KQ_GetTS1_Window(int tableArg, void *parentWindow, int autoClose) {
   return Run(kStrUploadTc1, Ts1UploadWorker, tableArg, parentWindow, autoClose);
 }
-VANTREL_API int KQ_GetTS1_Clear_Window(void *parentWindow, int autoClose) {
+VANTREL_API int VANTREL_CALL KQ_GetTS1_Clear_Window(void *parentWindow, int autoClose) {
   return Run(kStrUploadTc1, Ts1UploadClearWorker, 0, parentWindow, autoClose);
 }
-VANTREL_API int KQ_GetReport_Window(int tableArg, void *parentWindow, int autoClose) {
+VANTREL_API int VANTREL_CALL KQ_GetReport_Window(int tableArg, void *parentWindow, int autoClose) {
   return Run(kStrUploadReport, ReportUploadTaskWorker, tableArg, parentWindow, autoClose);
 }
-VANTREL_API int KQ_GetReport_Clear_Window(void *parentWindow, int autoClose) {
+VANTREL_API int VANTREL_CALL KQ_GetReport_Clear_Window(void *parentWindow, int autoClose) {
   return Run(kStrUploadReport, ReportUploadClearTaskWorker, 1, parentWindow, autoClose);
 }
-VANTREL_API int KQ_SetPrintFormat_Window(void *parentWindow, int autoClose) {
+VANTREL_API int VANTREL_CALL KQ_SetPrintFormat_Window(void *parentWindow, int autoClose) {
   return Run(kStrDownloadPrintFormat, PrintFormatSendTaskWorker, 0, parentWindow, autoClose);
 }
-VANTREL_API int KQ_GetPrintFormat_Window(int tableArg, void *parentWindow, int autoClose) {
+VANTREL_API int VANTREL_CALL KQ_GetPrintFormat_Window(int tableArg, void *parentWindow, int autoClose) {
   return Run(kStrUploadPrintFormat, PrintFormatUploadTaskWorker, tableArg, parentWindow,
              autoClose);
 }
-VANTREL_API int KQ_SetFont_Window(void *parentWindow, int autoClose) {
+VANTREL_API int VANTREL_CALL KQ_SetFont_Window(void *parentWindow, int autoClose) {
   return Run(kStrDownloadFont, FontSendTaskWorker, 0, parentWindow, autoClose);
 }
-VANTREL_API int KQ_SetBitmap_Window(void *parentWindow, int autoClose) {
+VANTREL_API int VANTREL_CALL KQ_SetBitmap_Window(void *parentWindow, int autoClose) {
   return Run(kStrDownloadBitmap, BitmapSendTaskWorker, 0, parentWindow, autoClose);
 }
 
-VANTREL_API int KQ_SetProgressHandler(KQ_ProgressHandler handler, void *user) {
+VANTREL_API int VANTREL_CALL KQ_SetProgressHandler(KQ_ProgressHandler handler, void *user) {
   return Guarded(0, [&] {
     SetProgressHandler(handler, user);
     return 1;

@@ -13,15 +13,15 @@
 
 #include <vantrel/vantrel.h>
 
-typedef int (*SetHandlerFn)(KQ_ProgressHandler, void *);
-typedef int (*AddFn)(KQ_Link *);
-typedef int (*SetWindowFn)(void *, int);
-typedef int (*GetWindowFn)(int, void *, int);
-typedef void (*FreeFn)(void);
-typedef int (*AddPluFn)(const char *);
-typedef int (*TxDeviceFn)(const char *, const char *);
+typedef int (VANTREL_CALL *SetHandlerFn)(KQ_ProgressHandler, void *);
+typedef int (VANTREL_CALL *AddFn)(KQ_Link *);
+typedef int (VANTREL_CALL *SetWindowFn)(void *, int);
+typedef int (VANTREL_CALL *GetWindowFn)(int, void *, int);
+typedef void (VANTREL_CALL *FreeFn)(void);
+typedef int (VANTREL_CALL *AddPluFn)(const char *);
+typedef int (VANTREL_CALL *TxDeviceFn)(const char *, const char *);
 
-static void OnProgress(void *user, int event, int row, int column, const char *text) {
+static void VANTREL_CALL OnProgress(void *user, int event, int row, int column, const char *text) {
     (void)user;
     (void)row;
     (void)column;

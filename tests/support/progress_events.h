@@ -15,7 +15,7 @@ struct ProgressEvents {
   std::vector<std::string> Column(int row, int column) const;
   std::vector<std::string> OfRow(int row) const;
 
-  static void Record(void *user, int event, int row, int column, const char *text);
+  static void VANTREL_CALL Record(void *user, int event, int row, int column, const char *text);
   // Installs Record with this object; the destructor removes it.
   void Install() { KQ_SetProgressHandler(&ProgressEvents::Record, this); }
   ~ProgressEvents() { KQ_SetProgressHandler(nullptr, nullptr); }
