@@ -23,7 +23,7 @@ const CommandFileSteps &CommandFileEngineSteps() {
 }
 
 void ConvertIntoCommandFileText(const BatchSettings &settings, const std::string &path) {
-  std::string &text = CommandFileText();
+  std::string &text = TheCommandFileText();
   text.clear();
   ConvertCommandFile(settings.txFormat, path, CommandFileEngineSteps(), text);
 }

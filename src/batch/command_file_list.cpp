@@ -6,11 +6,11 @@
 #include "batch/command_file_engine.h"
 #include "batch/command_file_send.h"
 #include "links/device_list.h"
+#include "tables/clock.h"
 #include "ui/device_search_dialog.h"
 #include "ui/interface_strings.h"
 #include "ui/link_row_label.h"
 #include "ui/window_run.h"
-#include "vantrel/vantrel.h"
 
 namespace vantrel {
 
@@ -20,10 +20,10 @@ int SendCommandFileToList(const char *list, const char *file) {
   std::string path = file && *file ? file : settings.txFile;
   if (!CommandFileReadable(path)) return 2;
   RunDeviceSearchWindow(targets, settings.udpSearch, settings.autoClose, nullptr);
-  if (Devices().Count() == 0) return 0;
+  if (TheDeviceList().Count() == 0) return 0;
   ConvertIntoCommandFileText(settings, path);
   SendCommandFileWindow(nullptr, settings.autoClose);
-  KQ_FreeDevice();
+  CloseDeviceList();
   return 0;
 }
 

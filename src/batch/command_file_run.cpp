@@ -5,8 +5,8 @@
 
 #include "batch/command_file_engine.h"
 #include "batch/command_file_text.h"
-#include "links/connect.h"
-#include "vantrel/vantrel.h"
+#include "tables/clock.h"
+#include "tables/connect.h"
 
 namespace vantrel {
 
@@ -28,9 +28,8 @@ int SendCommandFileToDevice(const char *address, const char *file) {
       OpenTcpLink(target.c_str(), TcpSettings{}, ConnectCheck::Required);
   if (!link) return 1;
   ConvertIntoCommandFileText(settings, path);
-  bool sent = link->SendLine(CommandFileText());
-  // Ends the link as KQ_Close does, with its clock reading.
-  KQ_Close(ToHandle(link.release()));
+  bool sent = link->SendLine(TheCommandFileText());
+  CloseLink(link.release());
   return sent ? 0 : 1;
 }
 
@@ -40,7 +39,7 @@ int WriteCommandFileTest() {
   std::ofstream out(kTestOutput, std::ios::binary | std::ios::trunc);
   if (!out) return 0;
   // Written as a text file: every LF becomes CR LF on disk.
-  for (char c : CommandFileText()) {
+  for (char c : TheCommandFileText()) {
     if (c == '\n') out.put('\r');
     out.put(c);
   }

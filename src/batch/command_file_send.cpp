@@ -21,7 +21,7 @@ int CommandFileSendWorker(TransferTask &task) {
   CClient *link = task.link;
   if (!link || !link->IsOpen()) return 0;
   // Every worker reads the one text; nothing changes it while they run.
-  std::string_view text = CommandFileText();
+  std::string_view text = TheCommandFileText();
   if (text.empty()) return 1;
   task.total = CountOf(text.size());
   for (std::size_t sent = 0; sent < text.size();) {

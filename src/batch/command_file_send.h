@@ -2,7 +2,7 @@
 // pieces of 1024 bytes, reporting the bytes sent after each piece.
 #pragma once
 
-#include "ui/transfer_task.h"
+#include "run/transfer_task.h"
 
 namespace vantrel {
 

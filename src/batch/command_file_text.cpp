@@ -2,7 +2,7 @@
 
 namespace vantrel {
 
-std::string &CommandFileText() {
+std::string &TheCommandFileText() {
   static std::string text;
   return text;
 }

@@ -7,6 +7,6 @@
 
 namespace vantrel {
 
-std::string &CommandFileText();
+std::string &TheCommandFileText();
 
 }  // namespace vantrel

@@ -80,4 +80,19 @@ BatchSettings ReadBatchSettings(const std::string &path) {
 
 BatchSettings ReadBatchSettings() { return ReadBatchSettings(BatchSettingsPath()); }
 
+namespace {
+
+std::string &TheBatchSettingsPath() {
+  static std::string path;
+  return path;
+}
+
+}  // namespace
+
+void LoadBatchSettingsPath(std::string_view libraryPath) {
+  TheBatchSettingsPath() = libraryPath.empty() ? std::string() : SiblingPath(libraryPath, ".ini");
+}
+
+const std::string &BatchSettingsPath() { return TheBatchSettingsPath(); }
+
 }  // namespace vantrel

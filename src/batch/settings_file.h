@@ -31,4 +31,10 @@ BatchSettings ReadBatchSettings(const std::string &path);
 // The same for the settings file beside the library.
 BatchSettings ReadBatchSettings();
 
+// The settings file beside the library at libraryPath (".ini" in place of
+// the ".so" suffix); empty for an empty path. Set once at load; tests set
+// it directly.
+void LoadBatchSettingsPath(std::string_view libraryPath);
+const std::string &BatchSettingsPath();
+
 }  // namespace vantrel

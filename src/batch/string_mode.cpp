@@ -18,7 +18,7 @@ constexpr std::string_view kTemplateMark = "FILE_PLU";
 
 }  // namespace
 
-std::string &CollectedText() {
+std::string &TheStringModeText() {
   static std::string text;
   return text;
 }

@@ -30,7 +30,7 @@ inline constexpr std::size_t kListLineChars = 127;
 
 // The process-wide collected text: "DWL\tPLU\t", the record lines of every
 // conversion since it was last emptied, "END\tPLU\t" after each.
-std::string &CollectedText();
+std::string &TheStringModeText();
 
 // The text after "FILE_PLU" of the first interface string, up to the
 // interface string count, that begins with it. False when none does.

@@ -7,6 +7,8 @@
 #include "batch/string_mode.h"
 #include "batch/text_lines.h"
 #include "platform/clock.h"
+#include "tables/clock.h"
+#include "tables/connect.h"
 #include "tables/plu.h"
 
 namespace vantrel {
@@ -22,18 +24,17 @@ constexpr int kBufferSize = 1024;
 StringModeLink::StringModeLink(const char *address) {
   platform::SleepMs(10);
   for (int attempt = 0; attempt < kAttempts && !link_; ++attempt) {
-    link_ = KQ_Connect(address, kTimeoutMs, kTimeoutMs, kTimeoutMs, kBufferSize, kBufferSize);
+    link_ = OpenTcpLink(address, TcpSettings{kTimeoutMs, kTimeoutMs, kBufferSize},
+                        ConnectCheck::Required);
   }
 }
 
-StringModeLink::~StringModeLink() {
-  if (link_) KQ_Close(link_);
-}
+StringModeLink::~StringModeLink() { CloseLink(link_.release()); }
 
 int StringModeToScale(const char *path, const char *address) {
   StringModeLink link(address);
   if (!link.Get()) return kNoConnection;
-  std::string &text = CollectedText();
+  std::string &text = TheStringModeText();
   text.clear();
   int converted = ConvertFile(path, text);
   if (converted != kStringOk) return converted;
@@ -43,7 +44,7 @@ int StringModeToScale(const char *path, const char *address) {
 }
 
 int StringModeToScaleList(const char *path, const char *listPath) {
-  std::string &text = CollectedText();
+  std::string &text = TheStringModeText();
   text.clear();
   int converted = ConvertFile(path, text);
   if (converted != kStringOk) return converted;
@@ -61,7 +62,7 @@ int StringModeToScaleList(const char *path, const char *listPath) {
 int StringModeFromScale(const char *address, const char *outputPath) {
   StringModeLink link(address);
   if (!link.Get()) return kNoConnectionFromScale;
-  CollectedText().clear();
+  TheStringModeText().clear();
   StepList steps;
   int loaded = LoadStringModeSteps(steps);
   if (loaded != kStringOk) return loaded;

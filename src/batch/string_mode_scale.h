@@ -2,13 +2,15 @@
 // with fixed values and five attempts, and closes its link on every path.
 #pragma once
 
-#include "protocol/client.h"
+#include <memory>
+
+#include "links/tcp_client.h"
 
 namespace vantrel {
 
 // A link opened the string mode's way: 10 ms, then up to five connection
 // attempts (3000 ms to connect, 3000 ms per read or write, 1024-byte
-// buffer). Closed with KQ_Close, clock reading included, when it goes.
+// buffer). Closed with its clock reading when it goes.
 class StringModeLink {
  public:
   explicit StringModeLink(const char *address);
@@ -16,10 +18,10 @@ class StringModeLink {
   StringModeLink(const StringModeLink &) = delete;
   StringModeLink &operator=(const StringModeLink &) = delete;
 
-  CClient *Get() const { return FromHandle(link_); }
+  CClient *Get() const { return link_.get(); }
 
  private:
-  KQ_Link *link_ = nullptr;
+  std::unique_ptr<CTcpClient> link_;
 };
 
 // Converts the file and hands the whole text to the scale in one send.

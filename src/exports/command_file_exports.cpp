@@ -22,7 +22,7 @@ VANTREL_API int VANTREL_CALL StringFormat_Test(const char *reserved1, const char
 }
 
 VANTREL_API void VANTREL_CALL StringFormat_Clear(void) {
-  GuardedVoid([&] { CommandFileText().clear(); });
+  GuardedVoid([&] { TheCommandFileText().clear(); });
 }
 
 VANTREL_API int VANTREL_CALL KQ_SetSF_Window(void *parentWindow, int autoClose) {

@@ -1,31 +1,29 @@
-#include "exports/goodbye.h"
 #include "exports/guard.h"
 #include "links/device_list.h"
+#include "tables/clock.h"
 
 using namespace vantrel;
 
 extern "C" {
 
 VANTREL_API int VANTREL_CALL KQ_AddDevice(KQ_Link *link) {
-  return Guarded(0, [&] { return Devices().Add(FromHandle(link)) ? 1 : 0; });
+  return Guarded(0, [&] { return TheDeviceList().Add(FromHandle(link)) ? 1 : 0; });
 }
 VANTREL_API int VANTREL_CALL KQ_AddDevice_NoCheck(KQ_Link *link) {
   return Guarded(0, [&] {
-    Devices().AddUnchecked(FromHandle(link));
+    TheDeviceList().AddUnchecked(FromHandle(link));
     return 1;
   });
 }
 VANTREL_API int VANTREL_CALL KQ_DeviceCount(void) {
-  return Guarded(0, [] { return Devices().Count(); });
+  return Guarded(0, [] { return TheDeviceList().Count(); });
 }
 VANTREL_API void VANTREL_CALL KQ_FreeDevice(void) {
-  GuardedVoid([] {
-    Devices().Free([](CClient &link) { SayGoodbye(link); });
-  });
+  GuardedVoid([] { CloseDeviceList(); });
 }
 VANTREL_API int VANTREL_CALL KQ_ResetDevice(void) {
   return Guarded(0, [] {
-    Devices().Reset();
+    TheDeviceList().Reset();
     return 1;
   });
 }

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "protocol/client.h"
+#include "exports/handle.h"
 
 namespace vantrel {
 

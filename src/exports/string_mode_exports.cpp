@@ -10,13 +10,13 @@ extern "C" {
 
 VANTREL_API int VANTREL_CALL KQs_String_Init(void) {
   return Guarded(0, [] {
-    CollectedText().clear();
+    TheStringModeText().clear();
     return 1;
   });
 }
 
 VANTREL_API int VANTREL_CALL KQs_String_Add_PLU(const char *path) {
-  return Guarded(0, [&] { return ConvertFile(path, CollectedText()); });
+  return Guarded(0, [&] { return ConvertFile(path, TheStringModeText()); });
 }
 
 VANTREL_API int VANTREL_CALL KQs_ToScale_Device_PLU(const char *path, const char *address) {

@@ -1,9 +1,9 @@
 #include <string>
 
-#include "exports/goodbye.h"
 #include "exports/guard.h"
 #include "exports/text_out.h"
-#include "links/connect.h"
+#include "tables/clock.h"
+#include "tables/connect.h"
 #include "platform/socket.h"
 
 using namespace vantrel;
@@ -44,12 +44,7 @@ VANTREL_API KQ_Link *VANTREL_CALL KQ_Connect_NoCheck(const char *address, int co
 
 VANTREL_API void VANTREL_CALL KQ_Close(KQ_Link *link) {
   GuardedVoid([&] {
-    CClient *client = FromHandle(link);
-    if (!client) return;
-    // The link goes whatever the closing exchange does: the host cannot
-    // close it a second time.
-    SayGoodbye(*client);
-    delete client;
+    CloseLink(FromHandle(link));
   });
 }
 

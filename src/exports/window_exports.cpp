@@ -5,7 +5,7 @@
 #include "ui/interface_strings.h"
 #include "ui/link_row_label.h"
 #include "ui/progress_handler.h"
-#include "ui/transfer_workers.h"
+#include "run/transfer_workers.h"
 #include "ui/window_run.h"
 
 using namespace vantrel;

@@ -27,7 +27,7 @@ void DeviceList::Free(const std::function<void(CClient &link)> &beforeDestroy) {
   }
 }
 
-DeviceList &Devices() {
+DeviceList &TheDeviceList() {
   // At unload only the list's own storage goes; the links it still names
   // are left alone.
   static DeviceList list;

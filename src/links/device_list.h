@@ -27,6 +27,6 @@ class DeviceList {
   std::vector<CClient *> entries_;
 };
 
-DeviceList &Devices();
+DeviceList &TheDeviceList();
 
 }  // namespace vantrel

@@ -8,7 +8,7 @@ namespace vantrel {
 
 namespace {
 
-TraceSink &Sink() {
+TraceSink &TheFlowTraceSink() {
   static TraceSink sink;
   return sink;
 }
@@ -18,8 +18,8 @@ void Emit(const char *format, Args... args) {
   char buf[256];
   int n = std::snprintf(buf, sizeof buf, format, args...);
   if (n < 0) return;
-  if (Sink()) {
-    Sink()(std::string(buf));
+  if (TheFlowTraceSink()) {
+    TheFlowTraceSink()(std::string(buf));
   } else {
     std::fputs(buf, stdout);
   }
@@ -29,7 +29,7 @@ int AsInt(std::size_t v) { return static_cast<int>(v); }
 
 }  // namespace
 
-void SetFlowTraceSink(TraceSink sink) { Sink() = std::move(sink); }
+void SetFlowTraceSink(TraceSink sink) { TheFlowTraceSink() = std::move(sink); }
 
 // A text of several lines (the batch front-ends send those) is secret when
 // any of its lines is a password line.

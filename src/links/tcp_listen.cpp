@@ -10,7 +10,7 @@ namespace vantrel {
 
 namespace {
 
-platform::Socket &ListeningSocket() {
+platform::Socket &TheListeningSocket() {
   static platform::Socket socket;
   return socket;
 }
@@ -21,7 +21,7 @@ constexpr int kLargestBacklog = std::numeric_limits<int>::max();
 }  // namespace
 
 int StartTcpListening(int32_t listenPort) {
-  platform::Socket &listening = ListeningSocket();
+  platform::Socket &listening = TheListeningSocket();
   // A second start would otherwise lose the first socket without closing it.
   listening.Close();
   listening = platform::Socket::ListenTcp({0, static_cast<uint16_t>(listenPort)}, kLargestBacklog);
@@ -29,7 +29,7 @@ int StartTcpListening(int32_t listenPort) {
 }
 
 CClient *AcceptTcpLink(int32_t timeoutMs, int32_t bufferSize) {
-  platform::Socket &listening = ListeningSocket();
+  platform::Socket &listening = TheListeningSocket();
   if (!listening.Valid()) return nullptr;
   platform::Socket accepted = listening.Accept(timeoutMs > 0 ? timeoutMs : 0);
   if (!accepted.Valid()) return nullptr;
@@ -37,7 +37,7 @@ CClient *AcceptTcpLink(int32_t timeoutMs, int32_t bufferSize) {
 }
 
 int EndTcpListening() {
-  platform::Socket &listening = ListeningSocket();
+  platform::Socket &listening = TheListeningSocket();
   if (!listening.Valid()) return -1;
   listening.Close();
   return 0;

@@ -12,7 +12,7 @@ struct RuntimeSlot {
   std::shared_ptr<const UsbRuntime> bound;
 };
 
-RuntimeSlot &Slot() {
+RuntimeSlot &TheUsbRuntime() {
   static RuntimeSlot slot;
   return slot;
 }
@@ -50,14 +50,14 @@ bool UsbRuntime::CanOpenDevices() const {
 }
 
 std::shared_ptr<const UsbRuntime> BindUsbRuntime() {
-  RuntimeSlot &slot = Slot();
+  RuntimeSlot &slot = TheUsbRuntime();
   std::lock_guard lock(slot.mutex);
   if (!slot.bound) slot.bound = Load(slot.name);
   return slot.bound;
 }
 
 void RebindUsbRuntimeForTesting(const std::string &name) {
-  RuntimeSlot &slot = Slot();
+  RuntimeSlot &slot = TheUsbRuntime();
   std::lock_guard lock(slot.mutex);
   slot.name = name;
   slot.bound.reset();

@@ -53,15 +53,7 @@ class CClient {
   UploadLists uploads;
 };
 
-// The host's opaque handle is the link object's address.
-inline CClient *FromHandle(KQ_Link *link) { return reinterpret_cast<CClient *>(link); }
-inline KQ_Link *ToHandle(CClient *link) { return reinterpret_cast<KQ_Link *>(link); }
-
 // A link that table functions may use: not null and open.
 inline bool Usable(CClient *link) { return link && link->IsOpen(); }
-inline CClient *UsableLink(KQ_Link *handle) {
-  CClient *link = FromHandle(handle);
-  return Usable(link) ? link : nullptr;
-}
 
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "links/device_list.h"
 #include "platform/clock.h"
 #include "protocol/codec.h"
 #include "protocol/transfer.h"
@@ -48,6 +49,28 @@ bool GetTime(CClient &link, TimeRecord &time) {
   InitTime(time);
   return ReceiveUpload(link,
                        [&](const std::vector<std::string_view> &f) { TakeTimeLine(time, f); });
+}
+
+void SayGoodbye(CClient &link) noexcept {
+  try {
+    if (!link.IsOpen()) return;
+    TimeRecord scratch{};
+    GetTime(link, scratch);
+  } catch (...) {
+  }
+}
+
+void CloseLink(CClient *link) noexcept {
+  if (!link) return;
+  SayGoodbye(*link);
+  delete link;
+}
+
+void CloseDeviceList() noexcept {
+  try {
+    TheDeviceList().Free([](CClient &link) { SayGoodbye(link); });
+  } catch (...) {
+  }
 }
 
 }  // namespace vantrel

@@ -57,7 +57,7 @@ bool ReadLine(std::istream &in, std::string &line) {
 
 // The one definition of the process, replaced in place by each load so that
 // the table's reference to it stays valid.
-TableSchema &MutableCustomSchema() {
+TableSchema &TheCustomSchema() {
   static TableSchema schema{"", sizeof(CustomRecord), {}};
   return schema;
 }
@@ -85,7 +85,7 @@ bool ReadCustomDefinition(std::istream &in, TableSchema &schema) {
   return true;
 }
 
-const TableSchema &CustomSchema() { return MutableCustomSchema(); }
+const TableSchema &CustomSchema() { return TheCustomSchema(); }
 
 const FlatTable &CustomTable() {
   return FlatTableOf<&UploadLists::custom>(CustomSchema());
@@ -95,7 +95,7 @@ int LoadCustom(const char *path) {
   if (!path) return 0;
   std::ifstream in(path);
   if (!in.is_open()) return 0;
-  return ReadCustomDefinition(in, MutableCustomSchema()) ? 1 : 0;
+  return ReadCustomDefinition(in, TheCustomSchema()) ? 1 : 0;
 }
 
 }  // namespace vantrel

@@ -66,7 +66,7 @@ std::string NibbleText(std::string_view bytes) {
   return text;
 }
 
-FontBitmapStore &FontBitmaps() {
+FontBitmapStore &TheFontBitmaps() {
   static FontBitmapStore store;
   return store;
 }
@@ -99,20 +99,20 @@ bool DownloadBitmaps(CClient &link, const FontBitmapStore &store, TransferObserv
 
 int FontDownloadWorker(CClient *link, TransferObserver *observer) {
   if (!Usable(link)) return 0;
-  return DownloadFont(*link, FontBitmaps(), observer) ? 1 : 0;
+  return DownloadFont(*link, TheFontBitmaps(), observer) ? 1 : 0;
 }
 
 int BitmapDownloadWorker(CClient *link, TransferObserver *observer) {
   if (!Usable(link)) return 0;
-  return DownloadBitmaps(*link, FontBitmaps(), observer) ? 1 : 0;
+  return DownloadBitmaps(*link, TheFontBitmaps(), observer) ? 1 : 0;
 }
 
-int LoadFont(const char *path) { return LoadInto(FontBitmaps().font, path); }
+int LoadFont(const char *path) { return LoadInto(TheFontBitmaps().font, path); }
 
 int LoadBitmap(int32_t slot, const char *path) {
   // Checked before the file is touched.
   if (slot < 1 || slot > kBitmapSlots) return 0;
-  return LoadInto(FontBitmaps().bitmaps[static_cast<std::size_t>(slot - 1)], path);
+  return LoadInto(TheFontBitmaps().bitmaps[static_cast<std::size_t>(slot - 1)], path);
 }
 
 int ClearFont(CClient *link) {

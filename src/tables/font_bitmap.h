@@ -24,7 +24,7 @@ struct FontBitmapStore {
   std::string font;
   std::array<std::string, kBitmapSlots> bitmaps;  // slot k at index k - 1
 };
-FontBitmapStore &FontBitmaps();
+FontBitmapStore &TheFontBitmaps();
 
 // The downloads. Font: Started(characters) before "FNT\t" and
 // Progress(characters sent - 1) after each piece, nothing with no font.

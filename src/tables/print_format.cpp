@@ -25,7 +25,7 @@ bool SendFormat(CClient &link, const PrintFormatStaging &staging, const PrintFor
 
 }  // namespace
 
-PrintFormatStaging &StagedPrintFormats() {
+PrintFormatStaging &ThePrintFormatStaging() {
   static PrintFormatStaging staging;
   return staging;
 }
@@ -81,7 +81,7 @@ bool UploadPrintFormats(CClient &link, int32_t n, ArgForm form, TransferObserver
 
 int PrintFormatDownloadWorker(CClient *link, TransferObserver *observer) {
   if (!Usable(link)) return 0;
-  return DownloadPrintFormats(*link, StagedPrintFormats(), observer) ? 1 : 0;
+  return DownloadPrintFormats(*link, ThePrintFormatStaging(), observer) ? 1 : 0;
 }
 
 int PrintFormatUploadWorker(CClient *link, int32_t n, ArgForm form, TransferObserver *observer) {
@@ -101,24 +101,24 @@ int ClearPrintFormat(CClient *link, int32_t n) {
 }
 
 int SetFirstPrintFormat() {
-  PrintFormatStaging &staging = StagedPrintFormats();
+  PrintFormatStaging &staging = ThePrintFormatStaging();
   staging.formats.Clear();
   staging.items.clear();
   return 1;
 }
 
 int SetNextPrintFormat(const PrintFormatRecord &record) {
-  StagedPrintFormats().formats.Append(&record);
+  ThePrintFormatStaging().formats.Append(&record);
   return 1;
 }
 
 int SetFirstPrintFormatItem(int32_t number) {
-  StagedPrintFormats().items[number].clear();
+  ThePrintFormatStaging().items[number].clear();
   return 1;
 }
 
 int SetNextPrintFormatItem(int32_t number, const PrintFormatItemRecord &record) {
-  StagedPrintFormats().items[number].push_back(record);
+  ThePrintFormatStaging().items[number].push_back(record);
   return 1;
 }
 

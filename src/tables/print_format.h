@@ -25,7 +25,7 @@ struct PrintFormatStaging {
   RecordList formats{sizeof(PrintFormatRecord)};
   PrintFormatItems items;
 };
-PrintFormatStaging &StagedPrintFormats();
+PrintFormatStaging &ThePrintFormatStaging();
 
 // Fed the fields of every received line of a print-format upload, in order,
 // into the link's format list and item map.

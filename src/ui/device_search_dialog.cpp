@@ -1,6 +1,6 @@
 #include "ui/device_search_dialog.h"
 
-#include "links/connect.h"
+#include "tables/connect.h"
 #include "links/device_list.h"
 #include "ui/progress_dialog.h"
 #include "ui/window_run.h"
@@ -86,14 +86,14 @@ DeviceSearchSetup NetworkSearchSetup(const std::string &listText, int32_t search
   DeviceSearchSetup setup;
   setup.task = {searchTimeMs, listText};
   setup.closeRule = closeRule;
-  setup.devicesAtStart = Devices().Count();
+  setup.devicesAtStart = TheDeviceList().Count();
   setup.ports.connect = [](const std::string &address, bool require) -> CClient * {
     TcpSettings settings;  // 5000 ms, 5000 ms, 1024 bytes
     return OpenTcpLink(address.c_str(), settings,
                        require ? ConnectCheck::Required : ConnectCheck::NoCheck)
         .release();
   };
-  setup.ports.addDevice = [](CClient *link) { Devices().AddUnchecked(link); };
+  setup.ports.addDevice = [](CClient *link) { TheDeviceList().AddUnchecked(link); };
   return setup;
 }
 

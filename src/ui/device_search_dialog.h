@@ -15,10 +15,6 @@
 
 namespace vantrel {
 
-inline constexpr uint32_t WM_SEARCH_STATUS = 0x8064;
-inline constexpr uint32_t WM_SEARCH_DONE = 0x8065;
-inline constexpr uint32_t WM_SEARCH_DEVICE = 0x8066;
-
 struct DeviceSearchSetup {
   DeviceSearchTask task;
   int32_t closeRule = 0;

@@ -9,9 +9,9 @@ namespace vantrel {
 
 struct SearchEvent {
   enum class Kind {
-    Status,  // WM_SEARCH_STATUS: show textSlot in the row's progress cell
-    Device,  // WM_SEARCH_DEVICE: a link for the row (may be null or closed)
-    Done,    // WM_SEARCH_DONE: the worker has finished
+    Status,  // show textSlot in the row's progress cell
+    Device,  // a link for the row (may be null or closed)
+    Done,    // the worker has finished
   };
   Kind kind = Kind::Done;
   int row = 0;

@@ -40,17 +40,15 @@ constexpr std::array<const char16_t *, kInterfaceStringSlots> kDefaults = {
 struct Store {
   std::array<std::u16string, kInterfaceStringSlots> slots;
   int count = 0;
-  std::string settingsPath;
 
   Store() { Reset(); }
   void Reset() {
     for (int i = 0; i < kInterfaceStringSlots; ++i) slots[i] = kDefaults[i];
     count = 0;
-    settingsPath.clear();
   }
 };
 
-Store &TheStore() {
+Store &TheInterfaceStrings() {
   static Store store;
   return store;
 }
@@ -108,10 +106,9 @@ std::string SiblingPath(std::string_view libraryPath, std::string_view ext) {
 }
 
 void LoadInterfaceStrings(std::string_view libraryPath) {
-  Store &store = TheStore();
+  Store &store = TheInterfaceStrings();
   store.Reset();
   if (libraryPath.empty()) return;
-  store.settingsPath = SiblingPath(libraryPath, ".ini");
   std::ifstream in(SiblingPath(libraryPath, ".lang"), std::ios::binary);
   std::u16string text;
   if (!in || !ReadTextFile(in, text)) return;
@@ -134,13 +131,12 @@ void LoadInterfaceStrings(std::string_view libraryPath) {
 const std::u16string &InterfaceStringUnits(int slot) {
   static const std::u16string empty;
   if (slot < 1 || slot > kInterfaceStringSlots) return empty;
-  return TheStore().slots[slot - 1];
+  return TheInterfaceStrings().slots[slot - 1];
 }
 
 std::string InterfaceStringUtf8(int slot) { return Utf16ToUtf8(InterfaceStringUnits(slot)); }
 
-int InterfaceStringCount() { return TheStore().count; }
+int InterfaceStringCount() { return TheInterfaceStrings().count; }
 
-const std::string &BatchSettingsPath() { return TheStore().settingsPath; }
 
 }  // namespace vantrel

@@ -43,8 +43,8 @@ enum InterfaceString : int {
 std::string SiblingPath(std::string_view libraryPath, std::string_view ext);
 
 // Reads the interface strings for a library at libraryPath: defaults first,
-// then the ".lang" file beside it when it opens. Also computes the batch
-// settings path. Called once at load; tests call it directly.
+// then the ".lang" file beside it when it opens. Called once at load; tests
+// call it directly.
 void LoadInterfaceStrings(std::string_view libraryPath);
 
 // Slot text (1 to 23) as UTF-16 units and as UTF-8.
@@ -52,6 +52,5 @@ const std::u16string &InterfaceStringUnits(int slot);
 std::string InterfaceStringUtf8(int slot);
 // 23 when the ".lang" file was opened, else 0.
 int InterfaceStringCount();
-const std::string &BatchSettingsPath();
 
 }  // namespace vantrel

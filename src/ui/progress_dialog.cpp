@@ -104,7 +104,7 @@ void ProgressDialog::StartWorkers() {
     if (setup_.startThread(group, threads_[i])) continue;
     // A thread that never ran still has to finish its rows, or the window
     // could never be closed.
-    for (TransferTask *task : group) queue_.Post({WM_TRANSFER_DONE, task->row, 0});
+    for (TransferTask *task : group) queue_.Post({TransferMessage::Kind::Done, task->row, 0});
   }
 }
 
@@ -118,10 +118,10 @@ void ProgressDialog::Pump(View &view) {
 
 void ProgressDialog::Handle(View &view, const TransferMessage &message) {
   if (message.row < 0 || message.row >= RowCount()) return;
-  if (message.id == WM_TRANSFER_PROGRESS) {
+  if (message.kind == TransferMessage::Kind::Progress) {
     SetCell(view, message.row, 2, ProgressText(message.done, message.total));
   }
-  if (message.id == WM_TRANSFER_DONE) HandleDone(view, message.row, message.result);
+  if (message.kind == TransferMessage::Kind::Done) HandleDone(view, message.row, message.result);
 }
 
 void ProgressDialog::HandleDone(View &view, int row, int result) {

@@ -12,8 +12,8 @@
 
 #include "protocol/client.h"
 #include "ui/queued_dialog.h"
-#include "ui/transfer_task.h"
-#include "ui/transfer_thread.h"
+#include "run/transfer_task.h"
+#include "run/transfer_thread.h"
 #include "ui/view.h"
 
 namespace vantrel {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <utility>
 
-#include "ui/message_queue.h"
+#include "run/message_queue.h"
 #include "ui/view.h"
 
 namespace vantrel {

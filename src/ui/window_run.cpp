@@ -22,7 +22,7 @@ std::unique_ptr<View> ChooseView(void *parentWindow) {
 
 int RunTransferWindow(const WindowRunPlan &plan, void *parentWindow, int autoClose,
                       const RowLabeler &labeler) {
-  const std::vector<CClient *> &devices = Devices().Entries();
+  const std::vector<CClient *> &devices = TheDeviceList().Entries();
   if (devices.empty()) return 0;
   ProgressDialogSetup setup;
   setup.title = InterfaceStringUtf8(plan.titleSlot);

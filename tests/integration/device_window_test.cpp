@@ -56,8 +56,8 @@ TEST(DeviceWindow, NamedScalesWithoutSearchCloseByThemselves) {
                                 "cell 2 0  ", "cell 2 2 Device searching finish",
                                 "finished", "end 8"}));
   ASSERT_EQ(KQ_DeviceCount(), 2);
-  EXPECT_TRUE(Devices().Entries()[0]->IsOpen());
-  EXPECT_FALSE(Devices().Entries()[1]->IsOpen());
+  EXPECT_TRUE(TheDeviceList().Entries()[0]->IsOpen());
+  EXPECT_FALSE(TheDeviceList().Entries()[1]->IsOpen());
   KQ_FreeDevice();
 }
 

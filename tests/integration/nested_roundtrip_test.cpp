@@ -10,6 +10,7 @@
 #include "owned_link.h"
 #include "sim_files.h"
 #include "sim_process.h"
+#include "exports/handle.h"
 #include "tables/font_bitmap.h"
 #include "vantrel/vantrel.h"
 
@@ -158,7 +159,7 @@ TEST(NestedRoundTrip, CustomRecordsComeBackIdentical) {
 
 TEST(NestedRoundTrip, FontAndBitmapsArriveAsOneLineEach) {
   TempDir dir;
-  FontBitmaps() = {};
+  TheFontBitmaps() = {};
   std::string font(1500, '\0');
   for (std::size_t i = 0; i < font.size(); ++i) font[i] = static_cast<char>(i);
   WriteFile(dir.Path("font.bin"), font);
@@ -173,7 +174,7 @@ TEST(NestedRoundTrip, FontAndBitmapsArriveAsOneLineEach) {
   ASSERT_EQ(KQ_SetFont(link.get()), 1);
   ASSERT_EQ(KQ_SetBitmap(link.get()), 1);
 
-  EXPECT_EQ(UploadLines(link.get(), "FNT"), "FNT\t" + FontBitmaps().font + "\t\nEND\tFNT\t\n");
+  EXPECT_EQ(UploadLines(link.get(), "FNT"), "FNT\t" + TheFontBitmaps().font + "\t\nEND\tFNT\t\n");
   EXPECT_EQ(UploadLines(link.get(), "BMP"), "BMP\t2\t@@DJOO\t\nBMP\t7\t@@DJOO\t\nEND\tBMP\t\n");
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "barcode_sample.h"
+#include "exports/handle.h"
 #include "links/line_reader.h"
 #include "owned_link.h"
 #include "pty_pair.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "exports/handle.h"
 #include "links/flow_trace.h"
 #include "links/tcp_client.h"
 #include "platform/clock.h"

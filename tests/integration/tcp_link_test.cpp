@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "exports/handle.h"
 #include "links/tcp_client.h"
 #include "platform/clock.h"
 #include "platform/socket.h"

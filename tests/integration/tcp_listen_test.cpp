@@ -11,6 +11,7 @@
 
 #include <chrono>
 
+#include "exports/handle.h"
 #include "protocol/client.h"
 #include "vantrel/vantrel.h"
 

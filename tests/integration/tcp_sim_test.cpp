@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "barcode_sample.h"
+#include "exports/handle.h"
 #include "links/flow_trace.h"
 #include "links/tcp_client.h"
 #include "sim_files.h"

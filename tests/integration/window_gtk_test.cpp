@@ -14,6 +14,7 @@
 #include <string>
 
 #include "gtk_dialog_probe.h"
+#include "exports/handle.h"
 #include "platform/clock.h"
 #include "protocol/client.h"
 #include "sim_process.h"

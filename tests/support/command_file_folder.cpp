@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "tcp_peer.h"
+#include "batch/settings_file.h"
 #include "ui/interface_strings.h"
 
 namespace vantrel::test {
@@ -18,11 +19,13 @@ CommandFileFolder::CommandFileFolder() {
   old_ = fs::current_path();
   fs::current_path(dir_);
   LoadInterfaceStrings((dir_ / "libvantrel.so").string());
+  LoadBatchSettingsPath((dir_ / "libvantrel.so").string());
 }
 
 CommandFileFolder::~CommandFileFolder() {
   fs::current_path(old_);
   LoadInterfaceStrings("");
+  LoadBatchSettingsPath("");
   std::error_code ec;
   fs::remove_all(dir_, ec);
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "exports/handle.h"
 #include "protocol/client.h"
 
 namespace vantrel::test {

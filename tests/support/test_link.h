@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exports/handle.h"
 #include "protocol/client.h"
 
 namespace vantrel::test {

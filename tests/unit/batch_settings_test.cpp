@@ -109,6 +109,13 @@ struct FormatCase {
   std::vector<ItemList> blocks;
 };
 
+TEST(BatchSettings, PathBesideTheLibrary) {
+  LoadBatchSettingsPath("/opt/lib/libvantrel.so.1.0.0");
+  EXPECT_EQ(BatchSettingsPath(), "/opt/lib/libvantrel.ini");
+  LoadBatchSettingsPath("");
+  EXPECT_EQ(BatchSettingsPath(), "");
+}
+
 TEST(CommandFileFormat, BlocksAndPrefix) {
   const std::vector<FormatCase> cases = {
       {"FILE_PLU#S#DPLU#S#@Number", {{"S", "DPLU", "S", "@Number"}}},

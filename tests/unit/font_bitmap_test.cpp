@@ -26,7 +26,7 @@ class FontBitmapTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.Ok());
-    FontBitmaps() = {};  // the stores live for the process; start each test empty
+    TheFontBitmaps() = {};  // the stores live for the process; start each test empty
   }
   std::string File(std::string_view name, std::size_t size, char fill = 'x') {
     return folder.Write(name, std::string(size, fill));
@@ -73,15 +73,15 @@ TEST_F(FontBitmapTest, NoFontSendsOnlyTheFrame) {
 TEST_F(FontBitmapTest, ALoadReplacesTheStoreUnlessTheFileIsEmptyOrUnreadable) {
   ASSERT_EQ(KQ_LoadFont(File("ten.bin", 10).c_str()), 1);
   ASSERT_EQ(KQ_LoadFont(File("four.bin", 4, '\x01').c_str()), 1);
-  EXPECT_EQ(FontBitmaps().font, "@A@A@A@A");
+  EXPECT_EQ(TheFontBitmaps().font, "@A@A@A@A");
   EXPECT_EQ(KQ_LoadFont(File("empty.bin", 0).c_str()), 1);
   EXPECT_EQ(KQ_LoadFont(folder.Path("missing.bin").c_str()), 0);
   EXPECT_EQ(KQ_LoadFont(nullptr), 0);
   // A folder opens but cannot be read: a failure, not an empty file.
   EXPECT_EQ(KQ_LoadFont(folder.Path("").c_str()), 0);
   EXPECT_EQ(KQ_LoadBitmap(3, folder.Path("").c_str()), 0);
-  EXPECT_EQ(FontBitmaps().font, "@A@A@A@A");
-  EXPECT_TRUE(FontBitmaps().bitmaps[2].empty());
+  EXPECT_EQ(TheFontBitmaps().font, "@A@A@A@A");
+  EXPECT_TRUE(TheFontBitmaps().bitmaps[2].empty());
 }
 
 TEST_F(FontBitmapTest, OnlyLoadedSlotsAreSentInSlotOrder) {

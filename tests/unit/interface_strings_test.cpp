@@ -56,7 +56,6 @@ TEST_F(InterfaceStringsFile, DefaultsWithoutTheFile) {
   EXPECT_EQ(InterfaceStringUtf8(kStrDownloadPlu), "Download PLU");
   EXPECT_EQ(InterfaceStringUtf8(kStrNetworkError), "Netowrk error");
   EXPECT_EQ(InterfaceStringUtf8(kStrSearchFinished), "Device searching finish");
-  EXPECT_EQ(BatchSettingsPath(), (dir / "libother.ini").string());
 }
 
 TEST_F(InterfaceStringsFile, ThreeTranslatedLines) {

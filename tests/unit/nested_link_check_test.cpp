@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "exports/handle.h"
 #include "tables/custom.h"
 #include "tables/font_bitmap.h"
 #include "tables/print_format.h"

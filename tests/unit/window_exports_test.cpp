@@ -190,7 +190,7 @@ TEST_F(WindowExports, WorkersPostOneTextPerUnitAndNothingAfterTheEnd) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    FontBitmaps() = {};
+    TheFontBitmaps() = {};
     TestLink link;
     AnswerInfo(link);
     c.prepare(link);
@@ -202,7 +202,7 @@ TEST_F(WindowExports, WorkersPostOneTextPerUnitAndNothingAfterTheEnd) {
     EXPECT_EQ(Strings(link.sent.begin() + 2, link.sent.end()), c.sentAfterInfo);
     EXPECT_EQ(events.Column(0, 2), c.progress);
   }
-  FontBitmaps() = {};
+  TheFontBitmaps() = {};
 }
 
 TEST_F(WindowExports, WithoutAHandlerOrADisplayTheRunIsHeadlessAndReturnsWhateverAutoClose) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "recording_view.h"
+#include "exports/handle.h"
 #include "tables/barcode.h"
 #include "test_link.h"
 #include "ui/progress_dialog.h"

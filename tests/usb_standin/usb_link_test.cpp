@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "barcode_sample.h"
+#include "exports/handle.h"
 #include "links/line_reader.h"
 #include "test_link.h"
 #include "links/usb_runtime.h"

@@ -7,22 +7,23 @@
 
 #include "protocol/client.h"
 #include "protocol/transfer.h"
-#include "ui/message_queue.h"
+#include "run/message_queue.h"
 
 namespace vantrel {
 
-// The two messages of a progress window. Progress carries the counts it was
-// posted with, so the window shows every step in order, never a count that
-// the worker had not yet reached when it posted.
-inline constexpr uint32_t WM_TRANSFER_PROGRESS = 0x8064;
-inline constexpr uint32_t WM_TRANSFER_DONE = 0x8065;
-
+// What a transfer worker tells its window. Progress carries the counts it
+// was posted with, so the window shows every step in order, never a count
+// that the worker had not yet reached when it posted.
 struct TransferMessage {
-  uint32_t id = 0;
+  enum class Kind {
+    Progress,  // done of total
+    Done,      // the row's last message: its result
+  };
+  Kind kind = Kind::Done;
   int row = 0;
-  int result = 0;  // WM_TRANSFER_DONE
-  int32_t done = 0;   // WM_TRANSFER_PROGRESS
-  int32_t total = 0;  // WM_TRANSFER_PROGRESS
+  int result = 0;     // Done
+  int32_t done = 0;   // Progress
+  int32_t total = 0;  // Progress
 };
 
 using TransferQueue = MessageQueue<TransferMessage>;
@@ -43,7 +44,7 @@ struct TransferTask {
   int32_t done = 0;
   int32_t total = 0;
 
-  void PostProgress() { window->Post({WM_TRANSFER_PROGRESS, row, 0, done, total}); }
+  void PostProgress() { window->Post({TransferMessage::Kind::Progress, row, 0, done, total}); }
 };
 
 // Adapts the transfer engine's observer to a task: Started sets Total,

@@ -1,4 +1,4 @@
-#include "ui/transfer_workers.h"
+#include "run/transfer_workers.h"
 
 #include "tables/font_bitmap.h"
 #include "tables/print_format.h"
@@ -13,8 +13,8 @@ namespace {
 // fails at once for a link that cannot be used.
 template <typename Body>
 int WithLink(TransferTask &task, Body &&body) {
-  CClient *link = UsableLink(ToHandle(task.link));
-  if (!link) return 0;
+  CClient *link = task.link;
+  if (!Usable(link)) return 0;
   TaskObserver observer(task);
   return body(*link, observer);
 }

@@ -1,4 +1,4 @@
-#include "ui/transfer_thread.h"
+#include "run/transfer_thread.h"
 
 #include <map>
 #include <system_error>
@@ -13,7 +13,7 @@ void RunTransferThread(TransferTask &task) noexcept {
     result = 0;
   }
   try {
-    task.window->Post({WM_TRANSFER_DONE, task.row, result});
+    task.window->Post({TransferMessage::Kind::Done, task.row, result});
   } catch (...) {
     // Out of memory while queueing: nothing sound is left to do here.
   }

@@ -1,5 +1,6 @@
 // Load-time start-up: there is no init export, so everything the exports
 // rely on is prepared when the host loads the library.
+#include "batch/settings_file.h"
 #include "platform/self_path.h"
 #include "ui/interface_strings.h"
 
@@ -13,7 +14,9 @@ struct Startup {
     // platforms nothing needs to be started for the network here.
     // Nothing may escape a load-time constructor: it would end the host.
     try {
-      LoadInterfaceStrings(platform::OwnModulePath());
+      const std::string library = platform::OwnModulePath();
+      LoadInterfaceStrings(library);
+      LoadBatchSettingsPath(library);
     } catch (...) {
     }
   }

@@ -1,4 +1,4 @@
-#include "links/connect.h"
+#include "tables/connect.h"
 
 #include <cstring>
 

@@ -1,6 +1,7 @@
 // The worker threads of a window run. Each runs its tasks' workers in turn;
-// after each one it posts WM_TRANSFER_DONE with the worker's result. Every link gets one thread: rows that name the same
-// link take turns on it instead of sharing it unguarded.
+// after each one it posts its Done message with the worker's result. Every
+// link gets one thread: rows that name the same link take turns on it
+// instead of sharing it unguarded.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/transfer_task.h"
+#include "run/transfer_task.h"
 
 namespace vantrel {
 

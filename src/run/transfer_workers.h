@@ -4,7 +4,7 @@
 #pragma once
 
 #include "protocol/transfer.h"
-#include "ui/transfer_task.h"
+#include "run/transfer_task.h"
 
 namespace vantrel {
 
