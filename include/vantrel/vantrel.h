@@ -510,6 +510,13 @@ VANTREL_STATIC_ASSERT(offsetof(TimeRecord, Second) == 20, "TimeRecord.Second");
 
 #pragma pack(pop)
 
+/* ---- version ------------------------------------------------------------ */
+
+/* "major.minor.patch" of the loaded library, for a host's log; compare it
+ * with VANTREL_VERSION_STRING of the header the host was built with. A
+ * static text: never NULL, never to be freed. Any thread. */
+VANTREL_API const char *Vantrel_Version(void);
+
 /* ---- code-page converters ----------------------------------------------- */
 
 /* Converts a zero-terminated code page 936 (GBK, which contains GB2312) text
@@ -965,8 +972,10 @@ VANTREL_API int VANTREL_CALL KQ_SetBitmap(KQ_Link *link);
  * How the run is shown, chosen per call:
  * - with a progress handler set (KQ_SetProgressHandler): no window; the
  *   handler receives the events below on the calling thread;
- * - with a display (DISPLAY or WAYLAND_DISPLAY set) and libvantrel-gtk.so
- *   beside libvantrel.so: a modal GTK 3 dialog, run on the calling thread.
+ * - with a display (DISPLAY or WAYLAND_DISPLAY set) and the GTK plugin
+ *   libvantrel-gtk.so in the folder vantrel-1 beside libvantrel.so (where
+ *   it is installed) or beside it (a build tree), built for this library's
+ *   plugin interface: a modal GTK 3 dialog, run on the calling thread.
  *   parentWindow, when not NULL, is the X11 window id of the host's window
  *   (cast to a pointer), and the dialog is kept above it. Close stays
  *   disabled while workers run; Escape then warns "Operation still in

@@ -16,6 +16,7 @@
 #include "state_file.h"
 #include "stop_signal.h"
 #include "udp.h"
+#include "vantrel/version.h"
 
 namespace vantrel::sim {
 namespace {
@@ -132,6 +133,10 @@ int main(int argc, char **argv) {
   }
   if (options.help) {
     std::fwrite(HelpText().data(), 1, HelpText().size(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("vantrel-sim %s\n", VANTREL_VERSION_STRING);
     return 0;
   }
   try {

@@ -79,6 +79,7 @@ State and diagnostics:
   --dump               print the tables on standard output at exit,
                        passwords masked.
   --help               show this text.
+  --version            print "vantrel-sim" and the version, then exit.
 )";
 
 bool ParseInt(std::string_view text, int64_t low, int64_t high, int64_t &out) {
@@ -139,6 +140,7 @@ Handlers MakeHandlers(Options &o) {
   h.flags["--no-end"] = &o.faults.noEnd;
   h.flags["--dump"] = &o.dump;
   h.flags["--help"] = &o.help;
+  h.flags["--version"] = &o.version;
   return h;
 }
 

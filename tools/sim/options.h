@@ -29,6 +29,7 @@ struct Options {
   std::string logPath;
   bool dump = false;
   bool help = false;
+  bool version = false;
 };
 
 // Fills options from argv; returns an error text, empty on success.
