@@ -1,17 +1,24 @@
 #include "ui/gtk_loader.h"
 
 #include <mutex>
+#include <string>
 
 #include "platform/self_path.h"
 #include "platform/window_plugin.h"
+#include "vantrel/version.h"
 
 namespace vantrel {
 
 namespace {
 
-const VtWindowPlugin *LoadAndStart() {
-  const std::string path =
-      platform::WindowPluginPath(platform::FolderOf(platform::OwnModulePath()));
+// An installed core keeps its plugin in a folder of its own, named with the
+// interface version, so that plugins of other major versions are never in
+// reach; a build tree keeps it beside the library.
+constexpr const char *kPluginFolder = "vantrel-" VANTREL_VERSION_STR(VANTREL_VERSION_MAJOR);
+
+// A plugin built for another table shape is refused before anything in it
+// runs but its entry point, and the run goes headless.
+const VtWindowPlugin *LoadAt(const std::string &path) {
   auto entry = reinterpret_cast<VtWindowPluginEntry>(
       platform::LoadPluginSymbol(path, VANTREL_WINDOW_PLUGIN_SYMBOL));
   if (!entry) return nullptr;
@@ -20,7 +27,17 @@ const VtWindowPlugin *LoadAndStart() {
       plugin->size < sizeof(VtWindowPlugin)) {
     return nullptr;
   }
-  return plugin->start() ? plugin : nullptr;
+  return plugin;
+}
+
+const VtWindowPlugin *LoadAndStart() {
+  const std::string folder = platform::FolderOf(platform::OwnModulePath());
+  for (const std::string &path :
+       {platform::WindowPluginPath(folder + "/" + kPluginFolder),
+        platform::WindowPluginPath(folder)}) {
+    if (const VtWindowPlugin *plugin = LoadAt(path)) return plugin->start() ? plugin : nullptr;
+  }
+  return nullptr;
 }
 
 }  // namespace
