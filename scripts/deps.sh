@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   iproute2 util-linux procps
   libgtk-3-dev xvfb xdotool x11-utils
+  abigail-tools scdoc lintian dpkg-dev file python3
 )
 
 missing=()

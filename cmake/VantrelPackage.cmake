@@ -1,0 +1,108 @@
+# Debian packages, cut along the install components:
+#   libvantrel1    the library and its window plugin
+#   libvantrel-dev the header, vantrel.pc, the CMake package and the docs
+#   vantrel-tools  the programs and their manual pages
+# Build them with `cpack -G DEB` in a build tree configured with
+# -DCMAKE_INSTALL_PREFIX=/usr (scripts/package-deb.sh does it all).
+set(CPACK_PACKAGE_NAME vantrel)
+set(CPACK_PACKAGE_VENDOR "Vantrel developers")
+set(CPACK_PACKAGE_CONTACT "Vantrel developers <vantrel@example.org>")
+# No CPACK_PACKAGE_DESCRIPTION_SUMMARY: CPack would put it in front of every
+# package's own synopsis (the first line of its description below).
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# Debian packages always install under /usr, whatever this tree was
+# configured with.
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_COMPONENTS_ALL runtime dev tools)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+
+set(_deb_version "${PROJECT_VERSION}-1")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libvantrel${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME libvantrel-dev)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME vantrel-tools)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
+  "library for networked label-printing price scales
+Vantrel finds label-printing price scales on the network, opens links to
+them over TCP, serial lines, USB or script files, and moves their tables
+(items, prices, print formats, reports and more) both ways through plain C
+functions. It includes an optional GTK 3 progress window, loaded only when
+a display is present.")
+set(CPACK_DEBIAN_DEV_DESCRIPTION
+  "library for networked label-printing price scales - development files
+The header, the pkg-config file, the CMake package and the reference
+documentation of the Vantrel library.")
+set(CPACK_DEBIAN_TOOLS_DESCRIPTION
+  "library for networked label-printing price scales - programs
+vantrel-sim, a simulator that answers the scales' protocol on TCP for tests
+and demos, and the vantrel command-line tool when it is built.")
+
+# Packages built from this tree depend on each other at exactly this
+# version; the rest of the dependencies are found by dpkg-shlibdeps when
+# cpack runs (cmake/debian/shlibdeps.cmake), so that the GTK plugin's
+# libraries become a recommendation and headless servers need no GTK.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SHLIBDEPS OFF)
+# shlibs for the packages that hold a shared library with a SONAME: only
+# libvantrel1.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# The loader cache is refreshed by dpkg's trigger, as Debian asks of every
+# package that ships a shared library.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
+set(VANTREL_DEB_DEV_DEPENDS "libvantrel${PROJECT_VERSION_MAJOR} (= ${_deb_version})")
+set(VANTREL_DEB_TOOLS_DEPENDS "libvantrel${PROJECT_VERSION_MAJOR} (= ${_deb_version})")
+
+# What dpkg-shlibdeps reads, fixed now that the targets are known.
+set(_shlib_tools $<TARGET_FILE:vantrel-sim>)
+if(TARGET vantrel-cli)
+  set(_shlib_tools "${_shlib_tools};$<TARGET_FILE:vantrel-cli>")
+endif()
+set(_shlib_plugin "")
+if(TARGET vantrel-gtk)
+  set(_shlib_plugin $<TARGET_FILE:vantrel-gtk>)
+endif()
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/CPackShlibs.cmake CONTENT
+"set(VANTREL_SHLIB_CORE \"$<TARGET_FILE:vantrel>\")
+set(VANTREL_SHLIB_CORE_DIR \"$<TARGET_FILE_DIR:vantrel>\")
+set(VANTREL_SHLIB_PLUGIN \"${_shlib_plugin}\")
+set(VANTREL_SHLIB_TOOLS \"${_shlib_tools}\")
+set(VANTREL_DEB_DEV_DEPENDS \"${VANTREL_DEB_DEV_DEPENDS}\")
+set(VANTREL_DEB_TOOLS_DEPENDS \"${VANTREL_DEB_TOOLS_DEPENDS}\")
+")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/debian/shlibdeps.cmake)
+set(CPACK_VANTREL_SHLIBS_FILE ${CMAKE_BINARY_DIR}/CPackShlibs.cmake)
+
+# Every Debian package carries its copyright file and changelog; a plain
+# `cmake --install` leaves them out (EXCLUDE_FROM_ALL installs them only for
+# one component at a time, which is what cpack asks for).
+set(_deb_changelog ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz)
+string(TIMESTAMP _deb_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+foreach(component runtime dev tools)
+  string(TOUPPER ${component} _upper)
+  set(_pkg ${CPACK_DEBIAN_${_upper}_PACKAGE_NAME})
+  set(_log ${CMAKE_BINARY_DIR}/debian/${_pkg}/changelog.Debian)
+  file(WRITE ${_log} "${_pkg} (${_deb_version}) unstable; urgency=medium
+
+  * Release ${PROJECT_VERSION}.
+
+ -- ${CPACK_PACKAGE_CONTACT}  ${_deb_date}
+")
+  add_custom_command(OUTPUT ${_log}.gz
+    COMMAND gzip -9nkf ${_log}
+    DEPENDS ${_log} VERBATIM)
+  list(APPEND _deb_logs ${_log}.gz)
+  install(FILES ${_log}.gz ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${_pkg} COMPONENT ${component}
+    EXCLUDE_FROM_ALL)
+endforeach()
+add_custom_target(vantrel-deb-changelogs ALL DEPENDS ${_deb_logs})
+
+include(CPack)

@@ -1,0 +1,58 @@
+# Tests of what gets shipped: an installed tree, the Debian packages and the
+# interface baseline. Each runs on the finished build, so they carry the
+# label "packaging" and take a few seconds each (the Debian one about half a
+# minute, most of it lintian).
+set(_pkg_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/packaging)
+
+if(TARGET vantrel-sim)
+  add_test(NAME packaging_install
+    COMMAND ${_pkg_tests}/install_test.sh ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  set_tests_properties(packaging_install PROPERTIES TIMEOUT 300 LABELS "packaging;integration")
+
+  find_program(LINTIAN lintian)
+  find_program(DPKG_DEB dpkg-deb)
+  if(LINTIAN AND DPKG_DEB)
+    add_test(NAME packaging_deb
+      COMMAND ${_pkg_tests}/deb_test.sh ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+    set_tests_properties(packaging_deb PROPERTIES TIMEOUT 300 LABELS "packaging;integration")
+  endif()
+endif()
+
+# The baseline was written by GCC from a build with debug information; the
+# comparison needs the same kind of build to mean anything.
+find_program(ABIDIFF abidiff)
+find_program(ABIDW abidw)
+if(ABIDIFF AND ABIDW AND CMAKE_C_COMPILER_ID STREQUAL "GNU")
+  add_test(NAME abi_check_selftest
+    COMMAND ${_pkg_tests}/abi_check_selftest.sh ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(abi_check_selftest PROPERTIES TIMEOUT 120 LABELS "packaging;unit")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$"
+     AND NOT VANTREL_SANITIZE)
+    add_test(NAME abi_check
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/abi-check.sh $<TARGET_FILE:vantrel>)
+    set_tests_properties(abi_check PROPERTIES TIMEOUT 120 LABELS "packaging;unit")
+  endif()
+endif()
+
+# The window plugin is looked for in the library's private folder (then
+# beside it) and refused when its interface number is not the core's.
+add_executable(window_probe ${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin/window_probe.c)
+target_include_directories(window_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+target_link_libraries(window_probe PRIVATE ${CMAKE_DL_LIBS})
+foreach(_abi current old)
+  add_library(fake_window_plugin_${_abi} MODULE
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin/fake_window_plugin.cpp)
+  target_include_directories(fake_window_plugin_${_abi} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  set_target_properties(fake_window_plugin_${_abi} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fake_plugins)
+endforeach()
+target_compile_definitions(fake_window_plugin_current PRIVATE
+  FAKE_PLUGIN_ABI=VANTREL_WINDOW_PLUGIN_ABI)
+target_compile_definitions(fake_window_plugin_old PRIVATE
+  "FAKE_PLUGIN_ABI=(VANTREL_WINDOW_PLUGIN_ABI - 1)")
+add_test(NAME window_plugin_abi
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin/plugin_abi_test.sh
+    $<TARGET_FILE:vantrel> $<TARGET_FILE:window_probe>
+    $<TARGET_FILE:fake_window_plugin_current> $<TARGET_FILE:fake_window_plugin_old>
+    ${PROJECT_VERSION_MAJOR})
+set_tests_properties(window_plugin_abi PROPERTIES TIMEOUT 120 LABELS integration)

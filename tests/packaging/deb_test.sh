@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the three Debian packages from the build tree, checks them with
+# lintian and their dependencies (GTK only recommended), unpacks them with
+# dpkg -x into a throw-away root and runs the getting-started programs
+# against that root. Usage: deb_test.sh SOURCE-DIR BUILD-DIR
+set -euo pipefail
+src=$1
+bld=$2
+work=$(mktemp -d /tmp/vantrel-deb-XXXXXX)
+# shellcheck source=common.sh
+. "$src/tests/packaging/common.sh"
+trap 'stop_sim; rm -rf "$work"' EXIT
+
+(cd "$work" && cpack -G DEB --config "$bld/CPackConfig.cmake" -B "$work/debs") \
+  >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack"; }
+version=$(version_from_header)
+major=${version%%.*}
+for pkg in "libvantrel$major" libvantrel-dev vantrel-tools; do
+  [ -f "$work/debs/${pkg}_${version}-1_$(dpkg --print-architecture).deb" ] || fail "no $pkg package"
+done
+
+lintian --fail-on error \
+  "$work"/debs/*.deb >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
+
+runtime="$work/debs/libvantrel${major}_${version}-1_$(dpkg --print-architecture).deb"
+depends=$(dpkg-deb -f "$runtime" Depends)
+recommends=$(dpkg-deb -f "$runtime" Recommends)
+grep -q 'libc6' <<<"$depends" || fail "libvantrel$major depends on: $depends"
+if grep -qi gtk <<<"$depends"; then fail "GTK is a hard dependency: $depends"; fi
+if dpkg-deb -c "$runtime" | grep -q 'libvantrel-gtk.so'; then
+  grep -q 'libgtk-3-0' <<<"$recommends" || fail "the plugin's GTK is not recommended: $recommends"
+fi
+tools="$work/debs/vantrel-tools_${version}-1_$(dpkg --print-architecture).deb"
+grep -q "libvantrel$major (= $version-1)" <<<"$(dpkg-deb -f "$tools" Depends)" ||
+  fail "vantrel-tools does not depend on its library"
+
+for deb in "$work"/debs/*.deb; do dpkg -x "$deb" "$work/root"; done
+check_installed "$work/root/usr"
+echo "deb test passed"
