@@ -515,7 +515,7 @@ VANTREL_STATIC_ASSERT(offsetof(TimeRecord, Second) == 20, "TimeRecord.Second");
 /* "major.minor.patch" of the loaded library, for a host's log; compare it
  * with VANTREL_VERSION_STRING of the header the host was built with. A
  * static text: never NULL, never to be freed. Any thread. */
-VANTREL_API const char *Vantrel_Version(void);
+VANTREL_API const char *VANTREL_CALL Vantrel_Version(void);
 
 /* ---- code-page converters ----------------------------------------------- */
 
