@@ -2,6 +2,8 @@
 // ends, on the raw wire.
 #include <gtest/gtest.h>
 
+#include "vantrel/version.h"
+
 #include <string>
 #include <vector>
 
@@ -42,7 +44,7 @@ TEST(SimFlow, TheInformationRecordAsksForTheMode) {
   SimProcess sim({"--connect-type", "1"});
   RawClient client(sim.Port());
   EXPECT_EQ(client.Upload("INF"),
-            "INA\tVANTREL-SIM\t1.0.0\t1\t\r\nINF\tvantrel-sim\tSIM\t1\t\t\r\nEND\tINF\t\r\n");
+            "INA\tVANTREL-SIM\t" VANTREL_VERSION_STRING "\t1\t\r\nINF\tvantrel-sim\tSIM\t1\t\t\r\nEND\tINF\t\r\n");
 }
 
 TEST(SimFlow, DoubledEscBytesAreStoredOnce) {

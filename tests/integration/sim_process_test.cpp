@@ -2,6 +2,8 @@
 // exits, and bad input that must not bring it down.
 #include <gtest/gtest.h>
 
+#include "vantrel/version.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -32,7 +34,7 @@ TEST(SimProcessTest, CountRunsIndependentScalesOnTheirOwnPorts) {
   RawClient second(sim.Port(1));
   EXPECT_EQ(second.Upload("BAR", "0"), "END\tBAR\t\r\n");
   RawClient third(sim.Port(2));
-  EXPECT_EQ(third.Upload("INF"), "INA\tVANTREL-SIM\t1.0.0\t0\t\r\nINF\tvantrel-sim\tSIM\t3\t\t\r\nEND\tINF\t\r\n");
+  EXPECT_EQ(third.Upload("INF"), "INA\tVANTREL-SIM\t" VANTREL_VERSION_STRING "\t0\t\r\nINF\tvantrel-sim\tSIM\t3\t\t\r\nEND\tINF\t\r\n");
 }
 
 TEST(SimProcessTest, ManyScalesServeConnectionsAtOnce) {

@@ -3,6 +3,8 @@
 // masked.
 #include <gtest/gtest.h>
 
+#include "vantrel/version.h"
+
 #include <sys/stat.h>
 
 #include <string>
@@ -68,7 +70,7 @@ TEST(SimState, InformationAndClockAreSavedAsBlocksAnAnswerFileCanUse) {
   client.Send("DWL\tTIM\t\r\nTIM\t12\t4\t22\t9\t5\t7\t\r\nEND\tTIM\t\r\n");
   client.Upload("RWS", "1");
   std::string text = ReadFile(state);
-  EXPECT_NE(text.find("DWL\tINF\t\r\nINA\tVANTREL-SIM\t1.0.0\t0\t\r\nINF\tShop\tDesk\t4\t\t\r\nEND\tINF\t\r\n"),
+  EXPECT_NE(text.find("DWL\tINF\t\r\nINA\tVANTREL-SIM\t" VANTREL_VERSION_STRING "\t0\t\r\nINF\tShop\tDesk\t4\t\t\r\nEND\tINF\t\r\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("DWL\tTIM\t\r\nTIM\t12\t4\t22\t9\t5\t"), std::string::npos) << text;

@@ -2,6 +2,8 @@
 // back, byte for byte, with records replaced by key and tables cleared.
 #include <gtest/gtest.h>
 
+#include "vantrel/version.h"
+
 #include <string>
 #include <vector>
 
@@ -109,10 +111,10 @@ TEST_F(SimTables, ADownloadWithoutEndIsDroppedWhenTheNextCommandComes) {
 
 TEST_F(SimTables, TheInformationRecordHasTwoLinesAndTakesNewTexts) {
   EXPECT_EQ(client.Upload("INF"),
-            "INA\tVANTREL-SIM\t1.0.0\t0\t\r\nINF\tvantrel-sim\tSIM\t1\t\t\r\nEND\tINF\t\r\n");
+            "INA\tVANTREL-SIM\t" VANTREL_VERSION_STRING "\t0\t\r\nINF\tvantrel-sim\tSIM\t1\t\t\r\nEND\tINF\t\r\n");
   client.Send(Block("INF", {"INF\tShop\tCounter 2\t42\t"}));
   EXPECT_EQ(client.Upload("INF"),
-            "INA\tVANTREL-SIM\t1.0.0\t0\t\r\nINF\tShop\tCounter 2\t42\t\t\r\nEND\tINF\t\r\n");
+            "INA\tVANTREL-SIM\t" VANTREL_VERSION_STRING "\t0\t\r\nINF\tShop\tCounter 2\t42\t\t\r\nEND\tINF\t\r\n");
 }
 
 TEST_F(SimTables, TheClockKeepsTheTimeItWasSet) {

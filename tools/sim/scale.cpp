@@ -4,15 +4,11 @@
 #include "protocol/codec.h"
 #include "vantrel/version.h"
 
-#define VANTREL_SIM_STR2(x) #x
-#define VANTREL_SIM_STR(x) VANTREL_SIM_STR2(x)
-
 namespace vantrel::sim {
 namespace {
 
 constexpr std::string_view kModel = "VANTREL-SIM";
-constexpr std::string_view kVersion = VANTREL_SIM_STR(VANTREL_VERSION_MAJOR) "." VANTREL_SIM_STR(
-    VANTREL_VERSION_MINOR) "." VANTREL_SIM_STR(VANTREL_VERSION_PATCH);
+constexpr std::string_view kVersion = VANTREL_VERSION_STRING;
 
 void AppendBlock(std::string &out, std::string_view code, const std::vector<std::string> &lines) {
   out.append("DWL\t").append(code).append("\t\r\n");
