@@ -608,6 +608,17 @@ VANTREL_API int VANTREL_CALL KQ_SetConnectType(KQ_Link *link, int type);
  * refused connection ECONNREFUSED, a peer that sent more than 1 MiB without
  * a line end (or without a flow-control reply) EMSGSIZE. */
 VANTREL_API int VANTREL_CALL KQ_GetLastError(void);
+/* The flow-controlled send mode traces each step of its exchange with the
+ * scale (allowance requests and replies, chunks sent), one line per step,
+ * password lines masked as "PAS\t******". By default the lines go to
+ * standard output. With a handler set they go to the handler instead and
+ * nothing is written to standard output: line is one trace line without
+ * its line end, valid only during the call. The handler may be called from
+ * any thread the library traces on (a window run has one per scale), one
+ * call at a time; it must not call KQ_SetTraceHandler. NULL restores
+ * standard output. Returns 1. */
+typedef void (VANTREL_CALL *KQ_TraceHandler)(void *user, const char *line);
+VANTREL_API int VANTREL_CALL KQ_SetTraceHandler(KQ_TraceHandler handler, void *user);
 
 /* ---- links: serial and USB --------------------------------------------- */
 /* Serial and USB links work with every table function, like TCP links, and
@@ -964,8 +975,9 @@ VANTREL_API int VANTREL_CALL KQ_SetBitmap(KQ_Link *link);
 /* ---- window variants and progress handler -------------------------------- */
 /* A window variant runs one table transfer on every link of the device list
  * at once, one worker thread per link, and returns when all are over: 0 at
- * once when the device list is empty, else 1 (the outcome per scale is
- * shown in its row only: "Done" or "Netowrk error"). Records read back
+ * once when the device list is empty, else 1, however each scale fared (its
+ * row shows "Done" or "Netowrk error"; KQ_GetDeviceResult tells a host
+ * program). Records read back
  * stay in each link's upload list. Do not stage records or load files while
  * a window variant runs.
  *
@@ -1006,6 +1018,18 @@ VANTREL_API int VANTREL_CALL KQ_GetPrintFormat_Window(int tableArg, void *parent
  * KQ_GetReport_Clear do. */
 VANTREL_API int VANTREL_CALL KQ_GetTS1_Clear_Window(void *parentWindow, int autoClose);
 VANTREL_API int VANTREL_CALL KQ_GetReport_Clear_Window(void *parentWindow, int autoClose);
+
+/* The outcome of the last window run (any variant above, KQ_SetSF_Window
+ * and Vantrel_TxList included) for the device-list entry at index, as the
+ * list was during that run: 1 done, 0 failed, -1 not run (no run yet, the
+ * last run had an empty list, or index out of range). Kept until the next
+ * window run, so it can be read after KQ_FreeDevice. */
+VANTREL_API int VANTREL_CALL KQ_GetDeviceResult(int index);
+/* The last socket error code (an errno value) the entry's link saw in the
+ * last window run: ETIMEDOUT when the scale did not answer in time; 0 for
+ * none, for an entry that failed for another reason (an unexpected answer,
+ * a link closed by the scale) and for an index out of range. */
+VANTREL_API int VANTREL_CALL KQ_GetDeviceError(int index);
 
 /* Progress handler events. Rows count from 0 in device-list order; columns
  * are 0 "Address", 1 "Name", 2 "Progress". */

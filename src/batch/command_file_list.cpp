@@ -20,7 +20,12 @@ int SendCommandFileToList(const char *list, const char *file) {
   std::string path = file && *file ? file : settings.txFile;
   if (!CommandFileReadable(path)) return 2;
   RunDeviceSearchWindow(targets, settings.udpSearch, settings.autoClose, nullptr);
-  if (TheDeviceList().Count() == 0) return 0;
+  if (TheDeviceList().Count() == 0) {
+    // Finding nothing is a run with no entries: no outcome of an older run
+    // may pass for this one's.
+    TheDeviceList().SetOutcomes({});
+    return 0;
+  }
   ConvertIntoCommandFileText(settings, path);
   SendCommandFileWindow(nullptr, settings.autoClose);
   CloseDeviceList();

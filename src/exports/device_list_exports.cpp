@@ -28,4 +28,11 @@ VANTREL_API int VANTREL_CALL KQ_ResetDevice(void) {
   });
 }
 
+VANTREL_API int VANTREL_CALL KQ_GetDeviceResult(int index) {
+  return Guarded(-1, [&] { return TheDeviceList().Outcome(index).result; });
+}
+VANTREL_API int VANTREL_CALL KQ_GetDeviceError(int index) {
+  return Guarded(0, [&] { return TheDeviceList().Outcome(index).error; });
+}
+
 }  // extern "C"

@@ -2,6 +2,7 @@
 
 #include "exports/guard.h"
 #include "exports/text_out.h"
+#include "links/flow_trace.h"
 #include "tables/clock.h"
 #include "tables/connect.h"
 #include "platform/socket.h"
@@ -84,6 +85,21 @@ VANTREL_API int VANTREL_CALL KQ_SetConnectType(KQ_Link *link, int type) {
 
 VANTREL_API int VANTREL_CALL KQ_GetLastError(void) {
   return Guarded(0, [] { return platform::LastSocketError(); });
+}
+
+VANTREL_API int VANTREL_CALL KQ_SetTraceHandler(KQ_TraceHandler handler, void *user) {
+  return Guarded(0, [&] {
+    if (!handler) {
+      SetFlowTraceSink(nullptr);
+      return 1;
+    }
+    SetFlowTraceSink([handler, user](const std::string &line) {
+      std::string_view text = line;
+      if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+      handler(user, std::string(text).c_str());
+    });
+    return 1;
+  });
 }
 
 }  // extern "C"

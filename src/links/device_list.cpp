@@ -27,6 +27,11 @@ void DeviceList::Free(const std::function<void(CClient &link)> &beforeDestroy) {
   }
 }
 
+DeviceOutcome DeviceList::Outcome(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= outcomes_.size()) return {};
+  return outcomes_[static_cast<std::size_t>(index)];
+}
+
 DeviceList &TheDeviceList() {
   // At unload only the list's own storage goes; the links it still names
   // are left alone.

@@ -3,11 +3,18 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "protocol/client.h"
 
 namespace vantrel {
+
+// How one entry fared in the last window run.
+struct DeviceOutcome {
+  int result = -1;  // 1 done, 0 failed, -1 not run
+  int error = 0;    // the last socket error its link saw
+};
 
 class DeviceList {
  public:
@@ -23,8 +30,15 @@ class DeviceList {
   void Free(const std::function<void(CClient &link)> &beforeDestroy);
   const std::vector<CClient *> &Entries() const { return entries_; }
 
+  // The outcomes belong to the last run, by the entry's index then; adding
+  // or freeing entries leaves them alone, as a host reads them after it has
+  // often ended the links.
+  void SetOutcomes(std::vector<DeviceOutcome> outcomes) { outcomes_ = std::move(outcomes); }
+  DeviceOutcome Outcome(int index) const;
+
  private:
   std::vector<CClient *> entries_;
+  std::vector<DeviceOutcome> outcomes_;
 };
 
 DeviceList &TheDeviceList();

@@ -1,6 +1,7 @@
 #include "links/flow_trace.h"
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -13,11 +14,20 @@ TraceSink &TheFlowTraceSink() {
   return sink;
 }
 
+// Window runs trace from one thread per scale: the lock keeps their lines
+// whole on standard output, hands a host's handler one line at a time, and
+// keeps a change of handler from racing a line on its way.
+std::mutex &TheFlowTraceLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 template <typename... Args>
 void Emit(const char *format, Args... args) {
   char buf[256];
   int n = std::snprintf(buf, sizeof buf, format, args...);
   if (n < 0) return;
+  std::lock_guard<std::mutex> hold(TheFlowTraceLock());
   if (TheFlowTraceSink()) {
     TheFlowTraceSink()(std::string(buf));
   } else {
@@ -29,7 +39,10 @@ int AsInt(std::size_t v) { return static_cast<int>(v); }
 
 }  // namespace
 
-void SetFlowTraceSink(TraceSink sink) { TheFlowTraceSink() = std::move(sink); }
+void SetFlowTraceSink(TraceSink sink) {
+  std::lock_guard<std::mutex> hold(TheFlowTraceLock());
+  TheFlowTraceSink() = std::move(sink);
+}
 
 // A text of several lines (the batch front-ends send those) is secret when
 // any of its lines is a password line.

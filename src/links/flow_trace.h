@@ -9,7 +9,9 @@
 
 namespace vantrel {
 
-// Where trace lines go: standard output unless a test redirects them.
+// Where trace lines go, each with its line end: standard output unless the
+// host or a test redirects them. The sink is called one line at a time,
+// from whichever thread traced, and must not set a sink itself.
 using TraceSink = std::function<void(const std::string &line)>;
 void SetFlowTraceSink(TraceSink sink);
 

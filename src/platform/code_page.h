@@ -7,7 +7,9 @@
 
 namespace vantrel::platform {
 
-enum class CodePage { Gbk, Utf8, Utf16 };  // Utf16 is little-endian code units
+// Utf16 is little-endian code units; Gb18030 is the superset of Gbk that
+// decodes every Chinese text a scale may hold.
+enum class CodePage { Gbk, Gb18030, Utf8, Utf16 };
 
 // Converts all of input. False when a byte sequence does not convert or the
 // result would need more than maxBytes bytes; output is then unspecified.

@@ -22,6 +22,7 @@ struct TransferMessage {
   Kind kind = Kind::Done;
   int row = 0;
   int result = 0;     // Done
+  int error = 0;      // Done: the last socket error the worker saw
   int32_t done = 0;   // Progress
   int32_t total = 0;  // Progress
 };
@@ -44,7 +45,7 @@ struct TransferTask {
   int32_t done = 0;
   int32_t total = 0;
 
-  void PostProgress() { window->Post({TransferMessage::Kind::Progress, row, 0, done, total}); }
+  void PostProgress() { window->Post({TransferMessage::Kind::Progress, row, 0, 0, done, total}); }
 };
 
 // Adapts the transfer engine's observer to a task: Started sets Total,

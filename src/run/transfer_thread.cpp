@@ -3,17 +3,23 @@
 #include <map>
 #include <system_error>
 
+#include "platform/socket.h"
+
 namespace vantrel {
 
 void RunTransferThread(TransferTask &task) noexcept {
   int result = 0;
+  // The error slot is per thread and a thread may serve several rows of one
+  // link: each row starts clean so it reports only what its own worker saw.
+  platform::SetLastSocketError(0);
   try {
     result = (*task.worker)(task);
   } catch (...) {
     result = 0;
   }
   try {
-    task.window->Post({TransferMessage::Kind::Done, task.row, result});
+    task.window->Post(
+        {TransferMessage::Kind::Done, task.row, result, platform::LastSocketError()});
   } catch (...) {
     // Out of memory while queueing: nothing sound is left to do here.
   }

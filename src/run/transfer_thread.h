@@ -1,6 +1,6 @@
 // The worker threads of a window run. Each runs its tasks' workers in turn;
-// after each one it posts its Done message with the worker's result. Every
-// link gets one thread: rows that name the same link take turns on it
+// after each one it posts its Done message with the worker's result and the
+// socket error it left behind. Every link gets one thread: rows that name the same link take turns on it
 // instead of sharing it unguarded.
 #pragma once
 

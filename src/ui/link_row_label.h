@@ -12,7 +12,9 @@ namespace vantrel {
 // bytes) and no name; the model shows "unknown" for an empty address.
 RowLabel LinkRowLabel(CClient *link);
 
-// Bytes that are not UTF-8 become U+FFFD, so every view gets valid text.
+// Every view gets valid UTF-8: a text that is UTF-8 already is kept, any
+// other is read as GB18030, the code page scales keep Chinese names in.
+// Bytes that are neither become "?".
 std::string DisplayText(std::string_view bytes);
 
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 #include <functional>
 #include <system_error>
 
+#include "platform/socket.h"
 #include "ui/interface_strings.h"
 
 namespace vantrel {
@@ -35,11 +36,13 @@ std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const Row
   const std::vector<std::vector<std::size_t>> groups = RowsByLink(devices);
   auto label = [&](const std::vector<std::size_t> &rows) noexcept {
     for (std::size_t i : rows) {
+      platform::SetLastSocketError(0);
       try {
         labels[i] = labeler(devices[i]);
       } catch (...) {
         labels[i] = {};
       }
+      labels[i].error = platform::LastSocketError();
     }
   };
   // Each label may cost a slow scale's answer, or its time-out: read them
@@ -72,7 +75,8 @@ void ProgressDialog::Open(View &view) {
   AddRowColumns(view);
   const auto &devices = setup_.devices;
   cells_.assign(devices.size(), {});
-  doneHandled_.assign(devices.size(), false);
+  results_.assign(devices.size(), -1);
+  errors_.assign(devices.size(), 0);
   for (std::size_t i = 0; i < devices.size(); ++i) {
     auto task = std::make_unique<TransferTask>();
     task->worker = &setup_.worker;
@@ -88,6 +92,7 @@ void ProgressDialog::Open(View &view) {
     const int row = static_cast<int>(i);
     SetCell(view, row, 0, label.address.empty() ? std::string(kUnknownDevice) : label.address);
     if (!label.name.empty()) SetCell(view, row, 1, std::move(label.name));
+    errors_[i] = label.error;
   }
   StartWorkers();
   view.SetCloseEnabled(false);
@@ -121,16 +126,20 @@ void ProgressDialog::Handle(View &view, const TransferMessage &message) {
   if (message.kind == TransferMessage::Kind::Progress) {
     SetCell(view, message.row, 2, ProgressText(message.done, message.total));
   }
-  if (message.kind == TransferMessage::Kind::Done) HandleDone(view, message.row, message.result);
+  if (message.kind == TransferMessage::Kind::Done) HandleDone(view, message);
 }
 
-void ProgressDialog::HandleDone(View &view, int row, int result) {
-  if (doneHandled_[row]) return;
+void ProgressDialog::HandleDone(View &view, const TransferMessage &message) {
+  const int row = message.row;
+  if (results_[row] != -1) return;
   std::string text = cells_[row][2];
   if (!text.empty()) text += ", ";
-  text += InterfaceStringUtf8(result != 0 ? kStrDone : kStrNetworkError);
+  text += InterfaceStringUtf8(message.result != 0 ? kStrDone : kStrNetworkError);
   SetCell(view, row, 2, std::move(text));
-  doneHandled_[row] = true;
+  results_[row] = message.result != 0 ? 1 : 0;
+  // A worker that failed without a socket error of its own (the link was
+  // already closed) leaves the one its labelling met, if any.
+  if (message.error != 0) errors_[row] = message.error;
   ++doneCount_;
   FinishIfAllDone(view);
 }

@@ -32,6 +32,7 @@ void AddRowColumns(View &view);
 struct RowLabel {
   std::string address;
   std::string name;
+  int error = 0;  // the socket error the labelling left, filled by LabelRows
 };
 using RowLabeler = std::function<RowLabel(CClient *link)>;
 
@@ -66,10 +67,14 @@ class ProgressDialog : public QueuedDialog<TransferMessage> {
   bool AllFinished() const { return doneCount_ == tasks_.size(); }
   int RowCount() const { return static_cast<int>(cells_.size()); }
   const std::string &Cell(int row, int column) const { return cells_[row][column]; }
+  // A row's outcome once its result was handled: 1 done, 0 failed, -1 still
+  // running; and the last socket error its link saw in this run.
+  int Result(int row) const { return results_[row]; }
+  int Error(int row) const { return errors_[row]; }
 
  private:
   void Handle(View &view, const TransferMessage &message);
-  void HandleDone(View &view, int row, int result);
+  void HandleDone(View &view, const TransferMessage &message);
   void FinishIfAllDone(View &view);
   void SetCell(View &view, int row, int column, std::string text);
   void StartWorkers();
@@ -78,7 +83,8 @@ class ProgressDialog : public QueuedDialog<TransferMessage> {
   std::vector<std::unique_ptr<TransferTask>> tasks_;
   std::vector<std::thread> threads_;
   std::vector<std::array<std::string, kProgressColumns>> cells_;
-  std::vector<bool> doneHandled_;
+  std::vector<int> results_;
+  std::vector<int> errors_;
   std::size_t doneCount_ = 0;
 };
 

@@ -73,6 +73,20 @@ void AppendUtf8(std::string &out, char32_t cp) {
 
 }  // namespace
 
+bool IsValidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t at = i;
+    // A replacement character that was really in the text is valid; one
+    // made from bad bytes consumed a single byte of a longer sequence, or
+    // was a single byte that is not U+FFFD's three.
+    if (NextCodePoint(text, i) == kReplacement && text.substr(at, 3) != "\xEF\xBF\xBD") {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());

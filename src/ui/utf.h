@@ -7,6 +7,7 @@
 
 namespace vantrel {
 
+bool IsValidUtf8(std::string_view text);
 // Invalid UTF-8 becomes U+FFFD rather than being dropped.
 std::u16string Utf8ToUtf16(std::string_view text);
 // Unpaired surrogates become U+FFFD.

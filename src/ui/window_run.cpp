@@ -23,6 +23,7 @@ std::unique_ptr<View> ChooseView(void *parentWindow) {
 int RunTransferWindow(const WindowRunPlan &plan, void *parentWindow, int autoClose,
                       const RowLabeler &labeler) {
   const std::vector<CClient *> &devices = TheDeviceList().Entries();
+  TheDeviceList().SetOutcomes({});
   if (devices.empty()) return 0;
   ProgressDialogSetup setup;
   setup.title = InterfaceStringUtf8(plan.titleSlot);
@@ -35,6 +36,11 @@ int RunTransferWindow(const WindowRunPlan &plan, void *parentWindow, int autoClo
   std::unique_ptr<View> view = ChooseView(parentWindow);
   ProgressDialog dialog(std::move(setup));
   view->RunModal(dialog);
+  std::vector<DeviceOutcome> outcomes(static_cast<std::size_t>(dialog.RowCount()));
+  for (int row = 0; row < dialog.RowCount(); ++row) {
+    outcomes[static_cast<std::size_t>(row)] = {dialog.Result(row), dialog.Error(row)};
+  }
+  TheDeviceList().SetOutcomes(std::move(outcomes));
   return 1;
 }
 

@@ -2,8 +2,14 @@
 // scale's side of the allowance protocol byte for byte.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -230,6 +236,82 @@ TEST_F(FlowControl, ATraceNeverShowsAPassword) {
   for (const auto &l : trace) EXPECT_EQ(l.find("765"), std::string::npos) << l;
   EXPECT_EQ(TraceStarting("m_buffer_t [16]"),
             std::vector<std::string>{"m_buffer_t [16] [PAS\t******] [16][PAS\t******]\n"});
+}
+
+// Standard output of this process diverted into a file for a while.
+class CapturedStdout {
+ public:
+  CapturedStdout() {
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    char name[] = "/tmp/vantrel-stdout-XXXXXX";
+    const int fd = mkstemp(name);
+    path_ = name;
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+  }
+  ~CapturedStdout() {
+    Restore();
+    unlink(path_.c_str());
+  }
+  std::string Text() {
+    Restore();
+    std::ifstream in(path_);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  int saved_ = -1;
+  std::string path_;
+};
+
+void CollectTrace(void *user, const char *line) {
+  static_cast<std::vector<std::string> *>(user)->push_back(line);
+}
+
+TEST_F(FlowControl, TheHostsTraceHandlerTakesEveryLineAndStandardOutputStaysEmpty) {
+  std::string wire;
+  TcpPeer peer([&](PeerConnection &c) {
+    c.Read(2);
+    c.Write(kUnlimited);
+    wire = c.Read(10 + 16 + 10 + 4);
+  });
+  auto link = Open(peer);
+  std::vector<std::string> lines;
+  CapturedStdout out;
+  ASSERT_EQ(KQ_SetTraceHandler(CollectTrace, &lines), 1);
+  EXPECT_EQ(KQ_SetPassword(ToHandle(link.get()), 1, 7654321), 1);
+  // NULL gives the trace back to standard output.
+  ASSERT_EQ(KQ_SetTraceHandler(nullptr, nullptr), 1);
+  EXPECT_TRUE(link->SendLine("X\t\r\n"));
+  peer.Join();
+  const std::string printed = out.Text();
+  EXPECT_EQ(wire, "DWL\tPAS\t\r\n" "PAS\t1\t7654321\t\r\n" "END\tPAS\t\r\n" "X\t\r\n");
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "m_buffer_t [10] [DWL\tPAS\t\r\n] [10][DWL\tPAS\t\r\n]",
+                       "TxAllowedReq [0][2]", "TxAllowedRecv [1][0][1b]", "TxAllowedRecv [1][1][32]",
+                       "TxAllowedRecv [1][2][53]", "TxAllowedRecv [1][3][2d]",
+                       "TxAllowedRecv [1][4][31]", "Set TxAllowed [2] [-1]",
+                       "send [10][10][DWL\tPAS\t\r\n]",
+                       "count len:[0] count:[10] TxAllowed:[-1] SendCount:[10]",
+                       "m_buffer_t [16] [PAS\t******] [16][PAS\t******]",
+                       "send [16][16][PAS\t******]",
+                       "count len:[0] count:[16] TxAllowed:[-1] SendCount:[26]",
+                       "m_buffer_t [10] [END\tPAS\t\r\n] [10][END\tPAS\t\r\n]",
+                       "send [10][10][END\tPAS\t\r\n]",
+                       "count len:[0] count:[10] TxAllowed:[-1] SendCount:[36]"}));
+  EXPECT_EQ(printed, "m_buffer_t [4] [      X\t\r\n] [4][      X\t\r\n]\n"
+                     "send [4][4][      X\t\r\n]\n"
+                     "count len:[0] count:[4] TxAllowed:[-1] SendCount:[40]\n");
 }
 
 TEST_F(FlowControl, LinesEndedInTheEscapedFormAreReceived) {

@@ -108,6 +108,19 @@ TEST_F(WindowSim, TwoScalesReportEveryStepAndBothReceiveAllEightRecords) {
   EXPECT_EQ(KQ_DeviceCount(), 0);
 }
 
+TEST_F(WindowSim, ANameKeptInGbkReachesTheHandlerAsUtf8) {
+  // "价格" in GBK: not UTF-8, so the row shows it decoded.
+  SimProcess sim({"--name", "\xBC\xDB\xB8\xF1"});
+  KQ_Link *link = KQ_Connect(sim.Address().c_str(), 2000, 2000, 0, 1024, 0);
+  ASSERT_NE(link, nullptr);
+  ASSERT_EQ(KQ_AddDevice(link), 1);
+  ProgressEvents events;
+  events.Install();
+  ASSERT_EQ(KQ_GetPLU_Window(0, nullptr, 1), 1);
+  EXPECT_EQ(events.Column(0, 1), Strings{"\xE4\xBB\xB7\xE6\xA0\xBC-SIM-1"});
+  EXPECT_EQ(KQ_GetDeviceResult(0), 1);
+}
+
 TEST_F(WindowSim, AHundredScalesEachGetEveryLine) {
   constexpr int kScales = 100;
   constexpr int kRecords = 20;

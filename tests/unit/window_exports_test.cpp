@@ -3,10 +3,12 @@
 // upload workers and the TS1 clear worker's -1.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/socket.h"
 #include "progress_events.h"
 #include "scratch_folder.h"
 #include "tables/font_bitmap.h"
@@ -216,6 +218,46 @@ TEST_F(WindowExports, WithoutAHandlerOrADisplayTheRunIsHeadlessAndReturnsWhateve
   EXPECT_EQ(KQ_GetTC1_Window(5, nullptr, 0), 1);
   EXPECT_EQ(link.sent.back(), "UPL\tEND\t\r\n");
   EXPECT_TRUE(events.all.empty());
+}
+
+// A scale that stops answering: each receive past the script ends as a real
+// link's time-out does, leaving ETIMEDOUT behind.
+class SilentAfterScript : public TestLink {
+ public:
+  bool ReceiveLine(std::string &line) override {
+    if (answers.empty()) {
+      platform::SetLastSocketError(ETIMEDOUT);
+      return false;
+    }
+    return TestLink::ReceiveLine(line);
+  }
+};
+
+TEST_F(WindowExports, EachEntryKeepsItsOutcomeAndErrorUntilTheNextRun) {
+  TestLink done;
+  AnswerInfo(done);
+  done.Answer("END\tTC1\t");
+  SilentAfterScript silent;
+  AnswerInfo(silent);
+  ASSERT_EQ(KQ_AddDevice(done.Handle()), 1);
+  ASSERT_EQ(KQ_AddDevice(silent.Handle()), 1);
+  ASSERT_EQ(KQ_AddDevice_NoCheck(nullptr), 1);
+  ASSERT_EQ(KQ_GetTC1_Window(0, nullptr, 1), 1);
+  const int results[] = {1, 0, 0};
+  const int errors[] = {0, ETIMEDOUT, 0};
+  KQ_ResetDevice();  // read after the list is gone, as hosts do
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(KQ_GetDeviceResult(i), results[i]) << i;
+    EXPECT_EQ(KQ_GetDeviceError(i), errors[i]) << i;
+  }
+  for (int outside : {-1, 3, 1 << 30}) {
+    EXPECT_EQ(KQ_GetDeviceResult(outside), -1);
+    EXPECT_EQ(KQ_GetDeviceError(outside), 0);
+  }
+  // A run over an empty list is a run too: nothing of the last one stays.
+  EXPECT_EQ(KQ_SetPLU_Window(nullptr, 1), 0);
+  EXPECT_EQ(KQ_GetDeviceResult(0), -1);
+  EXPECT_EQ(KQ_GetDeviceError(1), 0);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ const char *IconvName(CodePage cp) {
   switch (cp) {
     case CodePage::Gbk:
       return "CP936";
+    case CodePage::Gb18030:
+      return "GB18030";
     case CodePage::Utf8:
       return "UTF-8";
     case CodePage::Utf16:
