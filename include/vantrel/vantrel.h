@@ -562,10 +562,33 @@ VANTREL_API int VANTREL_CALL KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *rec
  * 100 ms, then reads the scale information record: a scale whose
  * ConnectType is 1 gets the flow-controlled send mode, any other answer (or
  * none) the plain mode.
- * ioTimeoutMs bounds every receive and send on the link (0: no bound;
- * negative: no link); bufferSize (at least 1) is the socket buffer size and
- * the most bytes handed to one socket call. reserved1 and reserved2 have no
- * effect. NULL for a NULL address or when no connection could be made. */
+ * Escaped line ends (backslash CR backslash LF) are accepted in that first
+ * answer too.
+ * ioTimeoutMs bounds every single wait of the link, each receive and each
+ * send (0: no bound; negative: no link), not a whole transfer: a scale that
+ * keeps sending is bounded by the upload limits below and by the 1 MiB line
+ * bound instead. bufferSize (1 to 16777216, 16 MiB) is the socket buffer
+ * size and the most bytes handed to one socket call; outside that range the
+ * link is not created. reserved1 and reserved2 have no effect. NULL for a
+ * NULL address or when no connection could be made.
+ *
+ * Every link, of every kind:
+ * - An upload (every table, the nested ones, the information, clock and RW
+ *   reads, the clock read of KQ_Close) fails once it has brought 1,000,000
+ *   lines or lines filling 512 MiB of records (each line counted as the
+ *   larger of its own length and its table's record size), whichever comes
+ *   first; what arrived is kept as after a time-out, and the link is closed,
+ *   since the scale is out of step with it (KQ_GetLastError: EMSGSIZE).
+ * - A receive that times out leaves the link open but out of step: before
+ *   its next command the link drops what it has already received, and until
+ *   an END line arrives, an END line naming another table than the one
+ *   asked for ends the late answer, which is skipped with the lines before
+ *   it. An END naming the table asked for, or none, ends the upload.
+ * - A download whose lines all went out still fails when the scale is found
+ *   (without waiting) to have closed or reset the connection after the END
+ *   line or between pieces of a long download; the link is then not open.
+ * - On a flow-controlled link, a flow-control request that the scale left
+ *   unanswered through all its attempts closes the link. */
 VANTREL_API KQ_Link *VANTREL_CALL KQ_Connect(const char *address, int connectTimeoutMs, int ioTimeoutMs,
                                 int reserved1, int bufferSize, int reserved2);
 /* As KQ_Connect, but returns the link also when the connection failed (it is
@@ -575,8 +598,10 @@ VANTREL_API KQ_Link *VANTREL_CALL KQ_Connect_NoCheck(const char *address, int co
                                         int ioTimeoutMs, int reserved1, int bufferSize,
                                         int reserved2);
 /* Ends a link of any kind: reads the scale's clock once (only when the link
- * is open), then destroys the link; a TCP connection is shut down gracefully,
- * waiting at most the link's ioTimeoutMs for the scale's own close. NULL does
+ * is open; a scale that keeps sending lines holds that read for about one
+ * ioTimeoutMs at most), then destroys the link; a TCP connection is shut
+ * down gracefully, waiting at most the link's ioTimeoutMs for the scale's
+ * own close. NULL does
  * nothing. The handle must not be used afterwards. */
 VANTREL_API void VANTREL_CALL KQ_Close(KQ_Link *link);
 /* 1 when the link is not NULL and open. A TCP link stops being open when the
@@ -605,8 +630,10 @@ VANTREL_API int VANTREL_CALL KQ_SetConnectType(KQ_Link *link, int type);
  * the library fails, so later calls cannot overwrite it with unrelated
  * values, and each thread sees only its own failures; successful calls do
  * not clear it. A receive or send that ran out of time reports ETIMEDOUT, a
- * refused connection ECONNREFUSED, a peer that sent more than 1 MiB without
- * a line end (or without a flow-control reply) EMSGSIZE. */
+ * refused connection ECONNREFUSED, a peer that closed or reset the
+ * connection ECONNRESET, a peer that sent more than 1 MiB without a line end
+ * (or without a flow-control reply), or an upload beyond its limits,
+ * EMSGSIZE. */
 VANTREL_API int VANTREL_CALL KQ_GetLastError(void);
 /* The flow-controlled send mode traces each step of its exchange with the
  * scale (allowance requests and replies, chunks sent), one line per step,
@@ -732,9 +759,11 @@ VANTREL_API int VANTREL_CALL KQ_DeviceCount(void);
 /* Empties the list without closing anything; the host owns the links
  * again. 1. */
 VANTREL_API int VANTREL_CALL KQ_ResetDevice(void);
-/* From the last entry to the first: reads the clock of each open link once
- * (as KQ_Close does), then destroys every link in the list, each once.
- * Leaves the list empty. */
+/* Reads the clock of each open link once (as KQ_Close does), then destroys
+ * every link in the list, each once. The links are closed at the same time
+ * (up to 64 at once), so the call takes about as long as the slowest link,
+ * not the sum of them. Returns when all are destroyed; leaves the list
+ * empty. */
 VANTREL_API void VANTREL_CALL KQ_FreeDevice(void);
 
 /* ---- scale information, clock, RW spec, RW text, password ---------------- */

@@ -24,9 +24,11 @@ class DeviceList {
   int Count() const { return static_cast<int>(entries_.size()); }
   // Forgets the entries; the links live on and are the host's again.
   void Reset() { entries_.clear(); }
-  // From the back: hands every non-null link to beforeDestroy (the clock
-  // upload), then destroys it, whatever beforeDestroy did; a link listed
-  // twice only once. Ends empty.
+  // Hands every non-null link to beforeDestroy (the clock upload), then
+  // destroys it, whatever beforeDestroy did; a link listed twice only once.
+  // The links are ended at the same time on several threads, so
+  // beforeDestroy must be safe to run concurrently on different links.
+  // Returns when all are destroyed; ends empty.
   void Free(const std::function<void(CClient &link)> &beforeDestroy);
   const std::vector<CClient *> &Entries() const { return entries_; }
 

@@ -18,6 +18,7 @@ std::unique_ptr<CSerialClient> CSerialClient::OpenPort(int32_t port,
 
 bool CSerialClient::SendLine(std::string_view line) {
   if (!IsOpen()) return false;
+  DiscardIfTimedOut();
   return port->WriteAll(line, writeTimeoutMs);
 }
 
@@ -28,7 +29,10 @@ bool CSerialClient::ReceiveLine(std::string &line) {
   std::string gathered;
   char byte = 0;
   for (;;) {
-    if (!port->ReadByte(byte, readTimeoutMs)) return false;
+    if (!port->ReadByte(byte, readTimeoutMs)) {
+      MarkTimedOut();
+      return false;
+    }
     gathered.push_back(byte);
     // A peer that never ends its line must not hold the caller for ever
     // nor grow this buffer without limit.
@@ -38,6 +42,16 @@ bool CSerialClient::ReceiveLine(std::string &line) {
       line = std::move(gathered);
       return true;
     }
+  }
+}
+
+// Only what the port already holds: each read here is one that does not
+// wait, and a device that keeps sending is left after a bound.
+void CSerialClient::DiscardReceived() {
+  if (!IsOpen()) return;
+  char byte = 0;
+  for (std::size_t dropped = 0; dropped <= kMaxPendingLineBytes; ++dropped) {
+    if (!port->ReadByte(byte, 0)) return;
   }
 }
 

@@ -29,6 +29,9 @@ class CSerialClient : public CClient {
   bool SendLine(std::string_view line) override;
   bool ReceiveLine(std::string &line) override;
   bool IsOpen() override { return port != nullptr; }
+  void DiscardReceived() override;
+  void Abandon() override { port.reset(); }
+  int32_t WaitBoundMs() const override { return readTimeoutMs > 0 ? readTimeoutMs : 0; }
 
  private:
   CSerialClient(std::unique_ptr<platform::SerialPort> p, const SerialOptions &options)

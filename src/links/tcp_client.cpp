@@ -31,9 +31,10 @@ CTcpClient::CTcpClient(platform::Socket given, int32_t ioTimeout, int32_t size)
     : socket(given.Valid() ? std::move(given) : platform::Socket::CreateTcp()),
       bufferSize(size),
       ioTimeoutMs(ioTimeout),
-      accumulator(std::make_unique<CrLfLineReader>(size > 0 ? static_cast<std::size_t>(size) : 0)) {
+      accumulator(std::make_unique<CrLfLineReader>(
+          size > 0 && size <= kMaxBufferSize ? static_cast<std::size_t>(size) : 0)) {
   if (!socket.Valid()) return;
-  if (bufferSize < 1) {
+  if (bufferSize < 1 || bufferSize > kMaxBufferSize) {
     platform::SetLastSocketError(platform::InvalidArgumentError());
     socket.Close();
     return;
@@ -76,6 +77,7 @@ bool CTcpClient::Connect(std::string_view address, int32_t connectTimeoutMs) {
 
 bool CTcpClient::SendLine(std::string_view line) {
   if (!IsOpen()) return false;
+  DiscardIfTimedOut();
   return ConnectType == 1 ? SendFlowControlled(line) : SendPlain(line);
 }
 
@@ -142,6 +144,10 @@ bool CTcpClient::RequestAllowance() {
       if (pass + 1 < kListeningPasses) platform::SleepMs(kPassPauseMs);
     }
   }
+  // Silent through every attempt: the next call would wait as long again,
+  // the closing exchange included, so the link is given up on here.
+  CloseAfterPeer();
+  platform::SetLastSocketError(platform::TimedOutError());
   return false;
 }
 
@@ -181,7 +187,7 @@ int CTcpClient::ListenForAllowance(AllowanceReply &reply) {
 }
 
 LineReader &CTcpClient::ReaderForMode() {
-  bool escaped = ConnectType == 1;
+  bool escaped = ConnectType == 1 || acceptEscapedEnds;
   if (escaped != accumulatorEscaped) {
     std::string held = accumulator->TakeRaw();
     if (escaped) {
@@ -211,10 +217,46 @@ bool CTcpClient::ReceiveLine(std::string &line) {
       CloseAfterPeer();
       return false;
     }
+    if (r.status == Status::TimedOut) MarkTimedOut();
     if (r.status != Status::Done) return false;
     reader.Feed(std::string_view(lineBuffer.data(), r.bytes));
   }
 }
+
+// What already arrived, and nothing more: a wait here would hold the next
+// command for an answer that may never come. Bounded, since a peer that
+// keeps sending must not keep the caller here.
+void CTcpClient::DiscardReceived() {
+  accumulator->TakeRaw();
+  if (!IsOpen()) return;
+  std::size_t dropped = 0;
+  while (dropped <= kMaxPendingLineBytes) {
+    IoResult r = socket.ReceiveNow(lineBuffer.data(), lineBuffer.size());
+    if (r.status == Status::Closed) {
+      CloseAfterPeer();
+      return;
+    }
+    if (r.status != Status::Done) return;
+    dropped += r.bytes;
+  }
+}
+
+bool CTcpClient::PeerGone() {
+  if (!IsOpen()) return true;
+  if (!socket.PeerClosed()) return false;
+  int code = platform::LastSocketError();
+  CloseAfterPeer();
+  platform::SetLastSocketError(code);
+  return true;
+}
+
+void CTcpClient::Abandon() {
+  if (!IsOpen()) return;
+  CloseAfterPeer();
+  platform::SetLastSocketError(platform::MessageTooLongError());
+}
+
+int32_t CTcpClient::WaitBoundMs() const { return ioTimeoutMs > 0 ? ioTimeoutMs : kClosingWaitCapMs; }
 
 void CTcpClient::CloseAfterPeer() {
   socket.ShutdownSend();

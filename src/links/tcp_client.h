@@ -15,13 +15,16 @@
 namespace vantrel {
 
 inline constexpr uint16_t kDefaultScalePort = 33581;
+// Each link holds a receive buffer of bufferSize bytes and asks the system
+// for socket buffers of that size; beyond this it is refused.
+inline constexpr int32_t kMaxBufferSize = int32_t{16} << 20;
 
 class CTcpClient : public CClient {
  public:
   // Takes the given socket (one a scale opened towards us) or, when it is
   // not valid, creates a new one, and sets buffer sizes and time-outs. A
   // socket that cannot be created or configured leaves the link not open;
-  // so does a bufferSize below 1.
+  // so does a bufferSize below 1 or above kMaxBufferSize.
   CTcpClient(platform::Socket socket, int32_t ioTimeoutMs, int32_t bufferSize);
   ~CTcpClient() override;
 
@@ -32,6 +35,14 @@ class CTcpClient : public CClient {
   bool SendLine(std::string_view line) override;
   bool ReceiveLine(std::string &line) override;
   bool IsOpen() override { return socket.Valid(); }
+  void DiscardReceived() override;
+  bool PeerGone() override;
+  void Abandon() override;
+  int32_t WaitBoundMs() const override;
+
+  // While set, lines may also end the escaped way whatever the send mode:
+  // the information read at connect, before the mode is known.
+  void AcceptEscapedEnds(bool on) { acceptEscapedEnds = on; }
 
   // Remote and local "address:port"; empty when the platform cannot say
   // (a failed peer lookup also closes the link).
@@ -58,6 +69,7 @@ class CTcpClient : public CClient {
   int32_t ioTimeoutMs;
   std::unique_ptr<LineReader> accumulator;
   bool accumulatorEscaped = false;
+  bool acceptEscapedEnds = false;
 };
 
 }  // namespace vantrel

@@ -88,6 +88,7 @@ bool CUsbClient::Prepare() {
 
 bool CUsbClient::SendLine(std::string_view line) {
   if (!IsOpen()) return false;
+  DiscardIfTimedOut();
   if (line.empty()) return true;
   if (!runtime->bulkTransfer) return false;
   while (!line.empty()) {
@@ -109,6 +110,7 @@ bool CUsbClient::ReceiveLine(std::string &line) {
   bool failed = false;
   for (;;) {
     if (received.Next(line)) return true;
+    if (failed) MarkTimedOut();
     if (failed || !runtime->bulkTransfer) return false;
     // Same bound as the other links: a device that never ends its line is
     // given up on instead of growing the buffer without limit.

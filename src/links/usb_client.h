@@ -37,6 +37,8 @@ class CUsbClient : public CClient {
   bool SendLine(std::string_view line) override;
   bool ReceiveLine(std::string &line) override;
   bool IsOpen() override { return handle != nullptr; }
+  void DiscardReceived() override { received.TakeRaw(); }
+  int32_t WaitBoundMs() const override { return static_cast<int32_t>(timeoutMs); }
 
  private:
   CUsbClient(std::shared_ptr<const UsbRuntime> r, const UsbOptions &options);

@@ -37,6 +37,9 @@ void SetLastSocketError(int code);
 int TimedOutError();
 int MessageTooLongError();
 int InvalidArgumentError();
+// Stored when the peer closed or reset the connection, so that a host asking
+// after such a failure learns why instead of reading 0.
+int ConnectionResetError();
 
 struct IoResult {
   enum class Status { Done, Closed, TimedOut, Failed };
@@ -84,6 +87,12 @@ class Socket {
   IoResult Send(const char *data, std::size_t size);
   // One receive call of at most size bytes.
   IoResult Receive(char *data, std::size_t size);
+  // One receive call that does not wait: TimedOut when nothing is there.
+  // Stores no error for an empty socket.
+  IoResult ReceiveNow(char *data, std::size_t size);
+  // Whether the peer has closed or reset the connection, judged without
+  // waiting and without taking any byte that is still to be read.
+  bool PeerClosed();
   // Waits until a receive would not block.
   Readiness WaitReadable(int32_t timeoutMs);
   bool ShutdownSend();

@@ -50,7 +50,42 @@ class CClient {
   virtual bool ReceiveLine(std::string &line) = 0;
   virtual bool IsOpen() = 0;
 
+  // Drops, without waiting, what the transport has already received: the
+  // rest of an answer whose receive timed out must not be read as the
+  // answer to the next command.
+  virtual void DiscardReceived() {}
+  // Whether the peer is known, without waiting, to have closed or reset the
+  // connection; a download whose bytes all went out is no success then.
+  virtual bool PeerGone() { return false; }
+  // Closes the link for good when an exchange cannot be brought back in
+  // step (an upload beyond its limits). The link is not open afterwards.
+  virtual void Abandon() {}
+  // The longest single wait of this link in ms; 0 when it has none.
+  virtual int32_t WaitBoundMs() const { return 0; }
+
+  // Called by a transport whose receive timed out inside an exchange.
+  void MarkTimedOut() {
+    outOfStep = true;
+    discardPending = true;
+  }
+  // Called by every transport before it sends: the first send after a
+  // time-out is the next command.
+  void DiscardIfTimedOut() {
+    if (!discardPending) return;
+    discardPending = false;
+    DiscardReceived();
+  }
+
   UploadLists uploads;
+  // Until an END line shows where a timed-out answer stops, END lines that
+  // name another table end that stale answer, not the current upload.
+  bool outOfStep = false;
+  // Monotonic ms after which an upload on this link gives up, whatever it
+  // still receives (the closing exchange); 0 for none.
+  int64_t uploadDeadlineMs = 0;
+
+ private:
+  bool discardPending = false;
 };
 
 // A link that table functions may use: not null and open.

@@ -1,7 +1,9 @@
 #include "protocol/transfer.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "platform/clock.h"
 #include "protocol/codec.h"
 
 namespace vantrel {
@@ -39,39 +41,108 @@ bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &s
   if (observer) observer->Started(static_cast<int32_t>(staging.Count()));
   std::string line;
   for (std::size_t i = 0; i < staging.Count(); ++i) {
+    if (i > 0 && !PeerStillThere(link, i)) return false;
     if (!SendRecordLine(link, schema, staging.At(i), line)) return false;
     if (observer) observer->Progress(static_cast<int32_t>(i));
   }
-  return SendFixedLine(link, CommandLine("END", schema.code));
+  return EndDownload(link, schema.code);
+}
+
+bool EndDownload(CClient &link, std::string_view code) {
+  if (!SendFixedLine(link, CommandLine("END", code))) return false;
+  return !link.PeerGone();
 }
 
 bool DownloadLine(CClient &link, std::string_view code, std::string_view recordLine) {
   if (!SendFixedLine(link, CommandLine("DWL", code))) return false;
   if (!SendFixedLine(link, recordLine)) return false;
-  return SendFixedLine(link, CommandLine("END", code));
+  return EndDownload(link, code);
 }
 
-bool RunUpload(CClient &link, std::string_view commandLine, const LineHandler &onLine) {
+UploadLimits &CurrentUploadLimits() {
+  static UploadLimits limits;
+  return limits;
+}
+
+namespace {
+
+// Counts what an upload has brought against the limits.
+class UploadBudget {
+ public:
+  explicit UploadBudget(std::size_t recordBytes)
+      : limits_(CurrentUploadLimits()), recordBytes_(recordBytes) {}
+  bool Take(std::size_t lineBytes) {
+    ++records_;
+    bytes_ += std::max(lineBytes, recordBytes_);
+    return records_ <= limits_.maxRecords && bytes_ <= limits_.maxBytes;
+  }
+
+ private:
+  UploadLimits limits_;
+  std::size_t recordBytes_;
+  std::size_t records_ = 0;
+  std::size_t bytes_ = 0;
+};
+
+bool PastDeadline(const CClient &link) {
+  return link.uploadDeadlineMs != 0 && platform::MonotonicMs() > link.uploadDeadlineMs;
+}
+
+// An END line of a stale answer names the table that answer was for.
+bool NamesOtherTable(const std::vector<std::string_view> &fields, std::string_view code) {
+  return fields.size() > 1 && fields[1] != code;
+}
+
+}  // namespace
+
+bool RunUpload(CClient &link, std::string_view commandLine, UploadOf upload,
+               const LineHandler &onLine) {
   if (!SendFixedLine(link, commandLine)) return false;
-  return ReceiveUpload(link, onLine);
+  return ReceiveUpload(link, upload, onLine);
 }
 
-bool ReceiveUpload(CClient &link, const LineHandler &onLine) {
-  return ReceiveNestedUpload(link, onLine, {});
+bool ReceiveUpload(CClient &link, UploadOf upload, const LineHandler &onLine) {
+  return ReceiveNestedUpload(link, upload, onLine, {});
 }
 
-bool ReceiveNestedUpload(CClient &link, const LineHandler &onLine,
+bool ReceiveNestedUpload(CClient &link, UploadOf upload, const LineHandler &onLine,
                          const std::function<bool()> &atTopLevel) {
+  UploadBudget budget(upload.recordBytes);
   std::string line;
   std::vector<std::string_view> fields;
+  std::vector<std::string> held;
+  // True when the line in `fields` ends this upload.
+  auto deliver = [&](const std::vector<std::string_view> &f) {
+    if (f[0] == "END" && (!atTopLevel || atTopLevel())) return true;
+    onLine(f);
+    return false;
+  };
   for (;;) {
     if (!link.ReceiveLine(line)) return false;
     SplitFields(line, kTab, fields);
     if (fields.empty()) continue;
-    if (fields[0] == "END" && (!atTopLevel || atTopLevel())) {
-      return SendFixedLine(link, "UPL\tEND\t");
+    if (!budget.Take(line.size()) || PastDeadline(link)) {
+      link.Abandon();
+      return false;
     }
-    onLine(fields);
+    if (link.outOfStep) {
+      if (fields[0] != "END") {
+        held.push_back(line);
+        continue;
+      }
+      link.outOfStep = false;
+      if (NamesOtherTable(fields, upload.code)) {
+        held.clear();
+        continue;
+      }
+      std::vector<std::string_view> heldFields;
+      for (const std::string &h : held) {
+        SplitFields(h, kTab, heldFields);
+        onLine(heldFields);
+      }
+      held.clear();
+    }
+    if (deliver(fields)) return SendFixedLine(link, "UPL\tEND\t");
   }
 }
 
@@ -87,7 +158,8 @@ bool UploadTable(CClient &link, const TableSchema &schema, int32_t n, ArgForm fo
   into.Clear();
   if (!OpenUpload(link, schema.code, n, form, observer)) return false;
   std::vector<char> record(schema.recordSize);
-  return ReceiveUpload(link, [&](const std::vector<std::string_view> &fields) {
+  return ReceiveUpload(link, {schema.code, schema.recordSize},
+                       [&](const std::vector<std::string_view> &fields) {
     if (fields[0] != schema.code) return;
     ParseRecordLine(schema, fields, record.data());
     into.Append(record.data());

@@ -41,6 +41,16 @@ bool ClearTable(CClient &link, std::string_view code, int32_t n);
 bool SendRecordLine(CClient &link, const TableSchema &schema, const void *record,
                     std::string &line);
 
+// A download is not answered, so a scale that closed or reset the
+// connection half-way is seen only by asking the link, without waiting:
+// after the END line, and before each further piece of a long download.
+// A peer found gone fails the download; the link is then not open.
+bool EndDownload(CClient &link, std::string_view code);
+inline constexpr std::size_t kLinesPerCloseCheck = 256;
+inline bool PeerStillThere(CClient &link, std::size_t linesSent) {
+  return linesSent % kLinesPerCloseCheck != 0 || !link.PeerGone();
+}
+
 // Download steps for a flat table: the opening line, one record line per
 // staged record, the end line. Stops at the first failed send.
 bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &staging,
@@ -50,21 +60,47 @@ bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &s
 // values): the opening line, the record line (without CR LF), the end line.
 bool DownloadLine(CClient &link, std::string_view code, std::string_view recordLine);
 
+// What one upload may bring before it is given up on: a scale that streams
+// record lines without ever ending its answer must not keep a call running
+// or fill memory. Each line counts as one record and as the larger of its
+// own length and the record it fills.
+struct UploadLimits {
+  std::size_t maxRecords = 1'000'000;
+  std::size_t maxBytes = std::size_t{512} << 20;
+};
+// Process-wide; read by every upload, lowered only by tests.
+UploadLimits &CurrentUploadLimits();
+
+// The table an upload asks for and the size of the record each of its
+// lines fills (0 when a line fills no stored record).
+struct UploadOf {
+  std::string_view code;
+  std::size_t recordBytes = 0;
+};
+
 // Upload loop shared by every table: sends the command line, then hands the
 // fields of each received line that has any to onLine, until a line whose
 // first field is "END"; then acknowledges with "UPL\tEND\t". True only when
 // the acknowledgement went out. onLine also sees lines of other codes: the
 // handler decides what it keeps.
+//
+// On a link out of step (an earlier receive timed out) the lines are held
+// back until an END line: one that names another table ends the stale
+// answer, which is dropped, and the upload goes on; any other END line
+// puts the link back in step and the held lines are this answer's. An
+// upload beyond CurrentUploadLimits(), or past the link's closing deadline,
+// fails and abandons the link, as it is out of step for good.
 using LineHandler = std::function<void(const std::vector<std::string_view> &fields)>;
-bool RunUpload(CClient &link, std::string_view commandLine, const LineHandler &onLine);
+bool RunUpload(CClient &link, std::string_view commandLine, UploadOf upload,
+               const LineHandler &onLine);
 // The receiving half of RunUpload, for callers that send the command
 // themselves (the window workers report progress in between).
-bool ReceiveUpload(CClient &link, const LineHandler &onLine);
+bool ReceiveUpload(CClient &link, UploadOf upload, const LineHandler &onLine);
 // The same for nested tables (reports, print formats): a line whose first
 // field is "END" ends the upload only while atTopLevel answers true; inside
 // a nested block it goes to onLine like any other line, so a stray END in
 // the middle of a report does not cut the report short.
-bool ReceiveNestedUpload(CClient &link, const LineHandler &onLine,
+bool ReceiveNestedUpload(CClient &link, UploadOf upload, const LineHandler &onLine,
                          const std::function<bool()> &atTopLevel);
 
 // The opening of every table upload: the command line with its n, then

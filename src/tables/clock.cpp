@@ -47,13 +47,18 @@ bool SetTime(CClient &link, const TimeRecord &time) {
 bool GetTime(CClient &link, TimeRecord &time) {
   if (!SendFixedLine(link, CommandLine("UPL", "TIM"))) return false;
   InitTime(time);
-  return ReceiveUpload(link,
+  return ReceiveUpload(link, {"TIM"},
                        [&](const std::vector<std::string_view> &f) { TakeTimeLine(time, f); });
 }
 
 void SayGoodbye(CClient &link) noexcept {
   try {
     if (!link.IsOpen()) return;
+    // A scale that keeps streaming lines must not hold the close for
+    // longer than one wait of the link.
+    if (int32_t bound = link.WaitBoundMs(); bound > 0) {
+      link.uploadDeadlineMs = platform::MonotonicMs() + bound;
+    }
     TimeRecord scratch{};
     GetTime(link, scratch);
   } catch (...) {

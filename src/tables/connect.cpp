@@ -15,7 +15,12 @@ void ChooseSendMode(CTcpClient &link) {
   platform::SleepMs(kSettleMs);
   InfoRecord info;
   std::memset(&info, 0, sizeof info);
-  if (GetInfo(link, info) && info.ConnectType == 1) link.ConnectType = 1;
+  // A flow-controlled scale may end its lines the escaped way from its
+  // first answer on, before we know which mode it wants.
+  link.AcceptEscapedEnds(true);
+  bool read = GetInfo(link, info);
+  link.AcceptEscapedEnds(false);
+  if (read && info.ConnectType == 1) link.ConnectType = 1;
 }
 
 std::unique_ptr<CTcpClient> OpenTcpLink(const char *address, const TcpSettings &settings,

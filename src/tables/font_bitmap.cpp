@@ -81,7 +81,7 @@ bool DownloadFont(CClient &link, const FontBitmapStore &store, TransferObserver 
     });
     if (!sent) return false;
   }
-  return SendFixedLine(link, CommandLine("END", kFontCode));
+  return EndDownload(link, kFontCode);
 }
 
 bool DownloadBitmaps(CClient &link, const FontBitmapStore &store, TransferObserver *observer) {
@@ -94,7 +94,7 @@ bool DownloadBitmaps(CClient &link, const FontBitmapStore &store, TransferObserv
     if (!SendPieces(link, head, data, [](std::size_t) {})) return false;
     if (observer) observer->Progress(slot - 1);
   }
-  return SendFixedLine(link, CommandLine("END", kBitmapCode));
+  return EndDownload(link, kBitmapCode);
 }
 
 int FontDownloadWorker(CClient *link, TransferObserver *observer) {

@@ -50,7 +50,7 @@ bool SetInfo(CClient &link, const InfoRecord &record) {
 bool GetInfo(CClient &link, InfoRecord &record) {
   if (!SendFixedLine(link, CommandLine("UPL", "INF"))) return false;
   InitInfo(record);
-  return ReceiveUpload(link, [&](const Fields &fields) { TakeInfoLine(record, fields); });
+  return ReceiveUpload(link, {"INF"}, [&](const Fields &fields) { TakeInfoLine(record, fields); });
 }
 
 }  // namespace vantrel

@@ -59,11 +59,12 @@ bool DownloadPrintFormats(CClient &link, const PrintFormatStaging &staging,
   if (observer) observer->Started(static_cast<int32_t>(count));
   std::string line;
   for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0 && link.PeerGone()) return false;
     const auto &format = *static_cast<const PrintFormatRecord *>(staging.formats.At(i));
     if (!SendFormat(link, staging, format, line)) return false;
     if (observer) observer->Progress(static_cast<int32_t>(i));
   }
-  return SendFixedLine(link, CommandLine("END", code));
+  return EndDownload(link, code);
 }
 
 bool UploadPrintFormats(CClient &link, int32_t n, ArgForm form, TransferObserver *observer) {
@@ -75,7 +76,8 @@ bool UploadPrintFormats(CClient &link, int32_t n, ArgForm form, TransferObserver
   if (!OpenUpload(link, PrintFormatSchema().code, n, form, observer)) return false;
   PrintFormatParser parser(lists, observer);
   return ReceiveNestedUpload(
-      link, [&](const std::vector<std::string_view> &fields) { parser.Feed(fields); },
+      link, {PrintFormatSchema().code, sizeof(PrintFormatRecord)},
+      [&](const std::vector<std::string_view> &fields) { parser.Feed(fields); },
       [&] { return parser.AtTopLevel(); });
 }
 

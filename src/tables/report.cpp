@@ -99,7 +99,8 @@ ReportUpload UploadReports(CClient &link, int32_t n, ArgForm form, TransferObser
   if (!OpenUpload(link, ReportHeaderSchema().code, n, form, observer)) return {};
   ReportParser parser(list, observer);
   bool ok = ReceiveNestedUpload(
-      link, [&](const std::vector<std::string_view> &fields) { parser.Feed(fields); },
+      link, {ReportHeaderSchema().code, sizeof(ReportRecord)},
+      [&](const std::vector<std::string_view> &fields) { parser.Feed(fields); },
       [&] { return parser.AtTopLevel(); });
   // Unlike the flat tables, a report upload that did not finish keeps
   // nothing, so a host never takes part of the sales for all of them.

@@ -15,7 +15,7 @@ using Fields = std::vector<std::string_view>;
 template <typename Take>
 bool ReadNumbered(CClient &link, std::string_view code, int32_t number, Take take) {
   std::string request = CommandLine("UPL", code, number, ArgForm::Signed);
-  return RunUpload(link, request, [&](const Fields &f) {
+  return RunUpload(link, request, {code}, [&](const Fields &f) {
     if (f.size() < 3 || f[0] != code || ReadDecimal(f[1], 0) != number) return;
     take(f[2]);
   });

@@ -217,7 +217,9 @@ TEST(TcpReceive, SecondLineOfAPacketNeedsNoRead) {
   EXPECT_EQ(KQ_IsConnected(ToHandle(link.get())), 0);
 }
 
-TEST(TcpReceive, ATimeOutKeepsTheLinkAndWhatArrived) {
+// The link stays open, but what arrived of the late answer is dropped
+// before the next command goes out; what comes after it is read.
+TEST(TcpReceive, ATimeOutKeepsTheLinkAndTheNextCommandDropsWhatArrived) {
   TcpPeer peer([](PeerConnection &c) {
     c.Write("PAR");
     c.ReadLine();
@@ -228,9 +230,10 @@ TEST(TcpReceive, ATimeOutKeepsTheLinkAndWhatArrived) {
   EXPECT_FALSE(link->ReceiveLine(line));
   EXPECT_EQ(KQ_GetLastError(), ETIMEDOUT);
   EXPECT_TRUE(link->IsOpen());
+  EXPECT_TRUE(link->outOfStep);
   ASSERT_TRUE(link->SendLine("MORE\r\n"));
   ASSERT_TRUE(link->ReceiveLine(line));
-  EXPECT_EQ(line, "PARTIAL");
+  EXPECT_EQ(line, "TIAL");
 }
 
 TEST(TcpReceive, APeerThatNeverEndsItsLineIsCutOff) {

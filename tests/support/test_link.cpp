@@ -4,6 +4,7 @@ namespace vantrel::test {
 
 bool TestLink::SendLine(std::string_view line) {
   if (!open) return false;
+  DiscardIfTimedOut();
   if (failSendAt >= 0 && static_cast<int>(sent.size()) == failSendAt) return false;
   sent.emplace_back(line);
   return true;
@@ -13,7 +14,11 @@ bool TestLink::ReceiveLine(std::string &line) {
   ++receiveCalls;
   if (!open) return false;
   if (answers.empty()) {
-    if (afterScript == AfterScript::PeerCloses) open = false;
+    if (afterScript == AfterScript::PeerCloses) {
+      open = false;
+    } else {
+      MarkTimedOut();
+    }
     return false;
   }
   line = std::move(answers.front());

@@ -20,6 +20,11 @@ class TestLink : public CClient {
   bool SendLine(std::string_view line) override;
   bool ReceiveLine(std::string &line) override;
   bool IsOpen() override { return open; }
+  // The scripted answers stand for what is still on its way, so a discard
+  // after a time-out leaves them; it is only counted.
+  void DiscardReceived() override { ++discards; }
+  bool PeerGone() override { return peerGone; }
+  void Abandon() override { open = false; }
 
   // Queues an answer line (without CR LF).
   TestLink &Answer(std::string line) {
@@ -38,6 +43,8 @@ class TestLink : public CClient {
   // Make the n-th SendLine call (0-based) fail; -1 never.
   int failSendAt = -1;
   int receiveCalls = 0;
+  int discards = 0;
+  bool peerGone = false;
 };
 
 }  // namespace vantrel::test

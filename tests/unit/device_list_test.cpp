@@ -1,6 +1,8 @@
 // The device list: what it accepts, and how KQ_FreeDevice ends its links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -9,14 +11,30 @@
 namespace vantrel::test {
 namespace {
 
+// Links are ended side by side, so the log is kept under a lock and read
+// in sorted order.
+struct DestroyLog {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  std::vector<std::string> Sorted() {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> copy = lines;
+    std::sort(copy.begin(), copy.end());
+    return copy;
+  }
+};
+
 // Notes its own destruction, so the test sees every link destroyed once.
 class NotingLink : public TestLink {
  public:
-  NotingLink(std::vector<std::string> &log, std::string name) : log_(log), name_(std::move(name)) {}
-  ~NotingLink() override { log_.push_back(name_ + " " + Wire()); }
+  NotingLink(DestroyLog &log, std::string name) : log_(log), name_(std::move(name)) {}
+  ~NotingLink() override {
+    std::lock_guard lock(log_.mutex);
+    log_.lines.push_back(name_ + " " + Wire());
+  }
 
  private:
-  std::vector<std::string> &log_;
+  DestroyLog &log_;
   std::string name_;
 };
 
@@ -42,8 +60,8 @@ TEST_F(DeviceList, AddRefusesNullAndClosedLinksNoCheckTakesAnything) {
   EXPECT_TRUE(open.sent.empty());  // reset leaves the links alone
 }
 
-TEST_F(DeviceList, FreeReadsTheClockOnOpenLinksOnlyAndDestroysEveryLinkFromTheBack) {
-  std::vector<std::string> log;
+TEST_F(DeviceList, FreeReadsTheClockOnOpenLinksOnlyAndDestroysEveryLink) {
+  DestroyLog log;
   auto *open = new NotingLink(log, "open");
   open->Answer("TIM\t26\t12\t22\t18\t0\t0\t").Answer("END\tTIM\t");
   auto *closed = new NotingLink(log, "closed");
@@ -53,18 +71,18 @@ TEST_F(DeviceList, FreeReadsTheClockOnOpenLinksOnlyAndDestroysEveryLinkFromTheBa
   ASSERT_EQ(KQ_AddDevice_NoCheck(closed->Handle()), 1);
   KQ_FreeDevice();
   EXPECT_EQ(KQ_DeviceCount(), 0);
-  EXPECT_EQ(log, (std::vector<std::string>{"closed ", "open UPL\tTIM\t\r\nUPL\tEND\t\r\n"}));
+  EXPECT_EQ(log.Sorted(), (std::vector<std::string>{"closed ", "open UPL\tTIM\t\r\nUPL\tEND\t\r\n"}));
 }
 
 TEST_F(DeviceList, FreeEndsALinkListedTwiceOnce) {
-  std::vector<std::string> log;
+  DestroyLog log;
   auto *link = new NotingLink(log, "twice");
   ASSERT_EQ(KQ_AddDevice(link->Handle()), 1);
   ASSERT_EQ(KQ_AddDevice(link->Handle()), 1);
   EXPECT_EQ(KQ_DeviceCount(), 2);
   KQ_FreeDevice();
   EXPECT_EQ(KQ_DeviceCount(), 0);
-  EXPECT_EQ(log, (std::vector<std::string>{"twice UPL\tTIM\t\r\n"}));
+  EXPECT_EQ(log.Sorted(), (std::vector<std::string>{"twice UPL\tTIM\t\r\n"}));
 }
 
 }  // namespace

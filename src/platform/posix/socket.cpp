@@ -107,6 +107,7 @@ void SetLastSocketError(int code) { lastError = code; }
 int TimedOutError() { return ETIMEDOUT; }
 int MessageTooLongError() { return EMSGSIZE; }
 int InvalidArgumentError() { return EINVAL; }
+int ConnectionResetError() { return ECONNRESET; }
 
 int IoResult::CallResult() const {
   switch (status) {
@@ -201,7 +202,10 @@ IoResult Socket::Receive(char *data, std::size_t size) {
   for (;;) {
     ssize_t n = recv(Fd(handle_), data, size, 0);
     if (n > 0) return {IoResult::Status::Done, static_cast<std::size_t>(n)};
-    if (n == 0) return {IoResult::Status::Closed, 0};
+    if (n == 0) {
+      Fail(ECONNRESET);
+      return {IoResult::Status::Closed, 0};
+    }
     if (errno == EINTR) continue;
     if (IsWouldBlock(errno)) {
       Fail(ETIMEDOUT);
@@ -210,6 +214,38 @@ IoResult Socket::Receive(char *data, std::size_t size) {
     Fail();
     return {IoResult::Status::Failed, 0};
   }
+}
+
+IoResult Socket::ReceiveNow(char *data, std::size_t size) {
+  for (;;) {
+    ssize_t n = recv(Fd(handle_), data, size, MSG_DONTWAIT);
+    if (n > 0) return {IoResult::Status::Done, static_cast<std::size_t>(n)};
+    if (n == 0) {
+      Fail(ECONNRESET);
+      return {IoResult::Status::Closed, 0};
+    }
+    if (errno == EINTR) continue;
+    if (IsWouldBlock(errno)) return {IoResult::Status::TimedOut, 0};
+    Fail();
+    return {IoResult::Status::Failed, 0};
+  }
+}
+
+bool Socket::PeerClosed() {
+  char byte = 0;
+  for (;;) {
+    ssize_t n = recv(Fd(handle_), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) break;  // unread answer bytes: SO_ERROR still tells of a reset
+    if (n == 0) return !Fail(ECONNRESET);
+    if (errno == EINTR) continue;
+    if (IsWouldBlock(errno)) break;
+    return !Fail();
+  }
+  int pending = 0;
+  socklen_t len = sizeof pending;
+  if (getsockopt(Fd(handle_), SOL_SOCKET, SO_ERROR, &pending, &len) != 0) return !Fail();
+  if (pending != 0) return !Fail(pending);
+  return false;
 }
 
 Readiness Socket::WaitReadable(int32_t timeoutMs) { return PollOne(handle_, POLLIN, timeoutMs); }

@@ -1,0 +1,153 @@
+// Uploads against answers that come late, never end or lie, and downloads
+// to a scale that has gone: over an in-memory link, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "protocol/transfer.h"
+#include "test_link.h"
+#include "vantrel/vantrel.h"
+
+namespace vantrel::test {
+namespace {
+
+// A receive that times out leaves the link out of step, as a late answer
+// would after KQ_GetPLU gave up on it.
+void TimeOutOnce(TestLink &link) {
+  ASSERT_EQ(KQ_GetPLU(link.Handle(), 0), 0);
+  ASSERT_TRUE(link.outOfStep);
+  link.sent.clear();
+}
+
+struct StaleCase {
+  const char *name;
+  std::vector<std::string> answer;  // what arrives after the next request
+  int result;
+  const char *infText1;  // what the record holds afterwards
+  bool outOfStepAfter;
+};
+
+TEST(OutOfStepLink, AStaleAnswerEndsAtAnEndNamingAnotherTable) {
+  const StaleCase cases[] = {
+      {"stale PLU answer then ours",
+       {"PLU\t1\tStale\t", "END\tPLU\t", "INF\tShop\tB\t1\tC\t", "END\tINF\t"}, 1, "Shop", false},
+      {"our own END ends at once", {"INF\tShop\tB\t1\tC\t", "END\tINF\t"}, 1, "Shop", false},
+      {"a bare END ends at once", {"INF\tShop\tB\t1\tC\t", "END\t"}, 1, "Shop", false},
+      {"stale lines are not ours",
+       {"INF\tStale\tB\t1\tC\t", "END\tPLU\t", "INF\tShop\tB\t1\tC\t", "END\tINF\t"}, 1, "Shop",
+       false},
+      {"a stale answer alone is no answer", {"PLU\t1\tStale\t", "END\tPLU\t"}, 0, "", true},
+  };
+  for (const StaleCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    TestLink link;
+    TimeOutOnce(link);
+    for (const std::string &line : c.answer) link.Answer(line);
+    InfoRecord info;
+    std::memset(&info, 0x55, sizeof info);
+    EXPECT_EQ(KQ_GetInfo(link.Handle(), &info), c.result);
+    EXPECT_EQ(link.discards, 1);
+    if (c.result == 1) {
+      EXPECT_EQ(link.Wire(), "UPL\tINF\t\r\nUPL\tEND\t\r\n");
+      EXPECT_STREQ(info.InfText1, c.infText1);
+    }
+    EXPECT_EQ(link.outOfStep, c.outOfStepAfter);
+    EXPECT_TRUE(link.IsOpen());
+  }
+}
+
+// Held lines of a nested answer are replayed through the nesting rules once
+// the answer turns out to be ours: the END inside the report stays inside.
+TEST(OutOfStepLink, AHeldNestedAnswerKeepsItsInnerEnd) {
+  TestLink link;
+  TimeOutOnce(link);
+  link.Answer("REP\t12\t3\t4\t10\t20\t30\t7\t")
+      .Answer("RES\t1\t")
+      .Answer("END\tREP\t")  // inside the block: ends the stale check only
+      .Answer("RES\t2\t")
+      .Answer("REE\t")
+      .Answer("END\tREP\t");
+  EXPECT_EQ(KQ_GetReport(link.Handle(), 1), 7);
+  EXPECT_FALSE(link.outOfStep);
+  ASSERT_EQ(KQ_GetFirstReport(link.Handle()), 2);
+}
+
+TEST(OutOfStepLink, TheClockIsNotTheHostsOwnAfterAStaleAnswer) {
+  TestLink link;
+  TimeOutOnce(link);
+  link.Answer("INF\tShop\t").Answer("END\tINF\t").Answer("TIM\t20\t1\t2\t3\t4\t5\t").Answer("END\tTIM\t");
+  TimeRecord t{};
+  ASSERT_EQ(KQ_GetTime(link.Handle(), &t), 1);
+  EXPECT_EQ(t.Year, 2020);
+  EXPECT_EQ(t.Second, 5);
+}
+
+class UploadLimit : public ::testing::Test {
+ protected:
+  void SetUp() override { CurrentUploadLimits() = {3, std::size_t{1} << 30}; }
+  void TearDown() override { CurrentUploadLimits() = {}; }
+};
+
+TEST_F(UploadLimit, AnUploadBeyondItsRecordsFailsAndAbandonsTheLink) {
+  TestLink link;
+  for (int i = 1; i <= 5; ++i) link.Answer("PLU\t" + std::to_string(i) + "\t");
+  link.Answer("END\tPLU\t");
+  EXPECT_EQ(KQ_GetPLU(link.Handle(), 0), 0);
+  EXPECT_FALSE(link.IsOpen());
+  EXPECT_EQ(link.Wire(), "UPL\tPLU\t0\t\r\n");  // no acknowledgement
+  EXPECT_EQ(link.receiveCalls, 4);
+}
+
+TEST_F(UploadLimit, TheByteLimitCountsTheRecordEachLineFills) {
+  // Three PLU lines fit the record limit but not 3 x 2352 bytes.
+  CurrentUploadLimits() = {100, 2 * sizeof(PluRecord)};
+  TestLink link;
+  link.Answer("PLU\t1\t").Answer("PLU\t2\t").Answer("PLU\t3\t").Answer("END\tPLU\t");
+  EXPECT_EQ(KQ_GetPLU(link.Handle(), 0), 0);
+  EXPECT_FALSE(link.IsOpen());
+  // An information read fills no list: only line lengths count.
+  TestLink info;
+  info.Answer("INF\ta\t").Answer("INF\tb\t").Answer("END\tINF\t");
+  InfoRecord record;
+  EXPECT_EQ(KQ_GetInfo(info.Handle(), &record), 1);
+}
+
+TEST_F(UploadLimit, AnUploadWithinTheLimitsIsUntouched) {
+  TestLink link;
+  link.Answer("PLU\t1\t").Answer("PLU\t2\t").Answer("END\tPLU\t");
+  EXPECT_EQ(KQ_GetPLU(link.Handle(), 0), 1);
+  EXPECT_EQ(KQ_GetFirstPLU(link.Handle()), 2);
+}
+
+TEST(ClosingDeadline, AnUploadPastTheDeadlineFails) {
+  TestLink link;
+  link.uploadDeadlineMs = platform::MonotonicMs() - 1;
+  link.Answer("TIM\t20\t1\t2\t3\t4\t5\t").Answer("END\tTIM\t");
+  TimeRecord t{};
+  EXPECT_EQ(KQ_GetTime(link.Handle(), &t), 0);
+  EXPECT_FALSE(link.IsOpen());
+}
+
+TEST(DownloadToAGoneScale, FailsAfterTheEndLineAndAlongTheWay) {
+  KQ_SetFirstPLU();
+  PluRecord plu;
+  KQ_InitPLU(&plu);
+  for (std::size_t i = 0; i < 2 * kLinesPerCloseCheck; ++i) KQ_SetNextPLU(&plu);
+  TestLink link;
+  link.peerGone = true;
+  EXPECT_EQ(KQ_SetPLU(link.Handle()), 0);
+  // Found gone at the first check, before the 257th record line.
+  EXPECT_EQ(link.sent.size(), 1 + kLinesPerCloseCheck);
+  TestLink info;
+  info.peerGone = true;
+  InfoRecord record{};
+  EXPECT_EQ(KQ_SetInfo(info.Handle(), &record), 0);
+  EXPECT_EQ(info.sent.size(), 3u);  // all sent; the check comes after END
+  KQ_SetFirstPLU();
+}
+
+}  // namespace
+}  // namespace vantrel::test
