@@ -56,3 +56,8 @@ add_test(NAME window_plugin_abi
     $<TARGET_FILE:fake_window_plugin_current> $<TARGET_FILE:fake_window_plugin_old>
     ${PROJECT_VERSION_MAJOR})
 set_tests_properties(window_plugin_abi PROPERTIES TIMEOUT 120 LABELS integration)
+
+# Every export of the header has its section in docs/api/.
+add_test(NAME api_docs_cover_exports
+  COMMAND ${_pkg_tests}/api_docs_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
+set_tests_properties(api_docs_cover_exports PROPERTIES TIMEOUT 60 LABELS "packaging;unit")
