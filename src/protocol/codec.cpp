@@ -191,17 +191,6 @@ void WritePort(std::string &line, uint16_t value) { AppendNumber(line, value); }
 
 namespace {
 
-// x - floor(x), bit for bit, without a library call: below 2^52 in
-// magnitude floor is exact through a 64-bit integer; from there on every
-// double is an integer (and infinities give 0 where the subtraction would
-// give NaN, which ends the scaling loop just the same).
-double Fraction(double x) {
-  if (!(std::fabs(x) < 4503599627370496.0)) return 0.0;
-  auto floored = static_cast<double>(static_cast<int64_t>(x));
-  if (floored > x) floored -= 1.0;
-  return x - floored;
-}
-
 char *PutZeroReal(char *out) {
   std::memcpy(out, "0,0", 3);
   return out + 3;
@@ -212,23 +201,57 @@ char *PutZeroReal(char *out) {
 char *PutReal(char *out, double x) {
   // NaN fails every comparison, so it lands here too.
   if (!(x <= 9999999.0)) return PutZeroReal(out);
+  // The decimal count only depends on the magnitude, so -x keeps the digits
+  // of x. Counting by repeated multiplication (not by comparing with powers)
+  // keeps the boundary cases where they always were.
+  double a = std::fabs(x);
   int32_t decimals = 0;
-  constexpr double kSmallestNormal = std::numeric_limits<double>::min();
-  while (!(x > 999999.9) && Fraction(x) > kSmallestNormal && decimals < 7) {
-    x *= 10.0;
+  while (decimals < 7 && a <= 999999.9) {
+    a *= 10.0;
     ++decimals;
   }
-  // Truncation toward zero stays inside the signed 32-bit range exactly
-  // when x is above -2147483649.
-  if (x <= -2147483649.0) return PutZeroReal(out);
-  out = PutSigned(out, static_cast<int32_t>(x));
+  // One multiplication by an exact power of ten and one rounding: the
+  // mantissa is then the decimal a typed price stands for, where repeated
+  // multiplication and truncation turned 19.99 into 19.98999.
+  double scaled = std::round(x * kPow10[decimals]);
+  // Also catches -inf; the upper side is bounded by the first test.
+  if (!(scaled >= -2147483648.0) || scaled > 2147483647.0) return PutZeroReal(out);
+  auto m = static_cast<int32_t>(scaled);
+  if (m == 0) return PutZeroReal(out);
+  // Trailing zeros say nothing: 14.90 travels as 149,1.
+  while (decimals > 0 && m % 10 == 0) {
+    m /= 10;
+    --decimals;
+  }
+  out = PutSigned(out, m);
   *out++ = ',';
-  return PutSigned(out, decimals);
+  *out++ = static_cast<char>('0' + decimals);
+  return out;
 }
 
 void WriteReal(std::string &line, double x) {
   char buf[kMaxRealLength];
   line.append(buf, static_cast<std::size_t>(PutReal(buf, x) - buf));
+}
+
+double ScaleDownSlow(int32_t m, int32_t decimals) {
+  if (m == 0) return 0.0;
+  // |M| < 2^31, so from 10^-340 on even the smallest subnormal is more than
+  // twice the value: it rounds to a signed zero, whatever the digits.
+  if (decimals > 340) return m < 0 ? -0.0 : 0.0;
+  // The decimal conversion of "Me-D" is correctly rounded and independent
+  // of the process locale.
+  char text[kMaxDecimalLength + 6];
+  char *p = PutSigned(text, m);
+  *p++ = 'e';
+  *p++ = '-';
+  p = PutSigned(p, decimals);
+  double value = 0.0;
+  auto result = std::from_chars(text, p, value);
+  // Only an underflow can be out of range here; from_chars then leaves the
+  // value as it was.
+  if (result.ec == std::errc::result_out_of_range) return m < 0 ? -0.0 : 0.0;
+  return value;
 }
 
 double ReadReal(std::string_view field, double def) {

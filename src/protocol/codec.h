@@ -57,11 +57,12 @@ void WriteSigned(std::string &line, int32_t value);
 void WriteUnsigned(std::string &line, uint32_t value);
 void WritePort(std::string &line, uint16_t value);
 
-// Appends a real as "M,D", standing for M / 10^D. At most seven decimals are
-// kept, values above 999999.9 lose their fraction and values above 9999999
-// travel as "0,0". Choices of ours where nothing was fixed: NaN and values
-// below the signed 32-bit range (after scaling) also travel as "0,0", so no
-// value ever reaches an undefined conversion.
+// Appends a real as "M,D", standing for M / 10^D: M is the value times
+// 10^D rounded to the nearest integer (halves away from zero), with D the
+// most decimals the magnitude leaves room for (at most seven, none above
+// 999999.9) and then trailing zeros dropped, so 19.99 travels as 1999,2 and
+// 14.90 as 149,1. NaN, values above 9999999 and values whose M leaves the
+// signed 32-bit range travel as "0,0"; so does anything that rounds to 0.
 void WriteReal(std::string &line, double value);
 
 // The same writers into a caller's buffer, for line builders that size a
@@ -77,19 +78,22 @@ char *PutEncodedText(char *out, std::string_view text);
 // Reads "M,D" (or a plain integer); an empty field gives def.
 double ReadReal(std::string_view field, double def);
 
-// M divided by ten D times in turn, each step in double precision. A
-// division whose quotient is exact gives that quotient in double precision
-// too, so trailing zeros of M are taken off in integers first; and once the
-// value is zero further steps change nothing, so a hostile D of two billion
-// costs a few hundred steps, not seconds.
+// Exact powers of ten as doubles: every one up to 10^22 is representable.
+inline constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The general case of ScaleDown, for D above 22.
+double ScaleDownSlow(int32_t m, int32_t decimals);
+
+// The double nearest to M * 10^-D. M and 10^D are both exact doubles up to
+// D = 22, and IEEE division rounds correctly, so one division is the whole
+// job there; dividing by ten once per decimal instead would round D times
+// and read 136,2 as 1.3599999999999999. D of 0 or less gives M.
 inline double ScaleDown(int32_t m, int32_t decimals) {
-  while (decimals > 0 && m != 0 && m % 10 == 0) {
-    m /= 10;
-    --decimals;
-  }
-  auto value = static_cast<double>(m);
-  for (int32_t i = 0; i < decimals && value != 0.0; ++i) value /= 10.0;
-  return value;
+  if (decimals <= 0) return static_cast<double>(m);
+  if (decimals <= 22) return static_cast<double>(m) / kPow10[decimals];
+  return ScaleDownSlow(m, decimals);
 }
 
 // ReadReal, inline for the usual field of one to nine plain digits, a

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -55,29 +56,38 @@ int32_t RefReadDecimal(const std::string &f, int32_t def) {
   return static_cast<int32_t>(value);
 }
 
+// The nearest double to M * 10^-D straight from the C library's decimal
+// conversion, whatever D is.
 double RefReadReal(const std::string &f, double def) {
   std::vector<std::string> parts = RefSplit(f, ',');
   if (parts.empty()) return def;
   if (parts.size() == 1) return RefReadDecimal(parts[0], 0);
-  double m = RefReadDecimal(parts[0], 0);
+  int32_t m = RefReadDecimal(parts[0], 0);
   int32_t d = RefReadDecimal(parts[1], 0);
-  for (int32_t i = 0; i < d && i < 400; ++i) m /= 10.0;
-  return m;
+  if (d <= 0) return m;
+  std::string text = std::to_string(m) + "e-" + std::to_string(d);
+  return std::strtod(text.c_str(), nullptr);
 }
 
 std::string RefWriteReal(double x) {
   if (!(x <= 9999999.0)) return "0,0";
+  double a = std::fabs(x);
   int d = 0;
-  for (;;) {
-    if (x > 999999.9) break;
-    if (!(x - std::floor(x) > 2.2250738585072014e-308)) break;
-    if (d == 7) break;
-    x = x * 10.0;
+  while (d < 7 && a <= 999999.9) {
+    a = a * 10.0;
     ++d;
   }
-  double t = std::trunc(x);
-  if (t < -2147483648.0) return "0,0";
-  return std::to_string(static_cast<int32_t>(t)) + "," + std::to_string(d);
+  double scale = 1.0;
+  for (int i = 0; i < d; ++i) scale *= 10.0;
+  double r = std::round(x * scale);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) return "0,0";
+  auto m = static_cast<int64_t>(r);
+  if (m == 0) return "0,0";
+  while (d > 0 && m % 10 == 0) {
+    m /= 10;
+    --d;
+  }
+  return std::to_string(m) + "," + std::to_string(d);
 }
 
 std::string RefEncode(std::string t) {
@@ -160,7 +170,9 @@ TEST(CodecReference, DecimalAndRealReadersMatchTheRule) {
   }
   for (const char *f : {"2147483647", "2147483648", "-2147483648", "-2147483649",
                         "00000000000000000012", "99999999999", "1,2000000000", "-0,5",
-                        "999999999,9", "1000000000,1", "0,0", "120,3", "7,x", ",5", "5,"}) {
+                        "999999999,9", "1000000000,1", "0,0", "120,3", "7,x", ",5", "5,",
+                        "123,22", "123,23", "-7,330", "2147483647,340", "1,341", "9,324",
+                        "-2147483648,1"}) {
     EXPECT_EQ(ReadDecimal(f, 3), RefReadDecimal(f, 3)) << f;
     EXPECT_EQ(ReadDecimalInline(f, 3), RefReadDecimal(f, 3)) << f;
     double want = RefReadReal(f, 1.0);
@@ -187,6 +199,12 @@ TEST(CodecReference, RealWriterMatchesTheRule) {
   const double specials[] = {0.0,
                              -0.0,
                              19.99,
+                             1.36,
+                             4.35,
+                             0.1 + 0.2,
+                             999999.9,
+                             999999.95,
+                             -0.5,
                              12.34,
                              0.05,
                              -1.25,

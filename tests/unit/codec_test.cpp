@@ -117,34 +117,6 @@ std::string Real(double v) {
   return s;
 }
 
-TEST(WriteReal, Cases) {
-  struct Case {
-    double value;
-    const char *expected;
-  } cases[] = {
-      {12.34, "1234,2"},
-      // The repeated multiplication is truncated, not rounded.
-      {19.99, "1998999,5"},
-      {0.05, "5,2"},
-      {-1.25, "-125,2"},
-      {3, "3,0"},
-      {0, "0,0"},
-      {9999999, "9999999,0"},
-      {10000000, "0,0"},
-      {1234567.5, "1234567,0"},
-      {3.5, "35,1"},
-      {1.0 / 3.0, "3333333,7"},
-      {std::nan(""), "0,0"},
-      {std::numeric_limits<double>::infinity(), "0,0"},
-      // Below the 32-bit range nothing sensible can be written; "0,0" rather
-      // than an undefined conversion.
-      {-1e12, "0,0"},
-      {-std::numeric_limits<double>::infinity(), "0,0"},
-      {-2147483648.0, "-2147483648,0"},
-  };
-  for (const auto &c : cases) EXPECT_EQ(Real(c.value), c.expected) << c.value;
-}
-
 TEST(WriteReal, IgnoresTheProcessLocale) {
   const char *old = std::setlocale(LC_ALL, nullptr);
   std::string saved = old ? old : "C";
@@ -169,11 +141,12 @@ TEST(ReadReal, Cases) {
   for (const auto &c : cases) EXPECT_DOUBLE_EQ(ReadReal(c.field, c.def), c.expected) << c.field;
 }
 
-TEST(ReadReal, DividesStepByStepLikeTheScale) {
-  // 1234 / 10 / 10 is not always bit-identical to 1234 / 100; keep the steps.
-  double stepwise = 1998999.0;
-  for (int i = 0; i < 5; ++i) stepwise /= 10.0;
-  EXPECT_EQ(ReadReal("1998999,5", 0), stepwise);
+TEST(ReadReal, HostileDecimalCountsStayCheap) {
+  // Two billion decimals must not mean two billion steps (nor a text of
+  // that length); the value underflows to a zero of M's sign.
+  for (int i = 0; i < 100000; ++i) ASSERT_EQ(ReadReal("7,2000000000", 1.0), 0.0);
+  EXPECT_TRUE(std::signbit(ReadReal("-7,2147483647", 1.0)));
+  EXPECT_EQ(ReadReal("2147483647,330", 0), 2147483647e-330);
 }
 
 TEST(EncodeText, Cases) {
