@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "protocol/codec.h"
+
 namespace vantrel {
 
 namespace {
@@ -34,12 +36,7 @@ std::string Fixed(double x, int precision) {
 
 }  // namespace
 
-int32_t IntegerPart(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(x);
-}
+int32_t IntegerPart(double x) { return DecimalIntegerPart(x); }
 
 std::string FormatFixed(double x) { return Fixed(x, 6); }
 

@@ -8,8 +8,9 @@
 
 namespace vantrel {
 
-// The integer part of a number: truncated toward zero, saturated to the
-// 32-bit range, 0 for NaN, so no template reaches an undefined conversion.
+// The integer part of a number: truncated toward zero once arithmetic noise
+// is rounded off (see DecimalIntegerPart), saturated to the 32-bit range, 0
+// for NaN, so no template reaches an undefined conversion.
 int32_t IntegerPart(double x);
 
 // "%0<arg>f": arg is an optional width and an optional "." and precision

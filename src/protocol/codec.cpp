@@ -270,6 +270,20 @@ double ReadReal(std::string_view field, double def) {
   return ScaleDown(m, decimals);
 }
 
+int32_t DecimalIntegerPart(double x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  if (std::trunc(x) == x) return static_cast<int32_t>(x);
+  // Shortest form would keep the noise; "%.14e" drops it. The round trip
+  // cannot leave the range: 15 digits of a value inside it stay inside.
+  char text[32];
+  auto written = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, 14);
+  double decimal = x;
+  std::from_chars(text, written.ptr, decimal);
+  return static_cast<int32_t>(decimal);
+}
+
 char *PutEncodedText(char *out, std::string_view text) {
   const char *p = text.data();
   const char *end = p + text.size();

@@ -112,6 +112,14 @@ inline double ReadRealInline(std::string_view field, double def) {
   return ScaleDown(static_cast<int32_t>(m), decimals);
 }
 
+// The integer part of a number that came from a decimal text: truncated
+// toward zero, but only after rounding to 15 significant digits, the most a
+// double holds for every decimal. Arithmetic on a typed value leaves noise
+// in the last bits (19.99 * 100 is 1998.9999999999998), and truncating the
+// noise would turn a typed 1999 into 1998. Saturates to the 32-bit range;
+// NaN gives 0.
+int32_t DecimalIntegerPart(double x);
+
 // Replaces every CR LF inside a text by VT so the text stays on one line.
 std::string EncodeText(std::string_view text);
 void AppendEncodedText(std::string &line, std::string_view text);

@@ -19,16 +19,6 @@ bool IsSpace(char c) {
 }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Template numbers become record integers by truncation toward zero. Values
-// outside the 32-bit range saturate and NaN gives 0, so no template can
-// reach an undefined conversion.
-int32_t TruncateToInt(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(x);
-}
-
 double NumberOf(const TemplateValue &value) {
   return value.isText ? TextAsNumber(value.text) : value.number;
 }
@@ -97,7 +87,9 @@ void SetPluField(PluRecord &record, std::string_view name, const TemplateValue &
     case FieldKind::Integer:
     case FieldKind::Year: {
       if (tax == TaxFields::Ignore && IsTaxField(*field)) return;
-      int32_t v = TruncateToInt(NumberOf(value));
+      // Truncated as a template's integer part is, so 19.99 * 100 stores
+      // 1999 and not 1998.
+      int32_t v = DecimalIntegerPart(NumberOf(value));
       std::memcpy(FieldAt(record, *field), &v, sizeof v);
       return;
     }

@@ -113,6 +113,9 @@ TEST(CommandFileDialect, FieldNames) {
   EXPECT_EQ(Convert("Z}RowNo#@Number", "", 4)->Number, 5);
   EXPECT_EQ(Convert("Z}RowCount#@Number", "", 4)->Number, 4);
   EXPECT_FALSE(Convert("S#Z{RowNo", "3", 4));
+  // A typed price in cents: 19.99 * 100 is 1998.9999999999998 in binary.
+  EXPECT_EQ(Convert("S#*100#@Number", "19.99")->Number, 1999);
+  EXPECT_EQ(Convert("S#*100#T1999|ok|x|no#@Name", "19.99")->Name, std::string("ok"));
   // The arithmetic that keeps the text still computes on the number.
   auto sum = Convert("S#*2#+1#@Number#@Name", "3");
   EXPECT_EQ(sum->Number, 7);

@@ -161,6 +161,13 @@ TEST(PluFields, NumbersTruncateTowardZeroAndSaturate) {
     int32_t stored;
   } cases[] = {{2.9, 2},
                {-2.9, -2},
+               // Typed 19.99 scaled to cents: noise in the last bits is no
+               // fraction to cut, a fraction in the 15th digit still is.
+               {19.99 * 100, 1999},
+               {-19.99 * 100, -1999},
+               {0.29 * 100, 29},
+               {1234567.5, 1234567},
+               {0.99999999999999, 0},
                {-0.5, 0},
                {1e12, 2147483647},
                {-1e12, -2147483647 - 1},

@@ -102,6 +102,8 @@ TEST(TemplateEngine, StepsTowardsTheScale) {
       // At most ten pieces: 6|f is beyond them, so 5|e is the default.
       {"#S#T1|a|2|b|3|c|4|d|5|e|6|f", "6", 0, true, Text("e"), ""},
       {"#S#*100", "1.25", 0, true, Number(125), ""},
+      // The integer part of a scaled typed price is the price in cents.
+      {"#S#*100#T1999|cents|x|off", "19.99", 0, true, Text("cents"), ""},
       {"#S#/4", "10", 0, true, Number(2.5), ""},
       {"#S#+1.5", "1", 0, true, Number(2.5), ""},
       {"#S#-1", " -2", 0, true, Number(-3), ""},
