@@ -12,6 +12,7 @@
 #include "flat_exports.h"
 #include "protocol/schema.h"
 #include "sim_process.h"
+#include "sim_raw_client.h"
 #include "tables/keyed_tables.h"
 #include "tables/plu.h"
 #include "tables/tc1.h"
@@ -106,6 +107,30 @@ TEST_F(TablesRoundTrip, DownloadedRecordsComeBackIdentical) {
     }
     EXPECT_EQ(t.exports.getNext(link, back.data()), 0);
   }
+}
+
+TEST_F(TablesRoundTrip, PricesAreStoredAndAnsweredAsTheDigitsSent) {
+  PluRecord item;
+  KQ_InitPLU(&item);
+  item.Number = 5;
+  item.Price = 19.99;
+  item.Cost = 1.36;
+  item.Tare = 0.015;
+  KQ_SetFirstPLU();
+  KQ_SetNextPLU(&item);
+  ASSERT_EQ(KQ_SetPLU(link), 1);
+
+  ASSERT_EQ(KQ_GetPLU(link, 0), 1);
+  ASSERT_EQ(KQ_GetFirstPLU(link), 1);
+  PluRecord back;
+  ASSERT_EQ(KQ_GetNextPLU(link, &back), 1);
+  EXPECT_EQ(std::memcmp(&back, &item, sizeof item), 0);
+
+  // Asked after the upload on the link, so the download is surely stored.
+  RawClient raw(sim.Port());
+  std::string answer = raw.Upload("PLU", "0");
+  EXPECT_TRUE(answer.starts_with("PLU\t5\t0\t\t0\t1999,2\t136,2\t15,3\t")) << answer;
+  EXPECT_TRUE(answer.ends_with("\t\r\nEND\tPLU\t\r\n")) << answer;
 }
 
 TEST_F(TablesRoundTrip, Ts1UploadAndClearEmptiesWhatWasRead) {
