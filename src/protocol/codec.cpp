@@ -196,32 +196,91 @@ char *PutZeroReal(char *out) {
   return out + 3;
 }
 
+// The decimal count is how often |x| can be multiplied by ten, rounding at
+// every step, before it passes 999999.9 (at most seven times). Each step is
+// monotone, so "k steps stay within" holds exactly for |x| up to some bound
+// B[k]; finding those bounds once, at compile time and by the same rounded
+// steps, turns a chain of seven dependent multiplications into seven
+// independent comparisons with the very same outcome.
+constexpr double kDecimalLimit = 999999.9;
+
+constexpr double Stepped(double a, int steps) {
+  for (int i = 0; i < steps; ++i) a *= 10.0;
+  return a;
+}
+
+// The greatest non-negative double a with Stepped(a, steps) <= the limit:
+// positive doubles order like their bit patterns.
+constexpr double StepBound(int steps) {
+  uint64_t low = 0;
+  uint64_t high = std::bit_cast<uint64_t>(kDecimalLimit);
+  while (low < high) {
+    uint64_t mid = low + (high - low + 1) / 2;
+    if (Stepped(std::bit_cast<double>(mid), steps) <= kDecimalLimit) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return std::bit_cast<double>(low);
+}
+
+constexpr double kStepBounds[7] = {StepBound(0), StepBound(1), StepBound(2), StepBound(3),
+                                   StepBound(4), StepBound(5), StepBound(6)};
+
+int32_t DecimalCount(double a) {
+  int32_t count = 0;
+  for (double bound : kStepBounds) count += a <= bound;
+  return count;
+}
+
 }  // namespace
 
 char *PutReal(char *out, double x) {
   // NaN fails every comparison, so it lands here too.
   if (!(x <= 9999999.0)) return PutZeroReal(out);
-  // The decimal count only depends on the magnitude, so -x keeps the digits
-  // of x. Counting by repeated multiplication (not by comparing with powers)
-  // keeps the boundary cases where they always were.
-  double a = std::fabs(x);
-  int32_t decimals = 0;
-  while (decimals < 7 && a <= 999999.9) {
-    a *= 10.0;
-    ++decimals;
+  // Whole numbers (most counts, and zero) keep no decimals whatever the
+  // magnitude allows, so they skip the scaling.
+  if (x > -2147483649.0) {
+    auto whole = static_cast<int32_t>(x);
+    if (static_cast<double>(whole) == x) {
+      if (whole == 0) return PutZeroReal(out);
+      out = PutSigned(out, whole);
+      *out++ = ',';
+      *out++ = '0';
+      return out;
+    }
   }
+  // The decimal count only depends on the magnitude, so -x keeps the digits
+  // of x.
+  int32_t decimals = DecimalCount(std::fabs(x));
   // One multiplication by an exact power of ten and one rounding: the
   // mantissa is then the decimal a typed price stands for, where repeated
   // multiplication and truncation turned 19.99 into 19.98999.
-  double scaled = std::round(x * kPow10[decimals]);
+  double scaled = x * kPow10[decimals];
   // Also catches -inf; the upper side is bounded by the first test.
-  if (!(scaled >= -2147483648.0) || scaled > 2147483647.0) return PutZeroReal(out);
-  auto m = static_cast<int32_t>(scaled);
+  if (!(scaled > -2147483648.5)) return PutZeroReal(out);
+  // Halves away from zero without a library call: below 2^52 the
+  // truncation and the fraction left are both exact.
+  auto whole = static_cast<int64_t>(scaled);
+  double fraction = scaled - static_cast<double>(whole);
+  if (fraction >= 0.5) ++whole;
+  if (fraction <= -0.5) --whole;
+  if (whole < std::numeric_limits<int32_t>::min()) return PutZeroReal(out);
+  auto m = static_cast<int32_t>(whole);
   if (m == 0) return PutZeroReal(out);
   // Trailing zeros say nothing: 14.90 travels as 149,1.
-  while (decimals > 0 && m % 10 == 0) {
+  if (decimals >= 4 && m % 10000 == 0) {
+    m /= 10000;
+    decimals -= 4;
+  }
+  if (decimals >= 2 && m % 100 == 0) {
+    m /= 100;
+    decimals -= 2;
+  }
+  if (decimals >= 1 && m % 10 == 0) {
     m /= 10;
-    --decimals;
+    decimals -= 1;
   }
   out = PutSigned(out, m);
   *out++ = ',';

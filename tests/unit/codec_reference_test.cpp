@@ -223,6 +223,18 @@ TEST(CodecReference, RealWriterMatchesTheRule) {
     WriteReal(line, x);
     EXPECT_EQ(line, RefWriteReal(x)) << x;
   }
+  // Around every magnitude where one decimal fewer is kept, ulp by ulp.
+  for (double bound = 999999.9; bound > 1e-7; bound /= 10.0) {
+    double x = bound;
+    for (int i = 0; i < 8; ++i) x = std::nextafter(x, 0.0);
+    for (int i = 0; i < 16; ++i, x = std::nextafter(x, 1e300)) {
+      for (double v : {x, -x}) {
+        line.clear();
+        WriteReal(line, v);
+        ASSERT_EQ(line, RefWriteReal(v)) << v;
+      }
+    }
+  }
   line.clear();
   WriteReal(line, std::nan(""));
   EXPECT_EQ(line, "0,0");
