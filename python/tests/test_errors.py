@@ -1,0 +1,100 @@
+"""Bad input raises before anything is sent; failed calls raise vantrel.Error
+with the operation, the address and the system error code."""
+
+import builtins
+import errno
+
+import pytest
+
+import vantrel
+from conftest import closed_port
+
+GOOD = {"Number": 1, "Name": "苹果", "Price": 19.99}
+
+BAD_PUTS = [
+    ("plu", [{"Number": 1, "Prise": 1.0}], "no field 'Prise'"),
+    ("plu", [{"number": 1}], "did you mean 'Number'"),
+    ("plu", [{"Number": "1"}], "expected an integer"),
+    ("plu", [{"Number": 1.5}], "expected an integer"),
+    ("plu", [{"Price": "19.99"}], "expected a number"),
+    ("plu", [{"Number": 2 ** 31}], "outside the 32-bit range"),
+    ("plu", [{"Name": "苹" * 128}], "256 bytes do not fit a field of 256"),
+    ("plu", [{"Index": "x" * 24}], "24 bytes do not fit a field of 24"),
+    ("plu", [{"Name": "a\tb"}], "TAB"),
+    ("plu", [{"Name": "a\nb"}], "lone CR or LF"),
+    ("plu", [{"Name": "a\0b"}], "zero byte"),
+    ("plu", [{"Name": "€ and ☃"}], "cannot be written in gbk"),
+    ("plu", [GOOD, {"Number": 2, "Name": 5}], "item 1.Name: expected a text"),
+    ("plu", GOOD, "expected a list of items"),
+    ("custom", [{"Int": [0] * 41}], "at most 40 fit"),
+    ("print_format", [{"Number": 1}, {"Number": 1}], "a second format numbered 1"),
+    ("print_format", [{"Number": 1, "items": [{"Value13": 1}]}], "no field 'Value13'"),
+    ("report", [{}], "read only"),
+    ("fruit", [GOOD], "unknown table 'fruit'"),
+    ("font", "/nonexistent/font.bin", "No such file"),
+]
+
+
+def test_bad_input_raises_before_anything_is_sent(sim):
+    s = sim()
+    with vantrel.connect(s.address) as scale:
+        for table, items, message in BAD_PUTS:
+            with pytest.raises(ValueError, match=message):
+                scale.put(table, items)
+        with pytest.raises(ValueError, match="set info: 'InaText1' cannot be written"):
+            scale.info = {"InaText1": "x"}
+        with pytest.raises(ValueError, match="0..9999999"):
+            scale.set_password(1, 10000000)
+        with pytest.raises(ValueError, match="year 1999"):
+            import datetime
+            scale.clock = datetime.datetime(1999, 1, 1)
+    with vantrel.connect(s.address, encoding=None) as scale:
+        with pytest.raises(ValueError, match="texts must be bytes"):
+            scale.put("dept", [{"Name": "x"}])
+    sent = s.received()
+    assert [line for line in sent if not line.startswith(b"UPL\t")] == []
+
+
+@pytest.mark.parametrize("address,message", [
+    ("127.0.0.1:99999", "outside 1..65535"),
+    ("127.0.0.1:x", "not a number"),
+    ("", "a scale address"),
+])
+def test_bad_addresses(address, message):
+    with pytest.raises(ValueError, match=message):
+        vantrel.connect(address)
+
+
+def test_refused_connection_raises_connect_error():
+    port = closed_port()
+    with pytest.raises(vantrel.ConnectError) as caught:
+        vantrel.connect("127.0.0.1:%d" % port, timeout=1.0)
+    e = caught.value
+    assert isinstance(e, builtins.ConnectionError) and isinstance(e, vantrel.Error)
+    assert (e.operation, e.address, e.code) == ("connect", "127.0.0.1:%d" % port, errno.ECONNREFUSED)
+    assert "Connection refused" in str(e) and e.address in str(e)
+
+
+def test_upload_time_out_raises_with_the_time_out_code(sim):
+    # The simulator answers the information read of the connection (two
+    # lines), then goes silent.
+    s = sim(stall_after=2)
+    scale = vantrel.connect(s.address, timeout=0.3)
+    try:
+        with pytest.raises(vantrel.TimeoutError) as caught:
+            scale.get("plu")
+    finally:
+        scale.close()
+    e = caught.value
+    assert isinstance(e, vantrel.Error) and isinstance(e, builtins.TimeoutError)
+    assert (e.operation, e.address, e.code) == ("get plu", s.address, errno.ETIMEDOUT)
+    assert e.records == []
+
+
+def test_a_closed_link_refuses_calls(sim):
+    s = sim()
+    scale = vantrel.connect(s.address)
+    scale.close()
+    scale.close()
+    with pytest.raises(vantrel.Error, match="the link is closed"):
+        scale.get("plu")
