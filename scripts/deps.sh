@@ -7,7 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   iproute2 util-linux procps
   libgtk-3-dev xvfb xdotool x11-utils
-  abigail-tools scdoc lintian dpkg-dev file python3
+  abigail-tools scdoc lintian dpkg-dev file
+  python3 python3-pytest python3-pip python3-setuptools
 )
 
 missing=()
