@@ -1,6 +1,7 @@
 """Finding scales: UDP broadcast search and scales that call in over TCP."""
 
 import ctypes
+import errno
 import threading
 
 from . import _convert as cv
@@ -34,26 +35,47 @@ def discover(wait=3.0, *, port=QUERY_PORT, local_port=0):
     return found
 
 
-def listen(port, wait=10.0, *, buffer_size=65536, encoding="gbk"):
-    """Yields a Scale for each scale that calls in on port, until none has
-    called for wait seconds; stops listening when the loop ends."""
-    wait_ms = sc._ms(wait, "wait", allow_none=False)
-    cv.check_int(port, "port")
-    lib = load()
-    if not _tcp_lock.acquire(blocking=False):
-        raise Error("listen", None, 16, "another listen() is running; the library has one listener")
-    try:
-        if not lib.KQ_FindDeviceTCP(port):
-            raise Error("listen", "port %d" % port, lib.KQ_GetLastError())
+class listen:
+    """Listens on port for scales that call in; iterating yields a Scale for
+    each one until none has called for wait seconds. Listening starts at once
+    (a port that cannot be taken raises here) and stops when the iteration
+    ends or the with block is left. The library has one listener."""
+
+    def __init__(self, port, wait=10.0, *, buffer_size=65536, encoding="gbk"):
+        self._wait_ms = sc._ms(wait, "wait", allow_none=False)
+        self._buffer_size = buffer_size
+        self._encoding = sc._check_encoding(encoding)
+        self.port = cv.check_int(port, "port")
+        if not _tcp_lock.acquire(blocking=False):
+            raise Error("listen", None, errno.EBUSY,
+                        "another listen() is running; the library has one listener")
+        lib = load()
+        if not lib.KQ_FindDeviceTCP(self.port):
+            _tcp_lock.release()
+            raise Error("listen", "port %d" % self.port, lib.KQ_GetLastError())
+        self._listening = True
+
+    def __iter__(self):
+        lib = load()
         try:
-            while True:
-                handle = lib.KQ_FindNextDeviceTCP(wait_ms, 0, buffer_size, 0)
+            while self._listening:
+                handle = lib.KQ_FindNextDeviceTCP(self._wait_ms, 0, self._buffer_size, 0)
                 if not handle:
                     return
-                scale = sc.Scale(handle, None, sc._check_encoding(encoding))
-                scale.address = scale.peer_name or "caller"
+                scale = sc.Scale(handle, "caller on port %d" % self.port, self._encoding)
+                scale.address = scale.peer_name or scale.address
                 yield scale
         finally:
-            lib.KQ_EndFindDeviceTCP()
-    finally:
-        _tcp_lock.release()
+            self.close()
+
+    def close(self):
+        if self._listening:
+            self._listening = False
+            load().KQ_EndFindDeviceTCP()
+            _tcp_lock.release()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()

@@ -336,12 +336,17 @@ class Scale:
         self.close()
 
     def __del__(self):
-        if getattr(self, "_handle", None) and self._busy.acquire(blocking=False):
-            try:
-                handle, self._handle = self._handle, None
-                load().KQ_Close(handle)
-            finally:
-                self._busy.release()
+        # A link dropped without close() still ends; at interpreter exit the
+        # library may already be gone, and the socket goes with the process.
+        try:
+            if getattr(self, "_handle", None) and self._busy.acquire(blocking=False):
+                try:
+                    handle, self._handle = self._handle, None
+                    load().KQ_Close(handle)
+                finally:
+                    self._busy.release()
+        except Exception:
+            pass
 
     @property
     def handle(self):

@@ -48,6 +48,7 @@ class Simulator:
         self.start_timeout = start_timeout
         self.options = options
         self.addresses = []
+        self.udp_address = None
         self.process = None
         self._stderr = None
 
@@ -101,6 +102,8 @@ class Simulator:
                     raise RuntimeError("vantrel-sim ended at start: %s" % self._error_text())
                 if line.startswith("listening on "):
                     self.addresses.append(line[len("listening on "):])
+                elif line.startswith("udp listening on "):
+                    self.udp_address = line[len("udp listening on "):]
                 elif line == "ready":
                     break
         except BaseException:
