@@ -4,6 +4,7 @@ small scripted scale for the thread tests."""
 import os
 import re
 import socket
+import sys
 import threading
 
 import pytest
@@ -16,6 +17,10 @@ SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
 os.environ.setdefault("VANTREL_LIBRARY", os.path.join(SOURCE, "build", "libvantrel.so.1"))
 os.environ.setdefault("VANTREL_SIM", os.path.join(os.path.dirname(os.environ["VANTREL_LIBRARY"]),
                                                   "vantrel-sim"))
+
+# The package beside the tests, unless an installed one is asked for.
+if not os.environ.get("VANTREL_TEST_INSTALLED"):
+    sys.path.insert(0, os.path.dirname(HERE))
 
 import vantrel  # noqa: E402
 

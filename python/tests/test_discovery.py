@@ -10,6 +10,8 @@ import textwrap
 
 import pytest
 
+import vantrel
+
 CHILD = textwrap.dedent(r"""
     import socket, threading
     import vantrel
@@ -49,6 +51,9 @@ def test_discover_and_listen_in_a_private_network_namespace():
     if subprocess.run([unshare, "-n", "true"], capture_output=True, timeout=10).returncode:
         pytest.skip("no private network namespace can be created here")
     script = ("ip link set lo up && ip route add 255.255.255.255/32 dev lo && exec \"$0\" -c \"$1\"")
+    env = dict(os.environ)
+    package_parent = os.path.dirname(os.path.dirname(vantrel.__file__))
+    env["PYTHONPATH"] = os.pathsep.join(filter(None, [package_parent, env.get("PYTHONPATH")]))
     done = subprocess.run([unshare, "-n", "sh", "-c", script, sys.executable, CHILD],
-                          capture_output=True, text=True, timeout=60, env=os.environ)
+                          capture_output=True, text=True, timeout=60, env=env)
     assert (done.returncode, done.stdout.strip()) == (0, "ok"), done.stderr
