@@ -59,6 +59,7 @@ _C_TYPES = {
     "void *": ctypes.c_void_p, "KQ_Link *": ctypes.c_void_p,
     "int *": ctypes.POINTER(ctypes.c_int),
     "KQ_ProgressHandler": _library.ProgressHandler,
+    "KQ_TraceHandler": _library.TraceHandler,
 }
 
 

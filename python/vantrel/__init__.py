@@ -35,6 +35,32 @@ def __getattr__(name):
     raise AttributeError("module %r has no attribute %r" % (__name__, name))
 
 
+_trace = None
+
+
+def set_trace(callback):
+    """Sends the flow-controlled mode's trace lines (passwords masked) to
+    callback(line) instead of standard output; None restores standard
+    output. The callback may run on the library's worker threads."""
+    global _trace
+    from ._library import TraceHandler, load
+    lib = load()
+    if callback is None:
+        lib.KQ_SetTraceHandler(TraceHandler(), None)
+        _trace = None
+        return
+
+    def forward(user, line):
+        try:
+            callback(line.decode("utf-8", errors="backslashreplace") if line else "")
+        except Exception:  # noqa: BLE001 -- nothing may unwind into the library
+            pass
+
+    handler = TraceHandler(forward)
+    lib.KQ_SetTraceHandler(handler, None)
+    _trace = handler  # kept alive while the library holds it
+
+
 def fields(table):
     """The field names of a table's records, in memory order."""
     from ._convert import field_names

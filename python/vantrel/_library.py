@@ -39,6 +39,8 @@ P = ctypes.POINTER
 
 # void (*)(void *user, int event, int row, int column, const char *text)
 ProgressHandler = FUNCTYPE(None, VOIDP, INT, INT, INT, STR)
+# void (*)(void *user, const char *line)
+TraceHandler = FUNCTYPE(None, VOIDP, STR)
 
 _FLAT = {
     "Barcode": r.BarcodeRecord, "PLU": r.PluRecord, "Class": r.ClassRecord,
@@ -101,6 +103,7 @@ def _prototypes():
         "KQ_GetTargetName": (INT, [LINK, ctypes.c_char_p, UINT]),
         "KQ_SetConnectType": (INT, [LINK, INT]),
         "KQ_GetLastError": (INT, []),
+        "KQ_SetTraceHandler": (INT, [TraceHandler, VOIDP]),
         "KQ_OpenSerialPort": (LINK, [INT] * 9),
         "KQ_OpenSerialDevice": (LINK, [STR] + [INT] * 8),
         "KQ_OpenUsb": (LINK, [INT] * 6),

@@ -73,13 +73,17 @@ def _close_opened(entries):
         list(pool.map(lambda s: s.close(), opened))
 
 
-def _device_failure(lib, index, address):
+def _device_failure(lib, index, scale, operation):
     code = lib.KQ_GetDeviceError(index) if hasattr(lib, "KQ_GetDeviceError") else 0
     if code in TIMEOUT_CODES:
-        return TimeoutError("transfer", address, code)
+        return TimeoutError(operation, scale.address, code)
+    if not lib.KQ_IsConnected(scale._handle):
+        return ConnectError(operation, scale.address, code,
+                            "the scale closed the link" if not code else None)
     if code in (_errno.ECONNREFUSED, _errno.ECONNRESET, _errno.EPIPE, _errno.ENOTCONN):
-        return ConnectError("transfer", address, code)
-    return Error("transfer", address, code)
+        return ConnectError(operation, scale.address, code)
+    return Error(operation, scale.address, code,
+                 None if code else "the scale's answer did not complete the transfer")
 
 
 def _run(scales, table, window_name, window_args, progress, connect_options, built=None,
@@ -157,7 +161,8 @@ def _window_run(lib, table, live, window_name, window_args, progress, built):
                 ok = lib.KQ_GetDeviceResult(index) > 0
             else:
                 ok = (cells.get((index, 2)) or "").endswith("Done")
-            e[2] = Result(e[0].address, ok, None if ok else _device_failure(lib, index, e[0].address))
+            e[2] = Result(e[0].address, ok,
+                          None if ok else _device_failure(lib, index, e[0], window_name))
     finally:
         # The links go back to their owners; the list stays empty for the next run.
         lib.KQ_ResetDevice()
