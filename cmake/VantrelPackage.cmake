@@ -2,6 +2,7 @@
 #   libvantrel1    the library and its window plugin
 #   libvantrel-dev the header, vantrel.pc, the CMake package and the docs
 #   vantrel-tools  the programs and their manual pages
+#   python3-vantrel the Python package (python/), over libvantrel1
 # Build them with `cpack -G DEB` in a build tree configured with
 # -DCMAKE_INSTALL_PREFIX=/usr (scripts/package-deb.sh does it all).
 set(CPACK_PACKAGE_NAME vantrel)
@@ -14,7 +15,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # configured with.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_COMPONENTS_ALL runtime dev tools)
+set(CPACK_COMPONENTS_ALL runtime dev tools python)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -28,6 +29,10 @@ set(CPACK_DEBIAN_DEV_PACKAGE_NAME libvantrel-dev)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME vantrel-tools)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-vantrel)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+# Pure Python: one package for every architecture the library is built for.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
   "library for networked label-printing price scales
 Vantrel finds label-printing price scales on the network, opens links to
@@ -39,6 +44,11 @@ set(CPACK_DEBIAN_DEV_DESCRIPTION
   "library for networked label-printing price scales - development files
 The header, the pkg-config file, the CMake package and the reference
 documentation of the Vantrel library.")
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+  "library for networked label-printing price scales - Python 3
+The vantrel package for Python 3: records as dicts, texts through the
+scale's code page, failures as exceptions, transfers to many scales at once
+and the simulator for tests, over the Vantrel library through ctypes.")
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION
   "library for networked label-printing price scales - programs
 vantrel-sim, a simulator that answers the scales' protocol on TCP for tests
@@ -59,6 +69,10 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
 set(VANTREL_DEB_DEV_DEPENDS "libvantrel${PROJECT_VERSION_MAJOR} (= ${_deb_version})")
 set(VANTREL_DEB_TOOLS_DEPENDS "libvantrel${PROJECT_VERSION_MAJOR} (= ${_deb_version})")
+# The package loads the library by its SONAME, so it needs exactly this
+# build's library; no compiled code, so nothing for dpkg-shlibdeps.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+  "python3 (>= 3.11), libvantrel${PROJECT_VERSION_MAJOR} (= ${_deb_version})")
 
 # What dpkg-shlibdeps reads, fixed now that the targets are known.
 set(_shlib_tools $<TARGET_FILE:vantrel-sim>)
@@ -85,7 +99,7 @@ set(CPACK_VANTREL_SHLIBS_FILE ${CMAKE_BINARY_DIR}/CPackShlibs.cmake)
 # one component at a time, which is what cpack asks for).
 set(_deb_changelog ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz)
 string(TIMESTAMP _deb_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-foreach(component runtime dev tools)
+foreach(component runtime dev tools python)
   string(TOUPPER ${component} _upper)
   set(_pkg ${CPACK_DEBIAN_${_upper}_PACKAGE_NAME})
   set(_log ${CMAKE_BINARY_DIR}/debian/${_pkg}/changelog.Debian)

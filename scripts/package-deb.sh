@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian packages libvantrel1, libvantrel-dev and vantrel-tools in
-# build-deb/ from a Release build for /usr (multiarch library folder), and
-# checks them with lintian. Usage: scripts/package-deb.sh [build-dir]
+# Builds the Debian packages libvantrel1, libvantrel-dev, vantrel-tools and
+# python3-vantrel in build-deb/ from a Release build for /usr (multiarch
+# library folder), and checks them with lintian. Usage: scripts/package-deb.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-deb}

@@ -72,13 +72,7 @@ def fields(table):
 
 
 def version():
-    """The library's version text, when it reports one."""
+    """The loaded library's "major.minor.patch" (the package's own is
+    vantrel.__version__, the header's it was written against)."""
     from ._library import load
-    lib = load()
-    fn = getattr(lib, "Vantrel_Version", None)
-    if fn is None:
-        return None
-    fn.restype = __import__("ctypes").c_char_p
-    fn.argtypes = []
-    value = fn()
-    return value.decode("ascii") if value else None
+    return load().Vantrel_Version().decode("ascii")

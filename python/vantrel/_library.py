@@ -151,6 +151,7 @@ def _prototypes():
         "Vantrel_TxList": (INT, [STR, STR]),
         "StringFormat_Test": (INT, [STR, STR]),
         "StringFormat_Clear": (None, []),
+        "Vantrel_Version": (STR, []),
     })
     for name in ("PLU", "TC1", "TS1", "PrintFormat", "Font", "Bitmap"):
         p["KQ_Set%s_Window" % name] = (INT, [VOIDP, INT])

@@ -111,6 +111,12 @@ CMAKE
 1 1000 Apples 2.49
 2 1001 Pears 3.10
 3 1002 Plums 4.75"
+  # The installed Python package, wherever the prefix keeps it.
+  local pydir
+  pydir=$(find "$prefix" -path '*-packages/vantrel/__init__.py' -print -quit)
+  [ -n "$pydir" ] || fail "no Python package under $prefix"
+  export PYTHONPATH
+  PYTHONPATH=$(dirname "$(dirname "$pydir")")
   export LD_LIBRARY_PATH="$libdir"
   out=$(timeout 60 "$build/hello-pc" "${addresses[0]}") || fail "hello (pkg-config) failed: $out"
   [ "$out" = "$expected" ] || fail "hello (pkg-config) printed: $out"
@@ -121,6 +127,6 @@ CMAKE
   out=$(timeout 60 "$build/many" "${addresses[@]}") || fail "many failed: $out"
   [ "$(grep -c '^scale [0-2]: .*Done$' <<<"$out")" = 3 ] && grep -qx 'all finished' <<<"$out" ||
     fail "many printed: $out"
-  unset LD_LIBRARY_PATH
+  unset LD_LIBRARY_PATH PYTHONPATH
   stop_sim
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the three Debian packages from the build tree, checks them with
+# Builds the four Debian packages from the build tree, checks them with
 # lintian and their dependencies (GTK only recommended), unpacks them with
 # dpkg -x into a throw-away root and runs the getting-started programs
 # against that root. Usage: deb_test.sh SOURCE-DIR BUILD-DIR
@@ -34,6 +34,12 @@ fi
 tools="$work/debs/vantrel-tools_${version}-1_$(dpkg --print-architecture).deb"
 grep -q "libvantrel$major (= $version-1)" <<<"$(dpkg-deb -f "$tools" Depends)" ||
   fail "vantrel-tools does not depend on its library"
+python="$work/debs/python3-vantrel_${version}-1_all.deb"
+[ -f "$python" ] || fail "no python3-vantrel package"
+grep -q "libvantrel$major (= $version-1)" <<<"$(dpkg-deb -f "$python" Depends)" ||
+  fail "python3-vantrel does not depend on its library"
+dpkg-deb -c "$python" | grep -q ' \./usr/lib/python3/dist-packages/vantrel/__init__\.py$' ||
+  fail "python3-vantrel does not put the package in dist-packages"
 
 for deb in "$work"/debs/*.deb; do dpkg -x "$deb" "$work/root"; done
 check_installed "$work/root/usr"
