@@ -13,7 +13,7 @@ from collections.abc import Iterable, Mapping
 from . import _convert as cv
 from . import records as r
 from ._library import load
-from .errors import ConnectError, Error, LinkBusyError, TimeoutError, TIMEOUT_CODES
+from .errors import ConnectError, Error, LinkBusyError, TimeoutError, TIMEOUT_CODES, error_text
 from .tables import table as find_table
 
 DEFAULT_PORT = 33581
@@ -297,7 +297,7 @@ def walk(lib, link, table, encoding):
 class _Numbered:
     """scale.settings[n] and scale.texts[n]."""
 
-    def __init__(self, scale, getter, setter):
+    def __init__(self, getter, setter):
         self._get = getter
         self._set = setter
 
@@ -322,8 +322,8 @@ class Scale:
         self.address = address
         self.encoding = encoding
         self._busy = threading.Lock()
-        self.settings = _Numbered(self, self._get_setting, self._set_setting)
-        self.texts = _Numbered(self, self._get_text, self._set_text)
+        self.settings = _Numbered(self._get_setting, self._set_setting)
+        self.texts = _Numbered(self._get_text, self._set_text)
 
     def __repr__(self):
         state = "open" if self._handle else "closed"
@@ -377,7 +377,7 @@ class Scale:
             return TimeoutError(operation, self.address, code)
         if not lib.KQ_IsConnected(self._handle):
             return ConnectError(operation, self.address, code,
-                                "the link is no longer open" + (" (%s)" % _text(code) if code else ""))
+                                "the link is no longer open" + (" (%s)" % error_text(code) if code else ""))
         return Error(operation, self.address, code)
 
     def close(self):
@@ -597,8 +597,3 @@ class Scale:
         with self._use("set password %d" % number) as link:
             if not load().KQ_SetPassword(link, number, password):
                 raise self._failure("set password %d" % number)
-
-
-def _text(code):
-    from .errors import error_text
-    return error_text(code)
