@@ -1,6 +1,7 @@
 """Every table kind through the simulator and back: prices exact, Chinese
 texts through GBK, defaults filled, and the exact lines on the wire."""
 
+import dataclasses
 import datetime
 
 import pytest
@@ -67,6 +68,21 @@ def test_fields_left_out_keep_the_library_defaults(sim):
     assert (plu["Class"], plu["Name"], plu["Price"]) == (9, "", 0.0)
     assert (unit["Value1"], unit["Value2"]) == (2, 1.0)
     assert (tc1["Year"], tc1["Month"], tc1["Day"]) == (2000, 1, 1)
+
+
+@dataclasses.dataclass
+class Item:
+    Number: int
+    Name: str
+    Price: float
+
+
+def test_items_may_be_dataclasses(sim):
+    s = sim()
+    with vantrel.connect(s.address) as scale:
+        scale.put("plu", [Item(5, NAME, 2.5), Item(6, "梨", 0.75)])
+        assert [(p["Number"], p["Name"], p["Price"]) for p in scale.get("plu")] == \
+            [(5, NAME, 2.5), (6, "梨", 0.75)]
 
 
 def test_custom_table_follows_its_definition(sim, tmp_path):
