@@ -71,7 +71,7 @@ int StringModeFromScale(const char *address, const char *outputPath) {
   if (!out.is_open()) return kOutputUncreatable;
   CClient &scale = *link.Get();
   if (TableGet(PluTable(), &scale, 1) == 1 && TableGetFirst(PluTable(), &scale) > 0) {
-    WriteRecordLines(steps, scale.uploads.plu, out);
+    WriteRecordLines(steps, UploadsOf(PluTable(), scale), out);
   }
   return kStringOk;
 }

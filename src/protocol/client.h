@@ -2,35 +2,46 @@
 // CClient, so the table code sends and receives lines without knowing which.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
-#include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
-
-#include "protocol/record_list.h"
-#include "vantrel/vantrel.h"
 
 namespace vantrel {
 
-// Upload lists held by every link, in their fixed order. Each is emptied at
-// the start of an upload of its table on that link and lives with the link.
-struct UploadLists {
-  RecordList reports{sizeof(ReportRecord)};
-  RecordList plu{sizeof(PluRecord)};
-  RecordList tc1{sizeof(Tc1Record)};
-  RecordList ts1{sizeof(Ts1Record)};
-  std::map<int32_t, std::vector<PrintFormatItemRecord>> printFormatItems;
-  std::map<int32_t, std::size_t> printFormatItemCursors;
-  RecordList printFormats{sizeof(PrintFormatRecord)};
-  RecordList scp{sizeof(ScpRecord)};
-  RecordList units{sizeof(UnitRecord)};
-  RecordList barcodes{sizeof(BarcodeRecord)};
-  RecordList departments{sizeof(DeptRecord)};
-  RecordList tr1{sizeof(Tr1Record)};
-  RecordList classes{sizeof(ClassRecord)};
-  RecordList custom{sizeof(CustomRecord)};
+// What a table keeps on each link (its upload list, or more), so that the
+// link knows no tables: each table takes a slot number once per process and
+// finds its state on any link under that number.
+class LinkTableSlots {
+ public:
+  static std::size_t NewSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+  }
+
+  // The state in slot, made from args when the slot is still empty; it
+  // lives as long as the link.
+  template <typename State, typename... Args>
+  State &Get(std::size_t slot, Args &&...args) {
+    if (slot >= states_.size()) states_.resize(slot + 1);
+    if (!states_[slot]) states_[slot] = std::make_unique<Held<State>>(std::forward<Args>(args)...);
+    return static_cast<Held<State> &>(*states_[slot]).state;
+  }
+
+ private:
+  struct Base {
+    virtual ~Base() = default;
+  };
+  template <typename State>
+  struct Held : Base {
+    template <typename... Args>
+    explicit Held(Args &&...args) : state(std::forward<Args>(args)...) {}
+    State state;
+  };
+  std::vector<std::unique_ptr<Base>> states_;
 };
 
 class CClient {
@@ -40,7 +51,7 @@ class CClient {
   CClient &operator=(const CClient &) = delete;
 
   // Deleting through a CClient pointer runs the transport's clean-up first;
-  // the upload lists go with the object afterwards.
+  // the tables' state goes with the object afterwards.
   virtual ~CClient() = default;
   // Hands the bytes to the transport unchanged: as a rule one line with its
   // CR LF, but also pieces of a line or a whole text of many lines.
@@ -76,7 +87,7 @@ class CClient {
     DiscardReceived();
   }
 
-  UploadLists uploads;
+  LinkTableSlots tables;
   // Until an END line shows where a timed-out answer stops, END lines that
   // name another table end that stale answer, not the current upload.
   bool outOfStep = false;

@@ -197,17 +197,17 @@ int TableSet(const FlatTable &t, CClient *link) {
 
 int TableGet(const FlatTable &t, CClient *link, int32_t n) {
   if (!Usable(link)) return 0;
-  return UploadTable(*link, t.schema, n, ArgForm::Unsigned, link->uploads.*t.upload) ? 1 : 0;
+  return UploadTable(*link, t.schema, n, ArgForm::Unsigned, UploadsOf(t, *link)) ? 1 : 0;
 }
 
 int TableGetFirst(const FlatTable &t, CClient *link) {
   if (!Usable(link)) return 0;
-  return static_cast<int>((link->uploads.*t.upload).First());
+  return static_cast<int>(UploadsOf(t, *link).First());
 }
 
 int TableGetNext(const FlatTable &t, CClient *link, void *record) {
   if (!Usable(link) || !record) return 0;
-  return (link->uploads.*t.upload).Next(record) ? 1 : 0;
+  return UploadsOf(t, *link).Next(record) ? 1 : 0;
 }
 
 }  // namespace vantrel

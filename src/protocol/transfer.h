@@ -112,21 +112,26 @@ bool OpenUpload(CClient &link, std::string_view code, int32_t n, ArgForm form,
 bool UploadTable(CClient &link, const TableSchema &schema, int32_t n, ArgForm form,
                  RecordList &into, TransferObserver *observer = nullptr);
 
-// A flat table's process-wide staging list and per-link upload list, so that
-// its eight exports are one line each.
+// A flat table's process-wide staging list and its slot for the per-link
+// upload list, so that its eight exports are one line each.
 struct FlatTable {
   const TableSchema &schema;
   RecordList &staging;
-  RecordList UploadLists::*upload;
+  std::size_t uploadSlot;
 };
 
-// The FlatTable of the table whose per-link list is Upload, its staging list
-// sized from the schema. Keyed on the list member, so that every table has
-// statics of its own.
-template <RecordList UploadLists::*Upload>
-const FlatTable &FlatTableOf(const TableSchema &schema) {
-  static RecordList staging{schema.recordSize};
-  static const FlatTable table{schema, staging, Upload};
+// The list the last upload of table on link filled.
+inline RecordList &UploadsOf(const FlatTable &table, CClient &link) {
+  return link.tables.Get<RecordList>(table.uploadSlot, table.schema.recordSize);
+}
+
+// The FlatTable of the table whose schema Schema returns, its staging list
+// sized from the schema. Keyed on the schema's function, so that every table
+// has statics of its own.
+template <const TableSchema &(*Schema)()>
+const FlatTable &FlatTableOf() {
+  static RecordList staging{Schema().recordSize};
+  static const FlatTable table{Schema(), staging, LinkTableSlots::NewSlot()};
   return table;
 }
 

@@ -33,7 +33,7 @@ TransferWorker FlatUploadWorker(const FlatTable &table) {
   return [&table](TransferTask &task) {
     return WithLink(task, [&](CClient &link, TaskObserver &observer) {
       return UploadTable(link, table.schema, task.param, ArgForm::Signed,
-                         link.uploads.*table.upload, &observer)
+                         UploadsOf(table, link), &observer)
                  ? 1
                  : 0;
     });

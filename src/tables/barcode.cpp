@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "vantrel/vantrel.h"
+
 namespace vantrel {
 
 const TableSchema &BarcodeSchema() {
@@ -22,7 +24,7 @@ const TableSchema &BarcodeSchema() {
 }
 
 const FlatTable &BarcodeTable() {
-  return FlatTableOf<&UploadLists::barcodes>(BarcodeSchema());
+  return FlatTableOf<BarcodeSchema>();
 }
 
 }  // namespace vantrel

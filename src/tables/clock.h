@@ -2,6 +2,7 @@
 #pragma once
 
 #include "protocol/client.h"
+#include "vantrel/vantrel.h"
 
 namespace vantrel {
 

@@ -88,7 +88,7 @@ bool ReadCustomDefinition(std::istream &in, TableSchema &schema) {
 const TableSchema &CustomSchema() { return TheCustomSchema(); }
 
 const FlatTable &CustomTable() {
-  return FlatTableOf<&UploadLists::custom>(CustomSchema());
+  return FlatTableOf<CustomSchema>();
 }
 
 int LoadCustom(const char *path) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "protocol/transfer.h"
+#include "vantrel/vantrel.h"
 
 namespace vantrel {
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "protocol/transfer.h"
+#include "vantrel/vantrel.h"
 
 namespace vantrel {
 

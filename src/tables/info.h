@@ -3,6 +3,7 @@
 #pragma once
 
 #include "protocol/client.h"
+#include "vantrel/vantrel.h"
 
 namespace vantrel {
 

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "vantrel/vantrel.h"
+
 namespace vantrel {
 
 // Every Init default here is also what an upload keeps for a field missing
@@ -21,7 +23,7 @@ const TableSchema &ClassSchema() {
 }
 
 const FlatTable &ClassTable() {
-  return FlatTableOf<&UploadLists::classes>(ClassSchema());
+  return FlatTableOf<ClassSchema>();
 }
 
 const TableSchema &DeptSchema() {
@@ -36,7 +38,7 @@ const TableSchema &DeptSchema() {
 }
 
 const FlatTable &DeptTable() {
-  return FlatTableOf<&UploadLists::departments>(DeptSchema());
+  return FlatTableOf<DeptSchema>();
 }
 
 const TableSchema &UnitSchema() {
@@ -53,7 +55,7 @@ const TableSchema &UnitSchema() {
 }
 
 const FlatTable &UnitTable() {
-  return FlatTableOf<&UploadLists::units>(UnitSchema());
+  return FlatTableOf<UnitSchema>();
 }
 
 const TableSchema &ScpSchema() {
@@ -69,7 +71,7 @@ const TableSchema &ScpSchema() {
 }
 
 const FlatTable &ScpTable() {
-  return FlatTableOf<&UploadLists::scp>(ScpSchema());
+  return FlatTableOf<ScpSchema>();
 }
 
 // Laid out like a department; only the code and the lists differ.
@@ -85,7 +87,7 @@ const TableSchema &Tr1Schema() {
 }
 
 const FlatTable &Tr1Table() {
-  return FlatTableOf<&UploadLists::tr1>(Tr1Schema());
+  return FlatTableOf<Tr1Schema>();
 }
 
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "protocol/client.h"
+#include "vantrel/vantrel.h"
 
 namespace vantrel {
 

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "vantrel/vantrel.h"
+
 namespace vantrel {
 
 namespace {
@@ -53,7 +55,7 @@ const TableSchema &PluSchema() {
 }
 
 const FlatTable &PluTable() {
-  return FlatTableOf<&UploadLists::plu>(PluSchema());
+  return FlatTableOf<PluSchema>();
 }
 
 }  // namespace vantrel

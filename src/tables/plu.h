@@ -3,6 +3,7 @@
 #pragma once
 
 #include "protocol/transfer.h"
+#include "vantrel/vantrel.h"
 
 namespace vantrel {
 

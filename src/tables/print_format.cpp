@@ -36,18 +36,18 @@ void PrintFormatParser::Feed(const std::vector<std::string_view> &fields) {
     if (fields[0] != PrintFormatSchema().code) return;
     PrintFormatRecord format;
     ParseRecordLine(PrintFormatSchema(), fields, &format);
-    into_.printFormats.Append(&format);
+    into_.formats.Append(&format);
     number_ = format.Number;
     inFormat_ = true;
     return;
   }
   if (fields[0] == kFormatEnd) {
     inFormat_ = false;
-    if (observer_) observer_->Progress(static_cast<int32_t>(into_.printFormats.Count()) - 1);
+    if (observer_) observer_->Progress(static_cast<int32_t>(into_.formats.Count()) - 1);
   } else if (fields[0] == PrintFormatItemSchema().code) {
     PrintFormatItemRecord item;
     ParseRecordLine(PrintFormatItemSchema(), fields, &item);
-    into_.printFormatItems[number_].push_back(item);
+    into_.items[number_].push_back(item);
   }
 }
 
@@ -67,12 +67,17 @@ bool DownloadPrintFormats(CClient &link, const PrintFormatStaging &staging,
   return EndDownload(link, code);
 }
 
+PrintFormatUploads &PrintFormatUploadsOf(CClient &link) {
+  static const std::size_t slot = LinkTableSlots::NewSlot();
+  return link.tables.Get<PrintFormatUploads>(slot);
+}
+
 bool UploadPrintFormats(CClient &link, int32_t n, ArgForm form, TransferObserver *observer) {
-  UploadLists &lists = link.uploads;
-  lists.printFormats.Clear();
-  lists.printFormatItems.clear();
+  PrintFormatUploads &lists = PrintFormatUploadsOf(link);
+  lists.formats.Clear();
+  lists.items.clear();
   // Cursors into the old item lists would point into released records.
-  lists.printFormatItemCursors.clear();
+  lists.itemCursors.clear();
   if (!OpenUpload(link, PrintFormatSchema().code, n, form, observer)) return false;
   PrintFormatParser parser(lists, observer);
   return ReceiveNestedUpload(
@@ -132,30 +137,30 @@ int GetPrintFormat(CClient *link, int32_t n) {
 
 int GetFirstPrintFormat(CClient *link) {
   if (!Usable(link)) return 0;
-  return static_cast<int>(link->uploads.printFormats.First());
+  return static_cast<int>(PrintFormatUploadsOf(*link).formats.First());
 }
 
 int GetNextPrintFormat(CClient *link, PrintFormatRecord &record) {
   if (!Usable(link)) return 0;
-  return link->uploads.printFormats.Next(&record) ? 1 : 0;
+  return PrintFormatUploadsOf(*link).formats.Next(&record) ? 1 : 0;
 }
 
 int GetFirstPrintFormatItem(CClient *link, int32_t number) {
   if (!Usable(link)) return 0;
-  UploadLists &lists = link->uploads;
-  lists.printFormatItemCursors[number] = 0;
-  auto items = lists.printFormatItems.find(number);
-  return items == lists.printFormatItems.end() ? 0 : static_cast<int>(items->second.size());
+  PrintFormatUploads &lists = PrintFormatUploadsOf(*link);
+  lists.itemCursors[number] = 0;
+  auto items = lists.items.find(number);
+  return items == lists.items.end() ? 0 : static_cast<int>(items->second.size());
 }
 
 int GetNextPrintFormatItem(CClient *link, int32_t number, PrintFormatItemRecord &record) {
   if (!Usable(link)) return 0;
-  UploadLists &lists = link->uploads;
+  PrintFormatUploads &lists = PrintFormatUploadsOf(*link);
   // A number whose walk was not started since the last upload has no cursor.
-  auto cursor = lists.printFormatItemCursors.find(number);
-  if (cursor == lists.printFormatItemCursors.end()) return 0;
-  auto items = lists.printFormatItems.find(number);
-  if (items == lists.printFormatItems.end() || cursor->second >= items->second.size()) return 0;
+  auto cursor = lists.itemCursors.find(number);
+  if (cursor == lists.itemCursors.end()) return 0;
+  auto items = lists.items.find(number);
+  if (items == lists.items.end() || cursor->second >= items->second.size()) return 0;
   record = items->second[cursor->second++];
   return 1;
 }

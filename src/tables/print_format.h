@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "protocol/transfer.h"
+#include "vantrel/vantrel.h"
 
 namespace vantrel {
 
@@ -27,12 +28,22 @@ struct PrintFormatStaging {
 };
 PrintFormatStaging &ThePrintFormatStaging();
 
+// What a link keeps of its last print-format upload: the formats in order,
+// the items by format number, and a walk cursor per number once a walk of
+// that number has begun.
+struct PrintFormatUploads {
+  RecordList formats{sizeof(PrintFormatRecord)};
+  PrintFormatItems items;
+  std::map<int32_t, std::size_t> itemCursors;
+};
+PrintFormatUploads &PrintFormatUploadsOf(CClient &link);
+
 // Fed the fields of every received line of a print-format upload, in order,
 // into the link's format list and item map.
 class PrintFormatParser {
  public:
   // The observer, when given, hears Progress(formats - 1) after each LAE.
-  explicit PrintFormatParser(UploadLists &into, TransferObserver *observer = nullptr)
+  explicit PrintFormatParser(PrintFormatUploads &into, TransferObserver *observer = nullptr)
       : into_(into), observer_(observer) {}
 
   void Feed(const std::vector<std::string_view> &fields);
@@ -40,7 +51,7 @@ class PrintFormatParser {
   bool AtTopLevel() const { return !inFormat_; }
 
  private:
-  UploadLists &into_;
+  PrintFormatUploads &into_;
   TransferObserver *observer_;
   bool inFormat_ = false;
   int32_t number_ = 0;

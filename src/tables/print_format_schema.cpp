@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "tables/print_format.h"
+#include "vantrel/vantrel.h"
 
 namespace vantrel {
 

@@ -93,8 +93,13 @@ void ReportParser::AddDetail(const std::vector<std::string_view> &fields) {
   if (observer_) observer_->Progress(static_cast<int32_t>(into_.Count()) - 1);
 }
 
+RecordList &ReportUploads(CClient &link) {
+  static const std::size_t slot = LinkTableSlots::NewSlot();
+  return link.tables.Get<RecordList>(slot, sizeof(ReportRecord));
+}
+
 ReportUpload UploadReports(CClient &link, int32_t n, ArgForm form, TransferObserver *observer) {
-  RecordList &list = link.uploads.reports;
+  RecordList &list = ReportUploads(link);
   list.Clear();
   if (!OpenUpload(link, ReportHeaderSchema().code, n, form, observer)) return {};
   ReportParser parser(list, observer);
@@ -150,12 +155,12 @@ int GetReportClear(CClient *link) {
 
 int GetFirstReport(CClient *link) {
   if (!Usable(link)) return 0;
-  return static_cast<int>(link->uploads.reports.First());
+  return static_cast<int>(ReportUploads(*link).First());
 }
 
 int GetNextReport(CClient *link, ReportRecord &record) {
   if (!Usable(link)) return 0;
-  return link->uploads.reports.Next(&record) ? 1 : 0;
+  return ReportUploads(*link).Next(&record) ? 1 : 0;
 }
 
 }  // namespace vantrel

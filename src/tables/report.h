@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "protocol/transfer.h"
+#include "vantrel/vantrel.h"
 
 namespace vantrel {
 
@@ -48,6 +49,9 @@ struct ReportUpload {
   bool ok = false;
   int32_t greatest = -1;  // meaningful only when ok
 };
+
+// The link's report list, filled by its last report upload.
+RecordList &ReportUploads(CClient &link);
 
 // The upload into the link's report list. On any failure the list is left
 // empty. The observer hears Started(-1) after the command line and

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "protocol/client.h"
+#include "vantrel/vantrel.h"
 
 namespace vantrel {
 

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "vantrel/vantrel.h"
+
 namespace vantrel {
 
 namespace {
@@ -44,7 +46,7 @@ const TableSchema &Tc1Schema() {
 }
 
 const FlatTable &Tc1Table() {
-  return FlatTableOf<&UploadLists::tc1>(Tc1Schema());
+  return FlatTableOf<Tc1Schema>();
 }
 
 }  // namespace vantrel

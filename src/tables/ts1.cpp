@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "vantrel/vantrel.h"
+
 namespace vantrel {
 
 namespace {
@@ -67,11 +69,11 @@ const TableSchema &Ts1Schema() {
 }
 
 const FlatTable &Ts1Table() {
-  return FlatTableOf<&UploadLists::ts1>(Ts1Schema());
+  return FlatTableOf<Ts1Schema>();
 }
 
 int32_t UploadTs1(CClient &link, int32_t n, ArgForm form, TransferObserver *observer) {
-  RecordList &list = link.uploads.ts1;
+  RecordList &list = UploadsOf(Ts1Table(), link);
   if (!UploadTable(link, Ts1Schema(), n, form, list, observer)) {
     list.Clear();
     return 0;

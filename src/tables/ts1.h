@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "protocol/transfer.h"
+#include "vantrel/vantrel.h"
 
 namespace vantrel {
 

@@ -47,14 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   test::TestLink plu;
   Feed(plu, input);
-  UploadTable(plu, PluSchema(), 1, ArgForm::Unsigned, plu.uploads.plu);
-  CheckTexts<PluRecord>(PluSchema(), plu.uploads.plu);
+  UploadTable(plu, PluSchema(), 1, ArgForm::Unsigned, UploadsOf(PluTable(), plu));
+  CheckTexts<PluRecord>(PluSchema(), UploadsOf(PluTable(), plu));
 
   test::TestLink ts1;
   Feed(ts1, input);
   int32_t result = UploadTs1AndClear(ts1, 0, ArgForm::Unsigned);
-  if (result == 0 && !ts1.uploads.ts1.Empty()) __builtin_trap();
+  if (result == 0 && !UploadsOf(Ts1Table(), ts1).Empty()) __builtin_trap();
   if (result < -1) __builtin_trap();
-  CheckTexts<Ts1Record>(Ts1Schema(), ts1.uploads.ts1);
+  CheckTexts<Ts1Record>(Ts1Schema(), UploadsOf(Ts1Table(), ts1));
   return 0;
 }

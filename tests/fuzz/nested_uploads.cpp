@@ -49,8 +49,8 @@ void CheckTerminated(const char (&text)[N]) {
 
 void CheckReports(ScriptLink &link) {
   ReportRecord r;
-  link.uploads.reports.First();
-  while (link.uploads.reports.Next(&r)) {
+  ReportUploads(link).First();
+  while (ReportUploads(link).Next(&r)) {
     CheckTerminated(r.Detail11);
     CheckTerminated(r.Detail14);
     CheckTerminated(r.Detail16);
@@ -59,8 +59,8 @@ void CheckReports(ScriptLink &link) {
 
 void CheckFormats(ScriptLink &link) {
   PrintFormatRecord f;
-  link.uploads.printFormats.First();
-  while (link.uploads.printFormats.Next(&f)) {
+  PrintFormatUploadsOf(link).formats.First();
+  while (PrintFormatUploadsOf(link).formats.Next(&f)) {
     CheckTerminated(f.Name);
     for (const auto &t : f.TextA) CheckTerminated(t);
     for (const auto &t : f.TextB) CheckTerminated(t);
@@ -69,8 +69,8 @@ void CheckFormats(ScriptLink &link) {
 
 void CheckCustom(ScriptLink &link) {
   static CustomRecord r;
-  link.uploads.custom.First();
-  while (link.uploads.custom.Next(&r)) {
+  UploadsOf(CustomTable(), link).First();
+  while (UploadsOf(CustomTable(), link).Next(&r)) {
     for (const auto &t : r.Text) CheckTerminated(t);
   }
 }
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::istringstream definition{std::string(input)};
     ReadCustomDefinition(definition, schema);
     ScriptLink link(input);
-    UploadTable(link, schema, 0, ArgForm::Unsigned, link.uploads.custom);
+    UploadTable(link, schema, 0, ArgForm::Unsigned, UploadsOf(CustomTable(), link));
     CheckCustom(link);
   }
   return 0;

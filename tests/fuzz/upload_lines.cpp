@@ -20,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     link.Answer(std::string(input.substr(start, end - start)));
     start = end + 2;
   }
-  UploadTable(link, BarcodeSchema(), 0, ArgForm::Unsigned, link.uploads.barcodes);
+  UploadTable(link, BarcodeSchema(), 0, ArgForm::Unsigned, UploadsOf(BarcodeTable(), link));
   BarcodeRecord r;
-  link.uploads.barcodes.First();
-  while (link.uploads.barcodes.Next(&r)) {
+  UploadsOf(BarcodeTable(), link).First();
+  while (UploadsOf(BarcodeTable(), link).Next(&r)) {
     if (std::memchr(r.Name, 0, sizeof r.Name) == nullptr) __builtin_trap();
     if (std::memchr(r.Pattern, 0, sizeof r.Pattern) == nullptr) __builtin_trap();
   }

@@ -13,6 +13,7 @@
 
 #include "exports/handle.h"
 #include "protocol/client.h"
+#include "tables/plu.h"
 #include "vantrel/vantrel.h"
 
 namespace vantrel::test {
@@ -89,7 +90,7 @@ TEST(TcpListen, CallerBecomesAPlainLinkWithoutTargetName) {
   ASSERT_EQ(poll(&p, 1, 2000), 1);
   ssize_t n = recv(scale, got, sizeof got, 0);
   EXPECT_EQ(std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0), "UPL\tEND\t\r\n");
-  EXPECT_EQ(FromHandle(link)->uploads.plu.Count(), 0u);
+  EXPECT_EQ(UploadsOf(PluTable(), *FromHandle(link)).Count(), 0u);
 
   close(scale);
   KQ_Close(link);

@@ -106,7 +106,7 @@ TEST(Ts1Workers, FailedUploadPostsNoClear) {
   link.Answer(Ts1Line(3));
   EXPECT_EQ(vantrel::UploadTs1AndClear(link, 0, ArgForm::Signed), 0);
   EXPECT_EQ(link.sent, std::vector<std::string>{"UPL\tTS1\t0\t\r\n"});
-  EXPECT_EQ(link.uploads.ts1.Count(), 0u);
+  EXPECT_EQ(vantrel::UploadsOf(vantrel::Ts1Table(), link).Count(), 0u);
 }
 
 }  // namespace

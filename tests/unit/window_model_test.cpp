@@ -35,7 +35,7 @@ int BarcodeUploadWorker(TransferTask &task) {
   CClient *link = UsableLink(ToHandle(task.link));
   if (!link) return 0;
   TaskObserver observer(task);
-  return UploadTable(*link, BarcodeSchema(), task.param, ArgForm::Signed, link->uploads.barcodes,
+  return UploadTable(*link, BarcodeSchema(), task.param, ArgForm::Signed, UploadsOf(BarcodeTable(), *link),
                      &observer)
              ? 1
              : 0;
@@ -141,7 +141,7 @@ TEST_F(WindowModel, UploadShowsARunningCountAndWritesNSigned) {
   const Calls progress(view.calls.begin() + 6, view.calls.end() - 2);
   EXPECT_EQ(progress, (Calls{"cell 0 2 1", "cell 0 2 2", "cell 0 2 3", "cell 0 2 3, Done"}));
   EXPECT_EQ(a.sent.front(), "UPL\tBAR\t-1\t\r\n");
-  EXPECT_EQ(a.uploads.barcodes.Count(), 3u);
+  EXPECT_EQ(UploadsOf(BarcodeTable(), a).Count(), 3u);
 }
 
 TEST_F(WindowModel, AnyNonZeroResultCountsAsSuccess) {
