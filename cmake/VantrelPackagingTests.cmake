@@ -38,11 +38,12 @@ endif()
 # beside it) and refused when its interface number is not the core's.
 add_executable(window_probe ${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin/window_probe.c)
 target_include_directories(window_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include)
-target_link_libraries(window_probe PRIVATE ${CMAKE_DL_LIBS})
+target_link_libraries(window_probe PRIVATE ${CMAKE_DL_LIBS} vantrel_warnings)
 foreach(_abi current old)
   add_library(fake_window_plugin_${_abi} MODULE
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin/fake_window_plugin.cpp)
-  target_include_directories(fake_window_plugin_${_abi} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_include_directories(fake_window_plugin_${_abi} PRIVATE ${CMAKE_BINARY_DIR}/layers/ui)
+  target_link_libraries(fake_window_plugin_${_abi} PRIVATE vantrel_warnings)
   set_target_properties(fake_window_plugin_${_abi} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fake_plugins)
 endforeach()
