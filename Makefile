@@ -36,17 +36,16 @@ test-asan:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) -L unit --output-on-failure --timeout 300
 
-# The window runs under ThreadSanitizer: model, handler, device list, the
-# device search and command-file windows, and the simulator runs over many
-# scales. The GTK views are left out, since the toolkit itself is not built
-# with the sanitizer.
+# The tests labelled unit-threads and integration-threads run under
+# ThreadSanitizer: the window model, handler, device list, the device search
+# and command-file windows, and the simulator runs over many scales. The GTK views are not among them, since
+# the toolkit itself is not built with the sanitizer.
 test-tsan:
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON \
 	  -DVANTREL_BENCH=OFF -DVANTREL_SANITIZE=thread
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target unit_tests integration_tests
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target unit_thread_tests integration_thread_tests
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --test-dir $(TSAN_BUILD) -j $(JOBS) -R '^(Window|DeviceList|DeviceSearch|DeviceWindow|TxList|CommandFileWindow)' -E '^(WindowGtk|DeviceWindowGtk)' \
-	  --output-on-failure --timeout 300
+	  ctest --test-dir $(TSAN_BUILD) -j $(JOBS) -L 'threads$$' --output-on-failure --timeout 300
 
 demo: deps build
 	scripts/demo.sh $(BUILD)

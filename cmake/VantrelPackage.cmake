@@ -75,10 +75,13 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
   "python3 (>= 3.11), libvantrel${PROJECT_VERSION_MAJOR} (= ${_deb_version})")
 
 # What dpkg-shlibdeps reads, fixed now that the targets are known.
-set(_shlib_tools $<TARGET_FILE:vantrel-sim>)
-if(TARGET vantrel-cli)
-  set(_shlib_tools "${_shlib_tools};$<TARGET_FILE:vantrel-cli>")
-endif()
+# The unit-only sanitizer builds make no programs.
+set(_shlib_tools "")
+foreach(_tool vantrel-sim vantrel-cli)
+  if(TARGET ${_tool})
+    list(APPEND _shlib_tools $<TARGET_FILE:${_tool}>)
+  endif()
+endforeach()
 set(_shlib_plugin "")
 if(TARGET vantrel-gtk)
   set(_shlib_plugin $<TARGET_FILE:vantrel-gtk>)

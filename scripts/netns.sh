@@ -15,8 +15,10 @@ else
   flags=-rn
 fi
 
-if unshare $flags true 2>/dev/null; then
-  VANTREL_IN_NETNS=1 exec unshare $flags bash -c "$setup" netns "$@"
+if ! unshare $flags true 2>/dev/null; then
+  # Running on the machine's own network instead would break the promise
+  # that no test can reach a real network.
+  echo "netns: cannot create a private network namespace here (unshare $flags failed); not running: $*" >&2
+  exit 1
 fi
-echo "netns: cannot create a private network namespace here; running the tests in the machine's own namespace" >&2
-exec "$@"
+VANTREL_IN_NETNS=1 exec unshare $flags bash -c "$setup" netns "$@"
