@@ -1,0 +1,48 @@
+"""The links that are not TCP: a pair of script files and a serial line."""
+
+import os
+import select
+import time
+
+import pytest
+
+import vantrel
+
+
+def test_script_files_record_the_send_and_answer_uploads(tmp_path):
+    script = tmp_path / "out.script"
+    with vantrel.open_script(script=script) as scale:
+        scale.put("dept", [{"Number": 3, "Name": "熟食"}])
+    assert script.read_bytes() == (b"ECS\tVER\t100\t\r\nDWL\tDEP\t\r\nDEP\t3\t\xca\xec\xca\xb3\t\r\n"
+                                   b"END\tDEP\t\r\nEND\tECS\t\r\n")
+    with vantrel.open_script(answer=script) as scale:
+        assert [(d["Number"], d["Name"]) for d in scale.get("dept")] == [(3, "熟食")]
+        # A table the answer file has no block for cannot be answered.
+        with pytest.raises(vantrel.Error, match="get plu script"):
+            scale.get("plu")
+
+
+def _read_until(fd, end, seconds=5.0):
+    data = b""
+    deadline = time.monotonic() + seconds
+    while not data.endswith(end):
+        left = deadline - time.monotonic()
+        assert left > 0, data
+        if select.select([fd], [], [], left)[0]:
+            data += os.read(fd, 4096)
+    return data
+
+
+def test_serial_line_carries_the_same_lines(tmp_path):
+    controller, device = os.openpty()
+    try:
+        path = os.ttyname(device)
+        with vantrel.open_serial(path, 9600, read_timeout=0.5) as scale:
+            scale.put("dept", [{"Number": 4, "Name": "鲜"}])
+            assert _read_until(controller, b"END\tDEP\t\r\n") == \
+                b"DWL\tDEP\t\r\nDEP\t4\t\xcf\xca\t\r\nEND\tDEP\t\r\n"
+            os.write(controller, b"TIM\t26\t1\t2\t3\t4\t5\t\r\nEND\tTIM\t\r\n")
+            assert scale.clock.isoformat() == "2026-01-02T03:04:05"
+    finally:
+        os.close(controller)
+        os.close(device)
