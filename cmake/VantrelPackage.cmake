@@ -5,6 +5,11 @@
 #   python3-vantrel the Python package (python/), over libvantrel1
 # Build them with `cpack -G DEB` in a build tree configured with
 # -DCMAKE_INSTALL_PREFIX=/usr (scripts/package-deb.sh does it all).
+# A parent project that adds this tree with add_subdirectory packages itself.
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
+
 set(CPACK_PACKAGE_NAME vantrel)
 set(CPACK_PACKAGE_VENDOR "Vantrel developers")
 set(CPACK_PACKAGE_CONTACT "Vantrel developers <vantrel@example.org>")
