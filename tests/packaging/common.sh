@@ -50,8 +50,10 @@ check_installed() {
 
   [ "$("$prefix/bin/vantrel-sim" --version)" = "vantrel-sim $version" ] ||
     fail "vantrel-sim --version: $("$prefix/bin/vantrel-sim" --version)"
+  # The command-line tool links the shared library, which a private prefix
+  # does not put on the loader's path.
   if [ -x "$prefix/bin/vantrel" ]; then
-    "$prefix/bin/vantrel" --version 2>/dev/null | grep -qF "$version" ||
+    LD_LIBRARY_PATH="$libdir" "$prefix/bin/vantrel" --version 2>/dev/null | grep -qF "$version" ||
       fail "vantrel --version does not name $version"
   fi
   [ -s "$prefix/share/man/man1/vantrel-sim.1" ] || [ -s "$prefix/share/man/man1/vantrel-sim.1.gz" ] ||
