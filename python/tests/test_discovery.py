@@ -21,6 +21,7 @@ CHILD = textwrap.dedent(r"""
         assert vantrel.discover(wait=0.3, port=port) == [sim.address], sim.address
 
     got = []
+    put_returned = threading.Event()
     def scale_calls_in(port):
         with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
             data = b""
@@ -30,13 +31,19 @@ CHILD = textwrap.dedent(r"""
                     break
                 data += chunk
             got.append(data)
+            # A scale that hangs up the moment END arrives looks, to the
+            # library's closed-connection check, like one that lost the data.
+            put_returned.wait(10)
 
     with vantrel.listen(33582, wait=5.0) as calls:
         caller = threading.Thread(target=scale_calls_in, args=(33582,))
         caller.start()
         scale = next(iter(calls))
         assert scale.address.startswith("127.0.0.1:"), scale.address
-        scale.put("dept", [{"Number": 1, "Name": "鲜"}])
+        try:
+            scale.put("dept", [{"Number": 1, "Name": "鲜"}])
+        finally:
+            put_returned.set()
         caller.join(10)
     assert got == [b"DWL\tDEP\t\r\nDEP\t1\t\xcf\xca\t\r\nEND\tDEP\t\r\n"], got
     scale.close()

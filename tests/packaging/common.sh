@@ -53,7 +53,7 @@ check_installed() {
   # The command-line tool links the shared library, which a private prefix
   # does not put on the loader's path.
   if [ -x "$prefix/bin/vantrel" ]; then
-    LD_LIBRARY_PATH="$libdir" "$prefix/bin/vantrel" --version 2>/dev/null | grep -qF "$version" ||
+    grep -qF "$version" <<<"$(LD_LIBRARY_PATH="$libdir" "$prefix/bin/vantrel" --version 2>/dev/null)" ||
       fail "vantrel --version does not name $version"
   fi
   [ -s "$prefix/share/man/man1/vantrel-sim.1" ] || [ -s "$prefix/share/man/man1/vantrel-sim.1.gz" ] ||

@@ -28,7 +28,7 @@ depends=$(dpkg-deb -f "$runtime" Depends)
 recommends=$(dpkg-deb -f "$runtime" Recommends)
 grep -q 'libc6' <<<"$depends" || fail "libvantrel$major depends on: $depends"
 if grep -qi gtk <<<"$depends"; then fail "GTK is a hard dependency: $depends"; fi
-if dpkg-deb -c "$runtime" | grep -q 'libvantrel-gtk.so'; then
+if grep -q 'libvantrel-gtk.so' <<<"$(dpkg-deb -c "$runtime")"; then
   grep -q 'libgtk-3-0' <<<"$recommends" || fail "the plugin's GTK is not recommended: $recommends"
 fi
 tools="$work/debs/vantrel-tools_${version}-1_$(dpkg --print-architecture).deb"
@@ -38,7 +38,7 @@ python="$work/debs/python3-vantrel_${version}-1_all.deb"
 [ -f "$python" ] || fail "no python3-vantrel package"
 grep -q "libvantrel$major (= $version-1)" <<<"$(dpkg-deb -f "$python" Depends)" ||
   fail "python3-vantrel does not depend on its library"
-dpkg-deb -c "$python" | grep -q ' \./usr/lib/python3/dist-packages/vantrel/__init__\.py$' ||
+grep -q ' \./usr/lib/python3/dist-packages/vantrel/__init__\.py$' <<<"$(dpkg-deb -c "$python")" ||
   fail "python3-vantrel does not put the package in dist-packages"
 
 for deb in "$work"/debs/*.deb; do dpkg -x "$deb" "$work/root"; done
