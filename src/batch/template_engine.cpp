@@ -189,12 +189,20 @@ void TemplateEngine::TakeWidth(int32_t n) {
 // A number is zero-filled to the width, a text blank-filled in front; the
 // capital step also shortens a longer text, keeping its last characters so
 // that the cut sits on the same side as the filling.
+//
+// The width is capped before any filling: the text is cut to its limit
+// afterwards anyway, and a width of two thousand million must not cost as
+// many bytes first. The cap keeps every byte the cut would keep.
+std::size_t TemplateEngine::WidthCap(std::size_t textSize) const {
+  return limits_.text != 0 ? limits_.text + textSize : std::max(kMaxTextWidth, textSize);
+}
+
 void TemplateEngine::PutWidth(const Step &step) {
   int32_t n = ReadDecimal(step.argument, 0);
   if (!current_.isText) {
     SetText(FormatInteger(IntegerPart(current_.number), n));
   } else if (n > 0) {
-    std::size_t width = static_cast<std::size_t>(n);
+    std::size_t width = std::min(static_cast<std::size_t>(n), WidthCap(current_.text.size()));
     std::string text = current_.text;
     if (text.size() < width) text.insert(0, width - text.size(), ' ');
     if (step.command == 'L' && text.size() > width) text.erase(0, text.size() - width);

@@ -47,6 +47,9 @@ class TemplateEngine {
   void TakeSeparated(std::string_view argument);
   void TakeWidth(int32_t n);
   void PutWidth(const Step &step);
+  // Where a dialect without a text limit stops filling, as its numbers do.
+  static constexpr std::size_t kMaxTextWidth = 4096;
+  std::size_t WidthCap(std::size_t textSize) const;
   void Prepend(std::string_view text);
   bool Matches(std::string_view argument) const;
   bool Table(std::string_view argument);

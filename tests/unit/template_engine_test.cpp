@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "platform/clock.h"
+
 namespace vantrel {
 namespace {
 
@@ -212,6 +214,24 @@ TEST(TemplateEngine, TextsAreCutTo127AndTheRestOfTheLineTo2047) {
   ASSERT_TRUE(unbounded.ToScale(SplitTemplate("#L200", Dialect::CommandFile), line, 0));
   EXPECT_EQ(unbounded.Current().text.size(), 200u);
   EXPECT_EQ(unbounded.Rest().size(), 2800u);
+}
+
+// A width far past the cut fills no further than the cut keeps: the same
+// text as before, without two thousand million blanks on the way.
+TEST(TemplateEngine, AHugeWidthFromTheScaleCostsNoMoreThanTheCut) {
+  FakeRecord record;
+  record.Text("t", "ab");
+  const int64_t start = platform::MonotonicMs();
+  std::string output;
+  TemplateEngine engine(Dialect::StringMode, record);
+  ASSERT_TRUE(engine.FromScale(SplitTemplate("#L2000000000#@t", Dialect::StringMode), 0, output));
+  EXPECT_EQ(output, std::string(127, ' '));
+  ASSERT_TRUE(engine.FromScale(SplitTemplate("#l2147483647#@t", Dialect::StringMode), 0, output));
+  EXPECT_EQ(output, std::string(127, ' '));
+  TemplateEngine unbounded(Dialect::CommandFile, record);
+  ASSERT_TRUE(unbounded.FromScale(SplitTemplate("#L2000000000#@t", Dialect::CommandFile), 0, output));
+  EXPECT_EQ(output, std::string(4094, ' ') + "ab");
+  EXPECT_LT(platform::MonotonicMs() - start, 1000);
 }
 
 TEST(TemplateEngine, AWriteThatWouldPassTheLineLimitWritesNothingAndTheRestGoesOn) {
