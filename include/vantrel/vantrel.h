@@ -720,16 +720,18 @@ VANTREL_API KQ_Link *VANTREL_CALL KQ_OpenFile(const char *answerFile, const char
  * wait of timeoutMs (0 or below waits 3000 ms). The found scales form a list
  * of "address:port" texts in byte-wise order, each listed once. Returns the
  * count (0 when nobody answered), or 0 when the socket could not be set up or
- * a query not sent; the list then keeps what the previous search left. */
+ * a query not sent; the list then keeps what the previous search left.
+ * When localPort equals queryPort the search's own queries are not taken
+ * for replies. */
 VANTREL_API int VANTREL_CALL KQ_FindDeviceUDP(int queryPort, int localPort, int timeoutMs);
 /* Rewinds the walk over the found scales. Their count. */
 VANTREL_API int VANTREL_CALL KQ_FindFirstDeviceUDP(void);
 /* Copies the next found scale into buffer: at most maxChars bytes
  * (0xFFFFFFFF: all of it) and a terminating zero. 0 at the end. */
 VANTREL_API int VANTREL_CALL KQ_FindNextDeviceUDP(char *buffer, unsigned int maxChars);
-/* TCP search, for scales that call in: listens on listenPort on every local
- * address. 1 on success; 0 when the port cannot be taken (nothing is left
- * open then). */
+/* TCP search, for scales that call in: listens on listenPort (1 to 65535)
+ * on every local address. 1 on success; 0 for a port outside that range or
+ * when the port cannot be taken (nothing is left open then). */
 VANTREL_API int VANTREL_CALL KQ_FindDeviceTCP(int listenPort);
 /* Waits at most timeoutMs for a scale to call in and returns a link on that
  * connection: plain send mode, no target name, buffers of bufferSize bytes
@@ -1118,7 +1120,7 @@ VANTREL_API int VANTREL_CALL KQs_FromScale_Device_Report(const char *address, co
  * "FILE" then "#"-separated items; each "_PLU" item opens a block of steps),
  * TCPDevice= (default 192.168.1.101:33581), TCPList= (default
  * @192.168.1.101), UDPSearch= (ms, default 5000; 0 no search, below 3000
- * counts as 3000) and AutoClose= (default 0). The settings are read afresh
+ * counts as 3000, above 600000 (10 minutes) as 600000) and AutoClose= (default 0). The settings are read afresh
  * by each call below. Not for two threads at once. */
 
 /* Converts the text file (NULL: TxFile=) and sends the result in one piece

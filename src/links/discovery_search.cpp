@@ -48,9 +48,10 @@ bool ReceiveDiscoveryDatagram(platform::UdpSocket &socket, platform::Datagram &o
 }
 
 void CollectDiscoveryReplies(uint16_t queryPort, const DatagramSource &receive,
-                             const EntrySink &onEntry) {
+                             const EntrySink &onEntry, bool skipQueries) {
   platform::Datagram datagram;
   for (std::size_t n = 0; n < kMaxDiscoveryDatagrams && receive(datagram); ++n) {
+    if (skipQueries && datagram.bytes == kDiscoveryQuery) continue;
     auto entry = DiscoveryEntry(datagram.address, datagram.port, queryPort, datagram.bytes);
     if (entry) onEntry(*entry);
   }
@@ -64,7 +65,7 @@ int FindDevicesUdp(int32_t queryPort, int32_t localPort, int32_t timeoutMs) {
   list.Clear();
   CollectDiscoveryReplies(
       query, [&](platform::Datagram &d) { return ReceiveDiscoveryDatagram(socket, d); },
-      [&](const std::string &entry) { list.Insert(entry); });
+      [&](const std::string &entry) { list.Insert(entry); }, queryPort == localPort);
   socket.Close();
   return static_cast<int>(list.Rewind());
 }

@@ -39,8 +39,10 @@ bool ReceiveDiscoveryDatagram(platform::UdpSocket &socket, platform::Datagram &o
 // is reached) and hands the entry text of every valid reply to onEntry.
 using DatagramSource = std::function<bool(platform::Datagram &)>;
 using EntrySink = std::function<void(const std::string &entry)>;
+// With skipQueries, datagrams that are the query itself are passed over:
+// a search that listens on its own query port hears its own broadcasts.
 void CollectDiscoveryReplies(uint16_t queryPort, const DatagramSource &receive,
-                             const EntrySink &onEntry);
+                             const EntrySink &onEntry, bool skipQueries = false);
 
 // KQ_FindDeviceUDP: the search into the process-wide discovery list.
 // Returns its count, or 0 when set-up or a query send failed (the list then

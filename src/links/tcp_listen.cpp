@@ -24,6 +24,8 @@ int StartTcpListening(int32_t listenPort) {
   platform::Socket &listening = TheListeningSocket();
   // A second start would otherwise lose the first socket without closing it.
   listening.Close();
+  // Cut to 16 bits, 65617 would quietly listen on 81.
+  if (listenPort < 1 || listenPort > 65535) return 0;
   listening = platform::Socket::ListenTcp({0, static_cast<uint16_t>(listenPort)}, kLargestBacklog);
   return listening.Valid() ? 1 : 0;
 }

@@ -64,7 +64,7 @@ void RunDeviceSearch(const DeviceSearchTask &task, const DeviceSearchPorts &port
     AddLink(ports, ports.connect(address, false));
   }
   if (task.searchTimeMs != 0 && !cancel.load()) {
-    int32_t wait = std::max(task.searchTimeMs, kMinSearchTimeMs);
+    int32_t wait = std::clamp(task.searchTimeMs, kMinSearchTimeMs, kMaxSearchTimeMs);
     ports.search(
         wait, cancel, [&] { PostStatus(ports, kStrSearching); },
         [&](const std::string &address) {

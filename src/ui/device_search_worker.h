@@ -14,6 +14,9 @@
 namespace vantrel {
 
 inline constexpr int32_t kMinSearchTimeMs = 3000;
+// A search nobody may be there to cancel (a headless command-file run)
+// ends after ten minutes whatever the settings ask for.
+inline constexpr int32_t kMaxSearchTimeMs = 600000;
 inline constexpr uint16_t kSearchLocalPort = 33584;
 
 // The search over UDP: local port 33584, queries to port 33583; cancel ends

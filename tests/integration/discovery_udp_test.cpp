@@ -109,6 +109,16 @@ TEST(DiscoveryUdp, NoAnswerGivesZeroAfterOneWait) {
   EXPECT_EQ(silent.Queries().size(), 5u);
 }
 
+// Listening on the query port, the search hears its own five broadcasts;
+// they are no scale, while a scale's reply still counts.
+TEST(DiscoveryUdp, ASearchOnItsOwnQueryPortDoesNotListItself) {
+  VANTREL_TEST_IN_PRIVATE_NETNS({"192.168.1.9"});
+  constexpr int kPort = 40123;
+  EXPECT_EQ(KQ_FindDeviceUDP(kPort, kPort, kWaitMs), 0);
+  char buffer[32];
+  EXPECT_EQ(KQ_FindNextDeviceUDP(buffer, 0xFFFFFFFFu), 0);
+}
+
 // Every datagram starts a new wait, so replies spaced closer than the wait
 // are all collected and the search outlasts the last one by the wait.
 TEST(DiscoveryUdp, EachDatagramRestartsTheWait) {

@@ -168,6 +168,8 @@ TEST(TcpConnect, EmptyOrNullAddressMakesNoAttempt) {
 TEST(TcpConnect, BadSettingsGiveNoLink) {
   TcpPeer peer([](PeerConnection &) {});
   EXPECT_EQ(KQ_Connect(peer.Address().c_str(), 1000, kIoMs, 0, 0, 0), nullptr);
+  EXPECT_EQ(KQ_Connect(peer.Address().c_str(), 1000, kIoMs, 0, (16 << 20) + 1, 0), nullptr);
+  EXPECT_EQ(KQ_Connect(peer.Address().c_str(), 1000, kIoMs, 0, 1 << 28, 0), nullptr);
   EXPECT_EQ(KQ_Connect(peer.Address().c_str(), 1000, -1, 0, 1024, 0), nullptr);
   // Let the peer's accept end without a connection.
   KQ_Link *unblock = KQ_Connect_NoCheck(peer.Address().c_str(), 1000, 50, 0, 1024, 0);
@@ -195,8 +197,10 @@ TEST(TcpReceive, LinesArriveWhicheverWayThePacketsFall) {
   ASSERT_TRUE(link->SendLine("GO\r\n"));
   ASSERT_TRUE(link->ReceiveLine(line));
   EXPECT_EQ(line, "BAR\t1\t");
+  platform::SetLastSocketError(0);
   EXPECT_FALSE(link->ReceiveLine(line));
   EXPECT_FALSE(link->IsOpen());
+  EXPECT_EQ(KQ_GetLastError(), ECONNRESET);  // a host learns why
   EXPECT_EQ(link->TargetName(), peer.Address());
 }
 

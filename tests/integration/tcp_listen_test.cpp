@@ -63,6 +63,14 @@ TEST(TcpListen, PortInUseGivesZeroAndLeavesNothingOpen) {
   close(holder);
 }
 
+// 65617 cut to 16 bits would be port 81; 0 would pick any port.
+TEST(TcpListen, APortOutsideTheRangeIsRefused) {
+  for (int port : {0, -1, 65536, 65617}) {
+    EXPECT_EQ(KQ_FindDeviceTCP(port), 0) << port;
+    EXPECT_EQ(KQ_EndFindDeviceTCP(), -1) << port;
+  }
+}
+
 TEST(TcpListen, CallerBecomesAPlainLinkWithoutTargetName) {
   uint16_t port = FreePort();
   ASSERT_EQ(KQ_FindDeviceTCP(port), 1);

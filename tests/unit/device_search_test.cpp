@@ -121,7 +121,8 @@ TEST(DeviceSearch, SearchConnectsEveryAnswerWithTheFloor) {
 
 TEST(DeviceSearch, SearchTimesAndFailedQueries) {
   for (auto [time, wait] : std::vector<std::pair<int32_t, int32_t>>{
-           {1, 3000}, {2999, 3000}, {3000, 3000}, {4500, 4500}, {-5, 3000}}) {
+           {1, 3000}, {2999, 3000}, {3000, 3000}, {4500, 4500}, {-5, 3000},
+           {600000, 600000}, {600001, 600000}, {2147483647, 600000}}) {
     WorkerRig rig;
     rig.Run(time, "");
     EXPECT_EQ(rig.searchWaits, std::vector<int32_t>{wait}) << time;
