@@ -605,10 +605,12 @@ VANTREL_API KQ_Link *VANTREL_CALL KQ_Connect_NoCheck(const char *address, int co
  * nothing. The handle must not be used afterwards. */
 VANTREL_API void VANTREL_CALL KQ_Close(KQ_Link *link);
 /* 1 when the link is not NULL and open. A TCP link stops being open when the
- * scale closes the connection, when KQ_GetPeerName fails, or when a scale
+ * scale closes or resets the connection (seen by a receive, a failed send
+ * or the check after a download), when KQ_GetPeerName fails, when a scale
  * sends more than 1 MiB without a line end, or without a flow-control reply
- * while the link waits for one (the link then gives up on it). A failed send
- * or a receive time-out leaves it open. */
+ * while the link waits for one (the link then gives up on it), when an
+ * upload passes its limits, and when a flow-control request goes unanswered
+ * through all its attempts. A send or receive time-out leaves it open. */
 VANTREL_API int VANTREL_CALL KQ_IsConnected(KQ_Link *link);
 /* The three name functions write "address:port" into buffer: at most
  * maxChars bytes of it (all of it when maxChars is 0xFFFFFFFF) and a zero

@@ -78,7 +78,11 @@ bool CTcpClient::Connect(std::string_view address, int32_t connectTimeoutMs) {
 bool CTcpClient::SendLine(std::string_view line) {
   if (!IsOpen()) return false;
   DiscardIfTimedOut();
-  return ConnectType == 1 ? SendFlowControlled(line) : SendPlain(line);
+  bool sent = ConnectType == 1 ? SendFlowControlled(line) : SendPlain(line);
+  // A send refused because the scale closed or reset the connection ends
+  // the link as a receive would; a send time-out leaves it open.
+  if (!sent) PeerGone();
+  return sent;
 }
 
 bool CTcpClient::SendPlain(std::string_view line) {
@@ -244,9 +248,7 @@ void CTcpClient::DiscardReceived() {
 bool CTcpClient::PeerGone() {
   if (!IsOpen()) return true;
   if (!socket.PeerClosed()) return false;
-  int code = platform::LastSocketError();
   CloseAfterPeer();
-  platform::SetLastSocketError(code);
   return true;
 }
 
@@ -258,9 +260,13 @@ void CTcpClient::Abandon() {
 
 int32_t CTcpClient::WaitBoundMs() const { return ioTimeoutMs > 0 ? ioTimeoutMs : kClosingWaitCapMs; }
 
+// The shutdown of a connection the peer already reset fails with ENOTCONN;
+// the host is to learn of the reset, not of that.
 void CTcpClient::CloseAfterPeer() {
+  int cause = platform::LastSocketError();
   socket.ShutdownSend();
   socket.Close();
+  platform::SetLastSocketError(cause);
 }
 
 std::string CTcpClient::PeerName() {

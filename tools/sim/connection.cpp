@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <vector>
+
 #include "answer_writer.h"
+#include "protocol/codec.h"
 #include "flow_control.h"
 #include "line_reader.h"
 #include "session.h"
@@ -21,7 +24,8 @@ class Connection {
       : fd_(fd),
         context_(context),
         who_(Label(context.scale, context.options, number)),
-        faults_(FaultsFor(context.options.faults, context.options.faultConn, number)),
+        faults_(FaultsFor(context.options.faults, context.options.faultScale,
+                          context.scale.Identity().number, context.options.faultConn, number)),
         session_(context.scale, context.log, who_, context.onChange),
         writer_(fd, context.options.lineEnd, faults_, context.stop, context.log, who_),
         flow_(context.options.allowance) {}
@@ -38,6 +42,7 @@ class Connection {
   bool Take(std::string_view wire);
   bool Lines();
   bool Answer(std::string_view line);
+  bool Endless(const Reply &reply, std::string_view code);
   void Finish();
 
   int fd_;
@@ -50,6 +55,7 @@ class Connection {
   LineReader reader_;
   int64_t received_ = 0;
   bool stalled_ = false;
+  bool lateDone_ = false;
 };
 
 void Connection::Run() {
@@ -117,12 +123,36 @@ bool Connection::Lines() {
 
 bool Connection::Answer(std::string_view line) {
   Reply reply = session_.Handle(line);
+  std::string code;
+  if (reply.upload) {
+    std::vector<std::string_view> fields = SplitFields(line, kTab);
+    if (fields.size() > 1) code = fields[1];
+  }
+  if (reply.upload && faults_.lateMs > 0 && !lateDone_ && faults_.Names(faults_.lateTable, code)) {
+    lateDone_ = true;
+    context_.log.Note(who_, "answering " + std::to_string(faults_.lateMs) + " ms late on purpose");
+    if (context_.stop.WaitFor(faults_.lateMs)) return false;
+  }
+  if (reply.upload && !faults_.endlessTable.empty() && faults_.Names(faults_.endlessTable, code)) {
+    return Endless(reply, code);
+  }
   std::size_t count = reply.lines.size();
   if (reply.upload && faults_.noEnd) --count;
   for (std::size_t i = 0; i < count; ++i) {
     if (!writer_.Line(reply.lines[i])) return false;
   }
   return true;
+}
+
+// Only ends when the host leaves (a failed send) or the simulator stops.
+bool Connection::Endless(const Reply &reply, std::string_view code) {
+  context_.log.Note(who_, "streaming the answer without end on purpose");
+  std::vector<std::string> lines(reply.lines.begin(), reply.lines.end() - (reply.lines.empty() ? 0 : 1));
+  if (lines.empty()) lines.push_back(std::string(code) + "\t1\t");
+  for (uint64_t sent = 0;; ++sent) {
+    if (sent % 256 == 0 && context_.stop.WaitFor(0)) return false;
+    if (!writer_.Line(lines[sent % lines.size()])) return false;
+  }
 }
 
 void Connection::Finish() {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace vantrel::sim {
 
@@ -14,10 +16,29 @@ struct Faults {
   int split = 0;
   bool garbage = false;
   bool noEnd = false;
+  // Uploads of this table (ALL: every table) stream their record lines
+  // again and again and never send END.
+  std::string endlessTable;
+  // The first upload of lateTable (ALL: any) on a connection is answered
+  // lateMs late; later ones on time.
+  int lateMs = 0;
+  std::string lateTable = "ALL";
+  // The scale's port is bound but not listening: connections are refused.
+  bool refuse = false;
+
+  bool Names(const std::string &table, std::string_view code) const {
+    return table == "ALL" || table == code;
+  }
 };
 
-// Connection numbers count from 1 per scale; 0 applies the faults to all.
-inline Faults FaultsFor(const Faults &configured, int faultConn, int connectionNumber) {
+// Scale numbers count from 1, connection numbers from 1 per scale; 0
+// applies the faults to all.
+inline bool FaultsApply(int faultScale, int scaleNumber) {
+  return faultScale == 0 || faultScale == scaleNumber;
+}
+inline Faults FaultsFor(const Faults &configured, int faultScale, int scaleNumber, int faultConn,
+                        int connectionNumber) {
+  if (!FaultsApply(faultScale, scaleNumber)) return Faults{};
   if (faultConn != 0 && faultConn != connectionNumber) return Faults{};
   return configured;
 }

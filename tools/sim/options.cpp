@@ -59,8 +59,18 @@ Faults (for reliability tests):
   --garbage            send an empty line and a line of an unknown code
                        before each answered line.
   --no-end             omit the END line of upload answers.
+  --endless CODE       answer uploads of table CODE (ALL: every table) with
+                       its record lines (or "CODE", TAB, "1", TAB) over and
+                       over, never the END line, until the host leaves.
+  --late-ms N          answer the first upload of --late-table on each
+                       connection N ms late; later ones on time.
+  --late-table CODE    the table --late-ms applies to (default ALL).
+  --refuse             bind the scale's port but do not listen on it, so
+                       that connections to it are refused.
   --fault-conn K       apply the faults to the K-th connection of each scale
                        only (counted from 1; default: every connection).
+  --fault-scale K      apply the faults to scale K of --count only (counted
+                       from 1; default: every scale).
 
 State and diagnostics:
   --state FILE         load the tables from FILE at start when it exists;
@@ -133,11 +143,16 @@ Handlers MakeHandlers(Options &o) {
   h.valued["--delay-ms"] = IntInto(o.faults.delayMs, 0, 600000);
   h.valued["--split"] = IntInto(o.faults.split, 1, 1 << 20);
   h.valued["--fault-conn"] = IntInto(o.faultConn, 1, INT32_MAX);
+  h.valued["--fault-scale"] = IntInto(o.faultScale, 1, 4096);
+  h.valued["--late-ms"] = IntInto(o.faults.lateMs, 0, 600000);
+  h.valued["--late-table"] = [&o](std::string_view v) { o.faults.lateTable = v; return !v.empty(); };
+  h.valued["--endless"] = [&o](std::string_view v) { o.faults.endlessTable = v; return !v.empty(); };
   h.valued["--state"] = [&o](std::string_view v) { o.statePath = v; return !v.empty(); };
   h.valued["--log"] = [&o](std::string_view v) { o.logPath = v; return !v.empty(); };
   h.flags["--udp"] = &o.udp;
   h.flags["--garbage"] = &o.faults.garbage;
   h.flags["--no-end"] = &o.faults.noEnd;
+  h.flags["--refuse"] = &o.faults.refuse;
   h.flags["--dump"] = &o.dump;
   h.flags["--help"] = &o.help;
   h.flags["--version"] = &o.version;

@@ -25,6 +25,7 @@ struct Options {
   uint16_t udpPort = 33583;
   Faults faults;
   int faultConn = 0;
+  int faultScale = 0;
   std::string statePath;
   std::string logPath;
   bool dump = false;

@@ -49,6 +49,7 @@ std::string Server::Listen() {
     int fd = BoundSocket(options_.listenHost, port, SOCK_STREAM, error);
     if (fd < 0) return error;
     listeners_.push_back(fd);
+    if (Refuses(i)) continue;
     if (listen(fd, SOMAXCONN) != 0) return std::string("cannot listen: ") + std::strerror(errno);
   }
   return {};
@@ -57,11 +58,18 @@ std::string Server::Listen() {
 std::string Server::Address(std::size_t i) const { return LocalAddress(listeners_.at(i)); }
 uint16_t Server::Port(std::size_t i) const { return LocalPort(listeners_.at(i)); }
 
+bool Server::Refuses(std::size_t i) const {
+  return options_.faults.refuse && FaultsApply(options_.faultScale, static_cast<int>(i) + 1);
+}
+
 void Server::Start() { acceptor_ = std::thread([this] { AcceptLoop(); }); }
 
 void Server::AcceptLoop() {
   std::vector<pollfd> fds;
-  for (int fd : listeners_) fds.push_back({fd, POLLIN, 0});
+  // A refusing scale's socket is not polled: it was never made to listen.
+  for (std::size_t i = 0; i < listeners_.size(); ++i) {
+    fds.push_back({Refuses(i) ? -1 : listeners_[i], POLLIN, 0});
+  }
   fds.push_back({stop_.Fd(), POLLIN, 0});
   while (true) {
     if (poll(fds.data(), fds.size(), -1) < 0) {

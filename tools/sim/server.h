@@ -38,6 +38,7 @@ class Server {
   void Join();
 
  private:
+  bool Refuses(std::size_t i) const;
   void AcceptLoop();
   void Accept(std::size_t i);
   void Spawn(int fd, std::size_t i);
