@@ -2,31 +2,54 @@
 // of every staging list and every per-link upload list.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <string>
+#include <memory>
+#include <vector>
 
 namespace vantrel {
 
 class RecordList {
  public:
-  explicit RecordList(std::size_t recordSize) : recordSize_(recordSize) {}
+  // Records are kept in chunks of about this many bytes. A list that grew
+  // by doubling held its old and its new copy at once (a third more than
+  // the records themselves for a big item master) and copied every record
+  // again at each step; chunks are never moved, so a list costs its records
+  // plus at most one partly filled chunk.
+  static constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
+
+  explicit RecordList(std::size_t recordSize)
+      : recordSize_(recordSize), perChunk_(std::max<std::size_t>(1, kChunkBytes / recordSize)) {}
 
   std::size_t RecordSize() const { return recordSize_; }
-  std::size_t Count() const { return bytes_.size() / recordSize_; }
-  bool Empty() const { return bytes_.empty(); }
+  std::size_t Count() const { return count_; }
+  bool Empty() const { return count_ == 0; }
 
   // Emptying also rewinds the cursor, so a walk that was not restarted after
   // a new upload begins at the first record instead of pointing past the end.
+  // The chunks stay for the next fill: an upload repeated on a link then
+  // writes into memory it already has instead of faulting in new pages.
   void Clear() {
-    bytes_.clear();
+    count_ = 0;
     cursor_ = 0;
   }
-  void Append(const void *record) {
-    bytes_.append(static_cast<const char *>(record), recordSize_);
+  void Append(const void *record) { std::memcpy(AppendSlot(), record, recordSize_); }
+  // Room for one more record at the end, counted at once; the caller fills
+  // all of its bytes. Lets an upload parse straight into the list.
+  void *AppendSlot() {
+    std::size_t chunk = count_ / perChunk_;
+    if (chunk == chunks_.size()) {
+      chunks_.push_back(std::make_unique_for_overwrite<char[]>(perChunk_ * recordSize_));
+    }
+    void *slot = chunks_[chunk].get() + (count_ % perChunk_) * recordSize_;
+    ++count_;
+    return slot;
   }
-  const void *At(std::size_t i) const { return bytes_.data() + i * recordSize_; }
-  void *At(std::size_t i) { return bytes_.data() + i * recordSize_; }
+  const void *At(std::size_t i) const {
+    return chunks_[i / perChunk_].get() + (i % perChunk_) * recordSize_;
+  }
+  void *At(std::size_t i) { return chunks_[i / perChunk_].get() + (i % perChunk_) * recordSize_; }
 
   // The walk: First puts the cursor on the first record and returns the
   // count; Next copies the record under the cursor out and moves on.
@@ -35,7 +58,7 @@ class RecordList {
     return Count();
   }
   bool Next(void *out) {
-    if (cursor_ >= Count()) return false;
+    if (cursor_ >= count_) return false;
     std::memcpy(out, At(cursor_), recordSize_);
     ++cursor_;
     return true;
@@ -43,7 +66,9 @@ class RecordList {
 
  private:
   std::size_t recordSize_;
-  std::string bytes_;
+  std::size_t perChunk_;
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::size_t count_ = 0;
   std::size_t cursor_ = 0;
 };
 

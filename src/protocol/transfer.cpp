@@ -157,12 +157,12 @@ bool UploadTable(CClient &link, const TableSchema &schema, int32_t n, ArgForm fo
                  RecordList &into, TransferObserver *observer) {
   into.Clear();
   if (!OpenUpload(link, schema.code, n, form, observer)) return false;
-  std::vector<char> record(schema.recordSize);
+  // Parsed straight into the list: the parse writes every byte of the
+  // record, so no scratch copy is needed.
   return ReceiveUpload(link, {schema.code, schema.recordSize},
                        [&](const std::vector<std::string_view> &fields) {
     if (fields[0] != schema.code) return;
-    ParseRecordLine(schema, fields, record.data());
-    into.Append(record.data());
+    ParseRecordLine(schema, fields, into.AppendSlot());
     if (observer) observer->Progress(static_cast<int32_t>(into.Count()) - 1);
   });
 }
