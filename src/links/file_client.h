@@ -28,6 +28,8 @@ class CFileClient : public CClient {
   // judged whole; a text of many lines handed over at once is a request
   // when its first line is one, else written whole.
   bool SendLine(std::string_view line) override;
+  // Record lines are written to the script as they come, many at once.
+  bool TakesRunsOfLines() const override { return true; }
   // The next line of the answer block found by the last upload request.
   bool ReceiveLine(std::string &line) override;
   bool IsOpen() override { return script_.is_open() || answer_.IsOpen(); }

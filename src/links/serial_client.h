@@ -27,6 +27,9 @@ class CSerialClient : public CClient {
   static std::unique_ptr<CSerialClient> OpenPort(int32_t port, const SerialOptions &options);
 
   bool SendLine(std::string_view line) override;
+  // Downloads reach a serial port a line at a time (TakesRunsOfLines stays
+  // false): the write time-out bounds one whole write, and a run of lines
+  // at a slow baud rate would outlast it where each line alone does not.
   bool ReceiveLine(std::string &line) override;
   bool IsOpen() override { return port != nullptr; }
   void DiscardReceived() override;

@@ -44,6 +44,12 @@ CTcpClient::CTcpClient(platform::Socket given, int32_t ioTimeout, int32_t size)
     socket.Close();
     return;
   }
+  // A download's end line, an allowance request and a command line are
+  // small sends behind data the scale has not yet acknowledged; held back
+  // for the scale's delayed acknowledgement, each would cost tens of
+  // milliseconds. Downloads hand over big batches, so nothing is gained by
+  // holding small sends back. A socket that refuses only loses speed.
+  socket.SetNoDelay();
   lineBuffer.resize(static_cast<std::size_t>(bufferSize));
 }
 

@@ -33,6 +33,10 @@ class CTcpClient : public CClient {
   bool Connect(std::string_view address, int32_t connectTimeoutMs);
 
   bool SendLine(std::string_view line) override;
+  // Plain mode sends a run of lines whole, in bufferSize pieces as any
+  // line. The flow-controlled mode takes one line at a time, so that its
+  // chunks, pauses and trace stay those of one line after the other.
+  bool TakesRunsOfLines() const override { return ConnectType != 1; }
   bool ReceiveLine(std::string &line) override;
   bool IsOpen() override { return socket.Valid(); }
   void DiscardReceived() override;

@@ -35,6 +35,8 @@ class CUsbClient : public CClient {
 
   ~CUsbClient() override;
   bool SendLine(std::string_view line) override;
+  // Bulk transfers carry any byte string as it comes.
+  bool TakesRunsOfLines() const override { return true; }
   bool ReceiveLine(std::string &line) override;
   bool IsOpen() override { return handle != nullptr; }
   void DiscardReceived() override { received.TakeRaw(); }

@@ -73,6 +73,9 @@ class Socket {
 
   bool SetReceiveBufferSize(int32_t bytes);
   bool SetSendBufferSize(int32_t bytes);
+  // Sends small segments at once instead of holding them back until the
+  // peer acknowledges what is in flight.
+  bool SetNoDelay();
   // 0 means no time-out; a negative value is refused.
   bool SetReceiveTimeout(int32_t milliseconds);
   bool SetSendTimeout(int32_t milliseconds);

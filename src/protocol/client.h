@@ -56,6 +56,12 @@ class CClient {
   // Hands the bytes to the transport unchanged: as a rule one line with its
   // CR LF, but also pieces of a line or a whole text of many lines.
   virtual bool SendLine(std::string_view line) = 0;
+  // Whether SendLine may be handed a run of many whole lines, as the table
+  // downloads batch their record lines, with the same result on the wire as
+  // one line after the other. A link whose sending depends on where a line
+  // ends (chunks, pauses or a trace per line) keeps the default and is
+  // handed one line at a time.
+  virtual bool TakesRunsOfLines() const { return false; }
   // Delivers the next complete line without its CR LF. On false the string
   // is to be treated as not written.
   virtual bool ReceiveLine(std::string &line) = 0;

@@ -38,13 +38,41 @@ bool SendRecordLine(CClient &link, const TableSchema &schema, const void *record
 bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &staging,
                    TransferObserver *observer) {
   if (!SendFixedLine(link, CommandLine("DWL", schema.code))) return false;
-  if (observer) observer->Started(static_cast<int32_t>(staging.Count()));
-  std::string line;
-  for (std::size_t i = 0; i < staging.Count(); ++i) {
-    if (i > 0 && !PeerStillThere(link, i)) return false;
-    if (!SendRecordLine(link, schema, staging.At(i), line)) return false;
-    if (observer) observer->Progress(static_cast<int32_t>(i));
+  const std::size_t count = staging.Count();
+  if (observer) observer->Started(static_cast<int32_t>(count));
+  // Whole record lines are gathered into batches of at most
+  // kDownloadBatchBytes (a line longer than that goes alone) and handed
+  // over in one SendLine, where the link takes such runs; the bytes are
+  // those of one line after the other. A record counts as done once its
+  // batch was accepted, and a failed batch ends the download before
+  // anything of the next batch or the end line. A link that takes runs is
+  // asked before each further batch whether the scale is still there; one
+  // that takes single lines, every kLinesPerCloseCheck lines.
+  const std::size_t limit = link.TakesRunsOfLines() ? kDownloadBatchBytes : 0;
+  std::string batch;
+  batch.reserve(limit + 4096);
+  std::size_t firstInBatch = 0;
+  auto send = [&](std::size_t bytes, std::size_t endRecord) {
+    if (firstInBatch > 0 && (limit > 0 ? link.PeerGone() : !PeerStillThere(link, firstInBatch))) {
+      return false;
+    }
+    if (!link.SendLine(std::string_view(batch).substr(0, bytes))) return false;
+    if (observer) {
+      for (std::size_t i = firstInBatch; i < endRecord; ++i) {
+        observer->Progress(static_cast<int32_t>(i));
+      }
+    }
+    firstInBatch = endRecord;
+    batch.erase(0, bytes);
+    return true;
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t before = batch.size();
+    AppendRecordLine(batch, schema, staging.At(i));
+    batch.append(kCrLf);
+    if (batch.size() > limit && before > 0 && !send(before, i)) return false;
   }
+  if (!batch.empty() && !send(batch.size(), count)) return false;
   return EndDownload(link, schema.code);
 }
 

@@ -52,7 +52,9 @@ inline bool PeerStillThere(CClient &link, std::size_t linesSent) {
 }
 
 // Download steps for a flat table: the opening line, one record line per
-// staged record, the end line. Stops at the first failed send.
+// staged record, the end line. Stops at the first failed send. The record
+// lines reach the link in runs of whole lines of at most this many bytes.
+inline constexpr std::size_t kDownloadBatchBytes = std::size_t{64} << 10;
 bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &staging,
                    TransferObserver *observer = nullptr);
 

@@ -14,6 +14,7 @@
 #include "test_link.h"
 #include "links/usb_runtime.h"
 #include "owned_link.h"
+#include "plu_download.h"
 #include "platform/dynamic_library.h"
 #include "usb_standin.h"
 #include "vantrel/vantrel.h"
@@ -150,6 +151,20 @@ TEST_F(UsbLink, LongLineGoesOutInTransfersOfTheBufferSize) {
       EXPECT_EQ(w.timeoutMs, static_cast<unsigned>(kTimeoutMs));
     }
   }
+}
+
+// A download reaches the endpoint in batches of whole record lines, cut
+// into transfers of the buffer size, with the bytes of one line after the
+// other.
+TEST_F(UsbLink, DownloadCarriesEveryLineInBufferSizedTransfers) {
+  const std::string wire = StageVariedPlu(1000);
+  OwnedLink link = Open(4096);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(KQ_SetPLU(link.get()), 1);
+  KQ_SetFirstPLU();
+  EXPECT_EQ(device->AllWritten(), wire);
+  for (int size : WriteSizes()) EXPECT_LE(size, 4096);
+  EXPECT_LT(device->writes.size(), 200u) << "far fewer transfers than lines";
 }
 
 TEST_F(UsbLink, FailedOrEmptyWritesFailTheSendOnce) {

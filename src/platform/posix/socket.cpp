@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -161,6 +162,11 @@ void Socket::Close() {
 
 bool Socket::SetReceiveBufferSize(int32_t bytes) { return SetIntOption(handle_, SO_RCVBUF, bytes); }
 bool Socket::SetSendBufferSize(int32_t bytes) { return SetIntOption(handle_, SO_SNDBUF, bytes); }
+bool Socket::SetNoDelay() {
+  int on = 1;
+  // The last error is left alone: a refusal here fails no call of the host.
+  return setsockopt(Fd(handle_), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
+}
 bool Socket::SetReceiveTimeout(int32_t ms) { return SetTimeout(handle_, SO_RCVTIMEO, ms); }
 bool Socket::SetSendTimeout(int32_t ms) { return SetTimeout(handle_, SO_SNDTIMEO, ms); }
 
