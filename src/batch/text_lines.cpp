@@ -4,24 +4,28 @@
 #include <iterator>
 #include <string_view>
 
+#include "protocol/line_reader.h"
+
 namespace vantrel {
 
 std::vector<std::string> SplitTextLines(const std::string &bytes, std::size_t maxChars) {
   std::vector<std::string> lines;
-  std::string_view rest(bytes);
-  while (!rest.empty()) {
-    std::size_t lf = rest.find('\n');
-    std::string_view line = rest.substr(0, lf);
-    rest = lf == std::string_view::npos ? std::string_view{} : rest.substr(lf + 1);
-    if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+  auto take = [&](std::string_view line) {
     if (line.empty() || maxChars == 0) {
       lines.emplace_back(line);
-      continue;
+      return;
     }
     for (std::size_t at = 0; at < line.size(); at += maxChars) {
       lines.emplace_back(line.substr(at, maxChars));
     }
-  }
+  };
+  LfLineReader reader(kUnboundedLine);
+  reader.Feed(bytes);
+  std::string line;
+  while (reader.Next(line)) take(line);
+  // A last line without a line end keeps whatever it ends with, a CR too.
+  std::string last = reader.TakeRaw();
+  if (!last.empty()) take(last);
   return lines;
 }
 

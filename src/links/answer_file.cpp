@@ -24,24 +24,15 @@ bool AnswerFile::Open(const char *path) {
 }
 
 void AnswerFile::Rewind() {
-  pos_ = 0;
+  lines_ = LfLineReader(kUnboundedLine);
+  lines_.Feed(bytes_);
   atEnd_ = false;
 }
 
 bool AnswerFile::ReadLine(std::string &line) {
   if (!open_) return false;
-  std::size_t lf = bytes_.find('\n', pos_);
-  if (lf == std::string::npos) {
-    pos_ = bytes_.size();
-    atEnd_ = true;
-    return false;
-  }
-  std::size_t end = lf;
-  if (end > pos_ && bytes_[end - 1] == '\r') --end;
-  line.assign(bytes_, pos_, end - pos_);
-  pos_ = lf + 1;
-  atEnd_ = false;
-  return true;
+  atEnd_ = !lines_.Next(line);
+  return !atEnd_;
 }
 
 bool AnswerFile::FindBlock(std::string_view code) {

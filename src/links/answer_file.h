@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/line_reader.h"
+
 namespace vantrel {
 
 // Reads the file whole when the link opens, so that a script file that is
@@ -34,7 +36,7 @@ class AnswerFile {
 
  private:
   std::string bytes_;
-  std::size_t pos_ = 0;
+  LfLineReader lines_{kUnboundedLine};
   bool open_ = false;
   bool atEnd_ = false;
 };

@@ -1,6 +1,6 @@
 #include "links/serial_client.h"
 
-#include "links/line_reader.h"
+#include "protocol/line_reader.h"
 
 namespace vantrel {
 
@@ -25,23 +25,19 @@ bool CSerialClient::SendLine(std::string_view line) {
 bool CSerialClient::ReceiveLine(std::string &line) {
   if (!IsOpen()) return false;
   // Byte by byte so that nothing after the line's CR LF is taken from the
-  // port; a line cut off by the time-out is dropped with this buffer.
-  std::string gathered;
+  // port; a line cut off by the time-out is dropped with this reader.
+  CrLfLineReader reader;
   char byte = 0;
   for (;;) {
     if (!port->ReadByte(byte, readTimeoutMs)) {
       MarkTimedOut();
       return false;
     }
-    gathered.push_back(byte);
+    reader.Feed(std::string_view(&byte, 1));
     // A peer that never ends its line must not hold the caller for ever
-    // nor grow this buffer without limit.
-    if (gathered.size() > kMaxPendingLineBytes) return false;
-    if (gathered.ends_with("\r\n")) {
-      gathered.resize(gathered.size() - 2);
-      line = std::move(gathered);
-      return true;
-    }
+    // nor grow the reader without limit.
+    if (reader.Overlong()) return false;
+    if (reader.Next(line)) return true;
   }
 }
 

@@ -216,7 +216,7 @@ bool CTcpClient::ReceiveLine(std::string &line) {
   LineReader &reader = ReaderForMode();
   for (;;) {
     if (reader.Next(line)) return true;
-    if (reader.PendingBytes() > kMaxPendingLineBytes) {
+    if (reader.Overlong()) {
       // A peer that never ends its line does not get to fill our memory.
       CloseAfterPeer();
       platform::SetLastSocketError(platform::MessageTooLongError());

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "links/line_reader.h"
+#include "protocol/line_reader.h"
 #include "platform/socket.h"
 #include "protocol/client.h"
 

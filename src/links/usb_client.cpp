@@ -114,7 +114,7 @@ bool CUsbClient::ReceiveLine(std::string &line) {
     if (failed || !runtime->bulkTransfer) return false;
     // Same bound as the other links: a device that never ends its line is
     // given up on instead of growing the buffer without limit.
-    if (received.PendingBytes() > kMaxPendingLineBytes) {
+    if (received.Overlong()) {
       received.TakeRaw();  // dropped: the line it began is given up on
       return false;
     }

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "links/line_reader.h"
+#include "protocol/line_reader.h"
 #include "links/usb_runtime.h"
 #include "protocol/client.h"
 

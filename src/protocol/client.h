@@ -44,6 +44,20 @@ class LinkTableSlots {
   std::vector<std::unique_ptr<Base>> states_;
 };
 
+// The failure contract of every link. A SendLine or ReceiveLine that fails
+// returns false, leaves the line as it was, and leaves the link like this:
+//
+//   failure                     TCP             serial          USB            script files
+//   receive time-out            open, out of step (MarkTimedOut): the next
+//                               send first drops what already arrived
+//   peer closed or reset        closed          cannot be told  cannot be told    -
+//                               (ECONNRESET)    from a time-out from a time-out
+//   a line over the reader's    closed          open, the line  open, what was    -
+//   bound (1 MiB) without end   (EMSGSIZE)      dropped         held dropped
+//   upload beyond its limits    closed (Abandon)  closed        open           open
+//
+// Lines are cut by the byte-fed readers of protocol/line_reader.h, which
+// hold the bound; a link only asks its reader whether it is over-long.
 class CClient {
  public:
   CClient() = default;

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "links/allowance_reply.h"
-#include "links/line_reader.h"
+#include "protocol/line_reader.h"
 
 namespace {
 

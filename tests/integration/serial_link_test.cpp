@@ -14,7 +14,7 @@
 
 #include "barcode_sample.h"
 #include "exports/handle.h"
-#include "links/line_reader.h"
+#include "protocol/line_reader.h"
 #include "owned_link.h"
 #include "pty_pair.h"
 #include "vantrel/vantrel.h"

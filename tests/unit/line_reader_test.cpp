@@ -1,7 +1,8 @@
-#include "links/line_reader.h"
+#include "protocol/line_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,48 @@ TEST(LineReaders, HandOverWhatTheyHoldWhenTheModeChanges) {
   plain.Feed(raw);
   plain.Feed("\r\n");
   EXPECT_EQ(Drain(plain), (std::vector<std::string>{"A", "PAR\\"}));
+}
+
+TEST(LfLineReader, SameLinesWhereverTheStreamIsCut) {
+  // LF alone, CR LF, a lone CR kept, an empty line, and an unfinished tail.
+  const std::string stream = "A\tB\n\r\nC\rD\r\n\nE";
+  const std::vector<std::string> lines{"A\tB", "", "C\rD", ""};
+  ExpectSameAtEverySplit<LfLineReader>(stream, lines);
+  LfLineReader r;
+  r.Feed(stream);
+  EXPECT_EQ(Drain(r), lines);
+  EXPECT_EQ(r.TakeRaw(), "E");
+}
+
+// The bound lives in the reader: a reader holding exactly the bound without a
+// line end is still waiting, one byte more and it is over-long; a line end
+// inside the held bytes leaves only the tail to count.
+TEST(LineReaders, OverlongOnlyBeyondTheirBound) {
+  struct Case {
+    const char *name;
+    std::unique_ptr<LineReader> reader;
+  };
+  Case cases[] = {{"crlf", std::make_unique<CrLfLineReader>(0, 4)},
+                  {"lf", std::make_unique<LfLineReader>(4)},
+                  {"escaped", std::make_unique<EscapedLineReader>(4)}};
+  for (Case &c : cases) {
+    LineReader &r = *c.reader;
+    r.Feed("abcd");
+    EXPECT_FALSE(r.Overlong()) << c.name;
+    r.Feed("e");
+    EXPECT_TRUE(r.Overlong()) << c.name;
+    r.TakeRaw();
+    r.Feed("abcdef\r\nxy");
+    std::string line;
+    EXPECT_TRUE(r.Next(line)) << c.name;
+    EXPECT_EQ(line, "abcdef") << c.name;
+    EXPECT_FALSE(r.Overlong()) << c.name;
+  }
+  CrLfLineReader standard;
+  standard.Feed(std::string(kMaxPendingLineBytes, 'x'));
+  EXPECT_FALSE(standard.Overlong());
+  standard.Feed("x");
+  EXPECT_TRUE(standard.Overlong());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "barcode_sample.h"
 #include "exports/handle.h"
-#include "links/line_reader.h"
+#include "protocol/line_reader.h"
 #include "test_link.h"
 #include "links/usb_runtime.h"
 #include "owned_link.h"

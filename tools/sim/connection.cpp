@@ -12,7 +12,7 @@
 #include "answer_writer.h"
 #include "protocol/codec.h"
 #include "flow_control.h"
-#include "line_reader.h"
+#include "protocol/line_reader.h"
 #include "session.h"
 
 namespace vantrel::sim {
@@ -52,7 +52,7 @@ class Connection {
   Session session_;
   AnswerWriter writer_;
   FlowDecoder flow_;
-  LineReader reader_;
+  LfLineReader reader_;
   int64_t received_ = 0;
   bool stalled_ = false;
   bool lateDone_ = false;

@@ -1,26 +1,24 @@
-#include "links/line_reader.h"
+#include "protocol/line_reader.h"
 
 namespace vantrel {
 
-void CrLfLineReader::Feed(std::string_view bytes) { buffer_.append(bytes); }
-
-bool CrLfLineReader::Next(std::string &line) {
-  std::size_t end = buffer_.find("\r\n", scan_);
+bool BufferedLineReader::Next(std::string &line) {
+  std::size_t end = ends_ == Ends::CrLf ? buffer_.find("\r\n", scan_) : buffer_.find('\n', scan_);
   if (end == std::string::npos) {
     // A CR in the last byte may pair with the next fragment's LF.
-    if (buffer_.size() > start_) scan_ = buffer_.size() - 1;
+    if (buffer_.size() > start_) scan_ = ends_ == Ends::CrLf ? buffer_.size() - 1 : buffer_.size();
     return false;
   }
+  std::size_t next = end + (ends_ == Ends::CrLf ? 2 : 1);
+  if (ends_ == Ends::Lf && end > start_ && buffer_[end - 1] == '\r') --end;
   line.assign(buffer_, start_, end - start_);
-  start_ = end + 2;
+  start_ = next;
   scan_ = start_;
   Compact();
   return true;
 }
 
-std::size_t CrLfLineReader::PendingBytes() const { return buffer_.size() - start_; }
-
-std::string CrLfLineReader::TakeRaw() {
+std::string BufferedLineReader::TakeRaw() {
   std::string raw = buffer_.substr(start_);
   buffer_.clear();
   start_ = scan_ = 0;
@@ -29,7 +27,7 @@ std::string CrLfLineReader::TakeRaw() {
 
 // Handed-out bytes are dropped in bulk rather than per line, so many short
 // lines in one fragment cost no repeated moves of the rest.
-void CrLfLineReader::Compact() {
+void BufferedLineReader::Compact() {
   if (start_ == buffer_.size()) {
     buffer_.clear();
     start_ = scan_ = 0;

@@ -1,0 +1,108 @@
+// The one family of line cutters: every link, the answer file, the text
+// front-ends and the simulator feed bytes in and take complete lines out, so
+// the parsing is tested with plain strings and never touches a socket or a
+// file.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// What a peer can make us hold without sending a line end. Beyond it the
+// link gives up on the peer instead of growing without limit.
+inline constexpr std::size_t kMaxPendingLineBytes = std::size_t{1} << 20;
+
+// No bound, for bytes that are already all in memory (a file read whole).
+inline constexpr std::size_t kUnboundedLine = std::numeric_limits<std::size_t>::max();
+
+class LineReader {
+ public:
+  explicit LineReader(std::size_t bound = kMaxPendingLineBytes) : bound_(bound) {}
+  virtual ~LineReader() = default;
+  virtual void Feed(std::string_view bytes) = 0;
+  // Hands out the next complete line without its end; false when none.
+  virtual bool Next(std::string &line) = 0;
+  // Bytes held that are not yet part of a complete line.
+  virtual std::size_t PendingBytes() const = 0;
+  // Everything held, as received bytes in their plain form, so that another
+  // reader can take over when the link's send mode changes.
+  virtual std::string TakeRaw() = 0;
+  // More than the bound is held without a line end: the peer is given up on.
+  bool Overlong() const { return PendingBytes() > bound_; }
+
+ private:
+  std::size_t bound_;
+};
+
+// The readers that keep what they were fed in one buffer and search it for
+// line ends. The search resumes where the last one stopped, so no byte is
+// scanned twice however the line arrives.
+class BufferedLineReader : public LineReader {
+ public:
+  bool Next(std::string &line) override;
+  std::size_t PendingBytes() const override { return buffer_.size() - start_; }
+  std::string TakeRaw() override;
+  void Feed(std::string_view bytes) override { buffer_.append(bytes); }
+
+ protected:
+  enum class Ends {
+    CrLf,  // only the pair CR LF
+    Lf,    // LF, with a CR right before it taken as part of the end
+  };
+  BufferedLineReader(Ends ends, std::size_t reserve, std::size_t bound)
+      : LineReader(bound), ends_(ends) {
+    buffer_.reserve(reserve);
+  }
+
+ private:
+  void Compact();
+
+  Ends ends_;
+  std::string buffer_;
+  std::size_t start_ = 0;  // first byte not yet handed out
+  std::size_t scan_ = 0;   // where the next line-end search begins
+};
+
+// Plain mode of every link: only the pair CR LF ends a line.
+class CrLfLineReader final : public BufferedLineReader {
+ public:
+  explicit CrLfLineReader(std::size_t reserve = 0, std::size_t bound = kMaxPendingLineBytes)
+      : BufferedLineReader(Ends::CrLf, reserve, bound) {}
+};
+
+// Text files and what scales accept: LF ends a line, CR LF too. A lone CR
+// stays in its line. What follows the last line end is left for TakeRaw.
+class LfLineReader final : public BufferedLineReader {
+ public:
+  explicit LfLineReader(std::size_t bound = kMaxPendingLineBytes)
+      : BufferedLineReader(Ends::Lf, 0, bound) {}
+};
+
+// Flow-controlled mode: a scale may end its lines with CR LF or with the
+// escaped form backslash CR backslash LF. Either ends exactly one line, an
+// empty one included; a lone backslash CR or backslash LF also ends one, and
+// an LF (escaped or not) right after a backslash CR belongs to that end. A
+// backslash before any other byte is data.
+class EscapedLineReader final : public LineReader {
+ public:
+  explicit EscapedLineReader(std::size_t bound = kMaxPendingLineBytes) : LineReader(bound) {}
+  void Feed(std::string_view bytes) override;
+  bool Next(std::string &line) override;
+  std::size_t PendingBytes() const override { return current_.size() + (backslash_ ? 1 : 0); }
+  std::string TakeRaw() override;
+
+ private:
+  void Take(char c);
+  void EndLine();
+
+  std::deque<std::string> lines_;  // complete lines not yet handed out
+  std::string current_;     // the line being received
+  bool backslash_ = false;  // a backslash waits for the byte after it
+  bool afterEscapedCr_ = false;  // a backslash LF now completes the pair
+};
+
+}  // namespace vantrel
