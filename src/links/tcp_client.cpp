@@ -91,16 +91,7 @@ bool CTcpClient::SendLine(std::string_view line) {
   return sent;
 }
 
-bool CTcpClient::SendPlain(std::string_view line) {
-  std::size_t sent = 0;
-  while (sent < line.size()) {
-    std::size_t piece = std::min(line.size() - sent, lineBuffer.size());
-    IoResult r = socket.Send(line.data() + sent, piece);
-    if (r.status != Status::Done) return false;
-    sent += r.bytes;
-  }
-  return true;
-}
+bool CTcpClient::SendPlain(std::string_view line) { return socket.SendAll(line, lineBuffer.size()); }
 
 // Lines of any length go out whole: they are escaped as one piece and cut
 // only into chunks, never truncated at a fixed size or at a zero byte.

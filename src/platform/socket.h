@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vantrel::platform {
 
@@ -88,6 +89,9 @@ class Socket {
 
   // One send call; never raises SIGPIPE.
   IoResult Send(const char *data, std::size_t size);
+  // The one send loop: all of data, in calls of at most maxPiece bytes.
+  // False at the first call that fails, times out or moves nothing.
+  bool SendAll(std::string_view data, std::size_t maxPiece = SIZE_MAX);
   // One receive call of at most size bytes.
   IoResult Receive(char *data, std::size_t size);
   // One receive call that does not wait: TimedOut when nothing is there.

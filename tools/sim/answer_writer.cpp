@@ -1,9 +1,5 @@
 #include "answer_writer.h"
 
-#include <sys/socket.h>
-
-#include <cerrno>
-
 namespace vantrel::sim {
 namespace {
 
@@ -21,9 +17,9 @@ std::string_view LineEndBytes(LineEnd lineEnd) {
 
 }  // namespace
 
-AnswerWriter::AnswerWriter(int fd, LineEnd lineEnd, const Faults &faults, const StopSignal &stop,
+AnswerWriter::AnswerWriter(platform::Socket &socket, LineEnd lineEnd, const Faults &faults, const StopSignal &stop,
                            Logger &log, std::string who)
-    : fd_(fd), lineEnd_(LineEndBytes(lineEnd)), faults_(faults), stop_(stop), log_(log), who_(std::move(who)) {}
+    : socket_(socket), lineEnd_(LineEndBytes(lineEnd)), faults_(faults), stop_(stop), log_(log), who_(std::move(who)) {}
 
 bool AnswerWriter::Line(std::string_view line) {
   if (faults_.delayMs > 0 && stop_.WaitFor(faults_.delayMs)) return false;
@@ -33,7 +29,7 @@ bool AnswerWriter::Line(std::string_view line) {
 
 bool AnswerWriter::Raw(std::string_view bytes) {
   log_.Sent(who_, bytes);
-  return SendAll(bytes);
+  return socket_.SendAll(bytes);
 }
 
 bool AnswerWriter::Emit(std::string_view line) {
@@ -44,23 +40,13 @@ bool AnswerWriter::Emit(std::string_view line) {
 }
 
 bool AnswerWriter::Pieces(std::string_view bytes) {
-  if (faults_.split <= 0) return SendAll(bytes);
+  if (faults_.split <= 0) return socket_.SendAll(bytes);
   auto size = static_cast<std::size_t>(faults_.split);
   // The pause comes before every piece, so pieces of consecutive lines do
   // not merge either.
   for (std::size_t at = 0; at < bytes.size(); at += size) {
     if (stop_.WaitFor(kSplitPauseMs)) return false;
-    if (!SendAll(bytes.substr(at, size))) return false;
-  }
-  return true;
-}
-
-bool AnswerWriter::SendAll(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (!socket_.SendAll(bytes.substr(at, size))) return false;
   }
   return true;
 }

@@ -8,13 +8,14 @@
 #include "faults.h"
 #include "log.h"
 #include "options.h"
+#include "platform/socket.h"
 #include "stop_signal.h"
 
 namespace vantrel::sim {
 
 class AnswerWriter {
  public:
-  AnswerWriter(int fd, LineEnd lineEnd, const Faults &faults, const StopSignal &stop, Logger &log,
+  AnswerWriter(platform::Socket &socket, LineEnd lineEnd, const Faults &faults, const StopSignal &stop, Logger &log,
                std::string who);
 
   // One answer line (without line end). False when the peer is gone or the
@@ -26,9 +27,8 @@ class AnswerWriter {
  private:
   bool Emit(std::string_view line);
   bool Pieces(std::string_view bytes);
-  bool SendAll(std::string_view bytes);
 
-  int fd_;
+  platform::Socket &socket_;
   std::string_view lineEnd_;
   Faults faults_;
   const StopSignal &stop_;

@@ -1,8 +1,6 @@
 #include "connection.h"
 
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,13 +19,13 @@ namespace {
 class Connection {
  public:
   Connection(int fd, const ConnectionContext &context, int number)
-      : fd_(fd),
+      : socket_(fd),
         context_(context),
         who_(Label(context.scale, context.options, number)),
         faults_(FaultsFor(context.options.faults, context.options.faultScale,
                           context.scale.Identity().number, context.options.faultConn, number)),
         session_(context.scale, context.log, who_, context.onChange),
-        writer_(fd, context.options.lineEnd, faults_, context.stop, context.log, who_),
+        writer_(socket_, context.options.lineEnd, faults_, context.stop, context.log, who_),
         flow_(context.options.allowance) {}
 
   void Run();
@@ -45,7 +43,7 @@ class Connection {
   bool Endless(const Reply &reply, std::string_view code);
   void Finish();
 
-  int fd_;
+  platform::Socket socket_;
   const ConnectionContext &context_;
   std::string who_;
   Faults faults_;
@@ -64,16 +62,15 @@ void Connection::Run() {
   stalled_ = faults_.stallAfter == 0;
   std::string buffer(64 * 1024, '\0');
   while (WaitReadable()) {
-    ssize_t n = recv(fd_, buffer.data(), buffer.size(), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (!Take(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) break;
+    platform::IoResult r = socket_.Receive(buffer.data(), buffer.size());
+    if (r.status != platform::IoResult::Status::Done) break;
+    if (!Take(std::string_view(buffer.data(), r.bytes))) break;
   }
   Finish();
 }
 
 bool Connection::WaitReadable() {
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {context_.stop.Fd(), POLLIN, 0}};
+  pollfd fds[2] = {{static_cast<int>(socket_.Handle()), POLLIN, 0}, {context_.stop.Fd(), POLLIN, 0}};
   while (true) {
     int ready = poll(fds, 2, -1);
     if (ready < 0 && errno == EINTR) continue;
@@ -163,7 +160,7 @@ void Connection::Finish() {
     std::fprintf(stderr, "vantrel-sim: %s: %s\n", who_.c_str(), text.c_str());
   }
   context_.log.Note(who_, "closed");
-  close(fd_);
+  socket_.Close();
 }
 
 }  // namespace

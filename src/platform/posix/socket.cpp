@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/clock.h"
@@ -202,6 +203,15 @@ IoResult Socket::Send(const char *data, std::size_t size) {
     Fail();
     return {IoResult::Status::Failed, 0};
   }
+}
+
+bool Socket::SendAll(std::string_view data, std::size_t maxPiece) {
+  while (!data.empty()) {
+    IoResult r = Send(data.data(), std::min(data.size(), maxPiece));
+    if (r.status != IoResult::Status::Done || r.bytes == 0) return false;
+    data.remove_prefix(r.bytes);
+  }
+  return true;
 }
 
 IoResult Socket::Receive(char *data, std::size_t size) {
