@@ -9,6 +9,7 @@ packages=(
   libgtk-3-dev xvfb xdotool x11-utils
   abigail-tools scdoc lintian dpkg-dev file
   python3 python3-pytest python3-pip python3-setuptools
+  libcli11-dev libcsv-dev nlohmann-json3-dev tmux
 )
 
 missing=()

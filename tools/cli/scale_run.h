@@ -1,0 +1,33 @@
+// Runs one job on every target scale: directly on one scale, and on many
+// through the library's window variant (when the job has one) or one
+// thread per scale, with the live progress table and a closing summary.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "failure.h"
+#include "options.h"
+#include "scales.h"
+
+namespace vantrel::cli {
+
+struct ScaleJob {
+  // Moves the data over one link; true when it succeeded.
+  std::function<bool(KQ_Link *link)> perLink;
+  // The window variant over the device list, when the library has one.
+  std::function<int()> window;
+  // On the main thread, for every scale the job succeeded on, before its
+  // link is closed: reads what the link holds.
+  std::function<void(std::size_t target, KQ_Link *link)> after;
+};
+
+ExitStatus RunOnScales(const GlobalOptions &options, const std::vector<Target> &targets,
+                       const ScaleJob &job);
+
+// Opens the one scale a command needs; a failure with exit status 3 when
+// it cannot be reached, 2 when more than one scale was named.
+KQ_Link *OpenSingle(const GlobalOptions &options, const std::vector<Target> &targets);
+
+}  // namespace vantrel::cli
