@@ -52,6 +52,30 @@ TEST_F(CliCommands, InfoClockSettingAndTextReadBackWhatWasSet) {
   EXPECT_EQ(RunTool(At({"--encoding", "GBK", "text", "get", "3"})).out, "\xE6\xA0\x87\xE7\xAD\xBE\n");
 }
 
+TEST_F(CliCommands, HostNamesAreResolvedAndAnUnreachableScaleIsStatusThree) {
+  const std::string port = sim.Address().substr(sim.Address().find(':') + 1);
+  const ToolResult byName = RunTool({"--scale", "localhost:" + port, "--format", "table", "info"});
+  EXPECT_TOOL_STATUS(byName, 0);
+  // An aligned table: the header, then the row under it.
+  EXPECT_EQ(byName.out.substr(0, byName.out.find('\n')),
+            "InaText1     InaText2  ConnectType  InfText1     InfText2  InfNumber  InfText3");
+  EXPECT_NE(byName.out.find("\nVANTREL-SIM  "), std::string::npos) << byName.out;
+  const ToolResult refused = RunTool({"--scale", "127.0.0.1:1", "clock", "get"});
+  EXPECT_TOOL_STATUS(refused, 3);
+  EXPECT_NE(refused.err.find("127.0.0.1:1: cannot connect: connection refused"), std::string::npos)
+      << refused.err;
+}
+
+TEST_F(CliCommands, Ts1IsReadAndClearedInOneCommand) {
+  const std::string csv = dir.Path("ts1.csv");
+  WriteFile(csv, "Year,Text1,RecordNumber\n2025,a,4\n2025,b,5\n");
+  EXPECT_TOOL_STATUS(RunTool(At({"put", "ts1", csv})), 0);
+  const ToolResult got = RunTool(At({"--format", "json", "get", "ts1", "--and-clear"}));
+  EXPECT_TOOL_STATUS(got, 0);
+  EXPECT_EQ(ParseJson(got).size(), 2u);
+  EXPECT_NE(Log().find("< CLR\\tTS1\\t5\\t"), std::string::npos) << Log();
+}
+
 TEST_F(CliCommands, ClearSendFontAndBitmapReachTheScale) {
   const std::string font = dir.Path("font.bin");
   const std::string bitmap = dir.Path("logo.bmp");

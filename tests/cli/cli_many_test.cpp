@@ -68,6 +68,35 @@ TEST(CliMany, ThirteenScalesWithOneUnreachableEndInASummaryAndStatusOne) {
   EXPECT_NE(none.err.find("0 of 2 scales done"), std::string::npos) << none.err;
 }
 
+TEST(CliMany, AScaleThatStopsAnsweringIsNamedWithTheTimeOutItMissed) {
+  SimProcess healthy;
+  // Answers the connection's information upload, then nothing more.
+  SimProcess silent({"--stall-after", "2"});
+  const std::string reason = "no answer within 300 ms; is the scale on?";
+  const ToolResult one = RunTool({"--timeout", "300", "--scale", silent.Address(), "get", "plu"});
+  EXPECT_TOOL_STATUS(one, 1);
+  EXPECT_EQ(one.err, "vantrel: " + silent.Address() + ": " + reason + "\n");
+  TempDir dir;
+  const ToolResult both = RunTool({"--timeout", "300", "--scale", healthy.Address(), "--scale",
+                                   silent.Address(), "get", "plu", "-o", dir.Path("out") + "/"});
+  EXPECT_TOOL_STATUS(both, 1);
+  EXPECT_NE(both.err.find("1 of 2 scales done; " + silent.Address() + ": " + reason), std::string::npos)
+      << both.err;
+}
+
+TEST(CliMany, PushCommandsGoesToEveryScaleInTurn) {
+  TempDir dir;
+  const std::string log = dir.Path("sim.log");
+  SimProcess sim({"--count", "2", "--log", log});
+  const std::string commands = dir.Path("items.txt");
+  WriteFile(commands, "PLU\t7\t700\tMilk\t1.5\t2\t3\t4\n");
+  const ToolResult r = RunTool(Args({"push-commands", commands, "--scale", kClosed}, ScaleArgs(sim)));
+  EXPECT_TOOL_STATUS(r, 1);
+  EXPECT_NE(r.err.find("2 of 3 scales done; 127.0.0.1:1: cannot connect"), std::string::npos) << r.err;
+  ASSERT_TRUE(WaitForFileText(log, "scale 2 conn 1 < END\\tPLU"));
+  EXPECT_EQ(CountInLog(ReadFile(log), "< PLU\\t7\\t700\\t"), 2u);
+}
+
 // The screen of a tmux session that the test starts on a private socket
 // and ends when it goes.
 class Tmux {
