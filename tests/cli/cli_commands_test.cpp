@@ -60,6 +60,9 @@ TEST_F(CliCommands, HostNamesAreResolvedAndAnUnreachableScaleIsStatusThree) {
   EXPECT_EQ(byName.out.substr(0, byName.out.find('\n')),
             "InaText1     InaText2  ConnectType  InfText1     InfText2  InfNumber  InfText3");
   EXPECT_NE(byName.out.find("\nVANTREL-SIM  "), std::string::npos) << byName.out;
+  const ToolResult noPort = RunTool({"--serial", dir.Path("no-such-tty"), "clock", "get"});
+  EXPECT_TOOL_STATUS(noPort, 3);
+  EXPECT_NE(noPort.err.find("cannot open the link"), std::string::npos) << noPort.err;
   const ToolResult refused = RunTool({"--scale", "127.0.0.1:1", "clock", "get"});
   EXPECT_TOOL_STATUS(refused, 3);
   EXPECT_NE(refused.err.find("127.0.0.1:1: cannot connect: connection refused"), std::string::npos)
@@ -117,6 +120,13 @@ TEST_F(CliCommands, WithoutVerboseTheTraceIsDroppedAndStandardOutputKeepsOnlyDat
   EXPECT_TOOL_STATUS(r, 0);
   EXPECT_EQ(r.out, "[]\n");
   EXPECT_EQ(r.err, "");
+  // --mode plain overrides what the scale asks for: nothing to trace.
+  const ToolResult plain =
+      RunTool({"--scale", flow.Address(), "--mode", "plain", "--verbose", "clear", "plu"});
+  EXPECT_TOOL_STATUS(plain, 0);
+  EXPECT_EQ(plain.err, "");
+  const ToolResult traced = RunTool({"--scale", flow.Address(), "--verbose", "clear", "plu"});
+  EXPECT_NE(traced.err.find("trace: TxAllowedReq"), std::string::npos) << traced.err;
 }
 
 TEST_F(CliCommands, AScriptFileStandsInForTheScaleBothWays) {

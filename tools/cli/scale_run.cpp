@@ -39,6 +39,8 @@ std::string ScaleName(KQ_Link *link) {
 }
 
 std::string ConnectReason(int error, int timeoutMs) {
+  // Serial, USB and script-file links fail to open without a socket error.
+  if (error == 0) return "cannot open the link; check the device, the file or the address";
   return "cannot connect: " + ReasonText(error, timeoutMs);
 }
 
