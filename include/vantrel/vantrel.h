@@ -19,6 +19,13 @@
  * are part of the interface and are checked at compile time below. Texts are
  * zero-terminated byte strings in the host's code page; a text field of W
  * bytes holds at most W - 1 bytes of text.
+ *
+ * Files: every file the library reads (fonts, bitmaps, custom definitions,
+ * answer files, item and command files, the interface strings and the
+ * settings file) must be a regular file of at most 64 MiB; anything else
+ * (a device, a pipe, a folder, a larger file) counts as a file that cannot
+ * be opened. Every file it writes reports a failed or short write, the
+ * close included, with its function's failure result.
  */
 #ifndef VANTREL_VANTREL_H
 #define VANTREL_VANTREL_H
@@ -1109,7 +1116,9 @@ VANTREL_API int VANTREL_CALL KQs_ToScale_Device_PLU(const char *path, const char
 VANTREL_API int VANTREL_CALL KQs_ToScale_Device_List_PLU(const char *path, const char *listPath,
                                             const char *reserved);
 /* Reads the scale's PLU table (n = 1) and writes one line per record, each
- * ended by CR LF, to outputPath (created or truncated). 1, -6, -1, -2, -7. */
+ * ended by CR LF, to outputPath (created or truncated). 1, -6, -1, -2, -7;
+ * -7 also when a write or the close of the file fails (a full disk), the
+ * file then being incomplete. */
 VANTREL_API int VANTREL_CALL KQs_FromScale_Device_PLU(const char *address, const char *outputPath);
 /* Returns 1 and does nothing else: no connection is made and no file is
  * written. Kept for hosts that call it. */

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/file_read.h"
+
 namespace vantrel {
 
 namespace {
@@ -18,7 +20,8 @@ bool NextLine(std::istream &in, std::string &line) {
 void ConvertBlock(const ItemList &block, const std::string &path, const CommandFileSteps &steps,
                   std::string &out) {
   out += "DWL\tPLU\t\n";
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in;
+  if (platform::ReadableRegularFile(path)) in.open(path, std::ios::binary);
   int32_t r = 0;
   std::string line;
   while (in && NextLine(in, line)) {
@@ -37,8 +40,7 @@ void ConvertBlock(const ItemList &block, const std::string &path, const CommandF
 }  // namespace
 
 bool CommandFileReadable(const std::string &path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return false;
+  if (!platform::ReadableRegularFile(path)) return false;
   return std::ifstream(path, std::ios::binary).is_open();
 }
 

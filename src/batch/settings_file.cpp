@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/file_read.h"
 #include "protocol/codec.h"
 #include "ui/interface_strings.h"
 
@@ -63,7 +64,7 @@ void ApplyBatchSettings(BatchSettings &settings, std::string_view text) {
 
 BatchSettings ReadBatchSettings(const std::string &path) {
   BatchSettings settings;
-  if (path.empty()) return settings;
+  if (path.empty() || !platform::ReadableRegularFile(path)) return settings;
   std::ifstream in(path, std::ios::binary);
   if (!in) return settings;
   std::string text;

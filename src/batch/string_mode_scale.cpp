@@ -73,7 +73,10 @@ int StringModeFromScale(const char *address, const char *outputPath) {
   if (TableGet(PluTable(), &scale, 1) == 1 && TableGetFirst(PluTable(), &scale) > 0) {
     WriteRecordLines(steps, UploadsOf(PluTable(), scale), out);
   }
-  return kStringOk;
+  // A full disk shows only as a failed write or, for the last buffered
+  // bytes, as a failed close; either way the file does not hold the table.
+  out.close();
+  return out.fail() ? kOutputUncreatable : kStringOk;
 }
 
 }  // namespace vantrel

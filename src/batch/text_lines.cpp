@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "platform/file_read.h"
 #include "protocol/line_reader.h"
 
 namespace vantrel {
@@ -32,7 +33,7 @@ std::vector<std::string> SplitTextLines(const std::string &bytes, std::size_t ma
 bool IsSkippedLine(const std::string &line) { return line.empty() || line.starts_with('#'); }
 
 bool ReadTextLines(const char *path, std::size_t maxChars, std::vector<std::string> &lines) {
-  if (!path) return false;
+  if (!path || !platform::ReadableRegularFile(path)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) return false;
   std::string bytes;

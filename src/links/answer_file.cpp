@@ -4,11 +4,13 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/file_read.h"
 #include "protocol/codec.h"
 
 namespace vantrel {
 
 bool AnswerFile::Open(const char *path) {
+  if (!path || !platform::ReadableRegularFile(path)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) return false;
   try {

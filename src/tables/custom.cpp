@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_read.h"
 #include "protocol/codec.h"
 
 namespace vantrel {
@@ -92,7 +93,7 @@ const FlatTable &CustomTable() {
 }
 
 int LoadCustom(const char *path) {
-  if (!path) return 0;
+  if (!path || !platform::ReadableRegularFile(path)) return 0;
   std::ifstream in(path);
   if (!in.is_open()) return 0;
   return ReadCustomDefinition(in, TheCustomSchema()) ? 1 : 0;

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <optional>
 
+#include "platform/file_read.h"
 #include "protocol/codec.h"
 
 namespace vantrel {
@@ -14,7 +15,7 @@ constexpr std::string_view kBitmapCode = "BMP";
 
 // The whole file as bytes; nothing when it cannot be opened or read.
 std::optional<std::string> ReadFileBytes(const char *path) {
-  if (!path) return std::nullopt;
+  if (!path || !platform::ReadableRegularFile(path)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) return std::nullopt;
   std::string bytes;
@@ -23,6 +24,8 @@ std::optional<std::string> ReadFileBytes(const char *path) {
   // into badbit instead of an exception; that is not an empty file.
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
     bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    // A file that grows while it is read stops at the bound all the same.
+    if (bytes.size() > platform::kMaxReadFileBytes) return std::nullopt;
   }
   if (in.bad()) return std::nullopt;
   return bytes;

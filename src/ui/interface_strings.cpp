@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/file_read.h"
 #include "ui/utf.h"
 
 namespace vantrel {
@@ -109,7 +110,9 @@ void LoadInterfaceStrings(std::string_view libraryPath) {
   Store &store = TheInterfaceStrings();
   store.Reset();
   if (libraryPath.empty()) return;
-  std::ifstream in(SiblingPath(libraryPath, ".lang"), std::ios::binary);
+  std::string path = SiblingPath(libraryPath, ".lang");
+  if (!platform::ReadableRegularFile(path)) return;
+  std::ifstream in(path, std::ios::binary);
   std::u16string text;
   if (!in || !ReadTextFile(in, text)) return;
   store.count = kInterfaceStringSlots;

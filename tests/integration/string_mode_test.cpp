@@ -101,6 +101,14 @@ TEST_F(StringModeExports, AScalesTableIsWrittenBackToAFile) {
             "PLU\t2.000000\t1002.000000\tPear\t2.25\t3.000000\t7.000000\t2.000000\t\r\n");
 }
 
+// A full disk: the table does not fit into the file, and the call says so.
+TEST_F(StringModeExports, AFailedWriteIsAFailure) {
+  std::string state = dir.Path("scale.ecs");
+  WriteFile(state, "ECS\tVER\t100\t\r\n" + kBlock + "END\tECS\t\r\n");
+  SimProcess sim({"--state", state});
+  EXPECT_EQ(KQs_FromScale_Device_PLU(sim.Address().c_str(), "/dev/full"), -7);
+}
+
 TEST_F(StringModeExports, AddConvertsWithoutAScale) {
   std::string items = Items();
   EXPECT_EQ(KQs_String_Init(), 1);

@@ -2,12 +2,17 @@
 // to a scale that has gone: over an in-memory link, byte for byte.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/file_read.h"
 #include "protocol/transfer.h"
+#include "scratch_folder.h"
 #include "test_link.h"
 #include "vantrel/vantrel.h"
 
@@ -147,6 +152,28 @@ TEST(DownloadToAGoneScale, FailsAfterTheEndLineAndAlongTheWay) {
   EXPECT_EQ(KQ_SetInfo(info.Handle(), &record), 0);
   EXPECT_EQ(info.sent.size(), 3u);  // all sent; the check comes after END
   KQ_SetFirstPLU();
+}
+
+// Files that are no regular file, or too large, are refused at once instead
+// of being read until memory runs out (or, for a pipe, waited on for ever).
+TEST(ReadFiles, DevicesPipesAndHugeFilesAreRefused) {
+  ScratchFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  std::string pipe = dir.Path("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::string huge = dir.Path("huge");
+  std::filesystem::resize_file(dir.Write("huge", ""), platform::kMaxReadFileBytes + 1);  // sparse
+  std::string fits = dir.Write("fits", "CUS\nID\t0\n");
+  const int64_t start = platform::MonotonicMs();
+  for (const std::string &path : {std::string("/dev/zero"), pipe, huge}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(KQ_LoadFont(path.c_str()), 0);
+    EXPECT_EQ(KQ_LoadBitmap(1, path.c_str()), 0);
+    EXPECT_EQ(KQ_LoadCustom(path.c_str()), 0);
+    EXPECT_EQ(KQ_OpenFile(path.c_str(), nullptr), nullptr);
+  }
+  EXPECT_LT(platform::MonotonicMs() - start, 2000);
+  EXPECT_EQ(KQ_LoadFont(fits.c_str()), 1);  // a regular file within the bound
 }
 
 }  // namespace
