@@ -1,5 +1,7 @@
 #include "links/tcp_client.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "links/address_text.h"
@@ -159,6 +161,11 @@ int CTcpClient::ListenForAllowance(AllowanceReply &reply) {
   for (;;) {
     char byte = 0;
     std::size_t position = reply.Position();
+    if (position == 0) {
+      int dropped = DropBeforeReply(reply, heard);
+      if (dropped < 0) return -1;
+      if (dropped > 0) continue;
+    }
     IoResult r = socket.Receive(&byte, 1);
     unsigned shown = r.status == Status::Done ? static_cast<unsigned char>(byte)
                                               : reply.ByteAt(position);
@@ -185,6 +192,29 @@ int CTcpClient::ListenForAllowance(AllowanceReply &reply) {
     reply.Reset();
     return 0;
   }
+}
+
+// Bytes that arrived before a reply's ESC are no part of it: they go in one
+// receive and one trace line, not one of each per byte. Looks without
+// waiting; 1 when it dropped some, 0 when the next byte is to be waited
+// for (or is the ESC), -1 when the request has failed.
+int CTcpClient::DropBeforeReply(AllowanceReply &reply, std::size_t &heard) {
+  IoResult seen = socket.PeekNow(lineBuffer.data(), lineBuffer.size());
+  if (seen.status != Status::Done) return 0;
+  std::string_view bytes(lineBuffer.data(), seen.bytes);
+  std::size_t drop = std::min(bytes.find(kEscByte), bytes.size());
+  if (drop == 0) return 0;
+  IoResult r = socket.Receive(lineBuffer.data(), drop);
+  if (r.status != Status::Done) return 0;  // the byte read meets it again
+  TraceReplyByte(r.CallResult(), 0, static_cast<unsigned char>(lineBuffer[0]));
+  heard += r.bytes;
+  if (heard > kMaxPendingLineBytes) {
+    CloseAfterPeer();
+    platform::SetLastSocketError(platform::MessageTooLongError());
+    return -1;
+  }
+  for (std::size_t i = 0; i < r.bytes; ++i) reply.Feed(lineBuffer[i]);
+  return 1;
 }
 
 LineReader &CTcpClient::ReaderForMode() {

@@ -63,6 +63,7 @@ class CTcpClient : public CClient {
   bool SendFlowControlled(std::string_view line);
   bool RequestAllowance();
   int ListenForAllowance(class AllowanceReply &reply);
+  int DropBeforeReply(class AllowanceReply &reply, std::size_t &heard);
   LineReader &ReaderForMode();
   void CloseAfterPeer();
 

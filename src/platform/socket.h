@@ -94,6 +94,9 @@ class Socket {
   bool SendAll(std::string_view data, std::size_t maxPiece = SIZE_MAX);
   // One receive call of at most size bytes.
   IoResult Receive(char *data, std::size_t size);
+  // A look at what has arrived, without waiting and without taking it:
+  // TimedOut when nothing is there. Stores no error for an empty socket.
+  IoResult PeekNow(char *data, std::size_t size);
   // One receive call that does not wait: TimedOut when nothing is there.
   // Stores no error for an empty socket.
   IoResult ReceiveNow(char *data, std::size_t size);

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -219,7 +221,29 @@ TEST_F(FlowControl, AScaleThatNeverStopsSendingAnythingButAReplyIsGivenUpOn) {
   EXPECT_FALSE(link->IsOpen());
   EXPECT_EQ(KQ_GetLastError(), EMSGSIZE);
   peer.Join();
-  EXPECT_GT(traced, kMaxPendingLineBytes);
+  // One trace line per receive, however the flood falls into receives;
+  // one per byte would be more than a million.
+  EXPECT_LT(traced, kMaxPendingLineBytes / 16);
+}
+
+// The bytes before the reply's ESC take one receive and one trace line;
+// the reply itself is traced byte by byte as ever.
+TEST_F(FlowControl, BytesBeforeTheReplyAreTracedOncePerReceive) {
+  std::promise<void> written;
+  TcpPeer peer([&](PeerConnection &c) {
+    c.Write("xyz" + kUnlimited);
+    written.set_value();
+    c.Read(2);
+    c.Read(3);
+  });
+  auto link = Open(peer);
+  ASSERT_EQ(written.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(link->SendLine("A\r\n"));
+  EXPECT_EQ(TraceStarting("TxAllowedRecv"),
+            (std::vector<std::string>{"TxAllowedRecv [3][0][78]\n", "TxAllowedRecv [1][0][1b]\n",
+                                      "TxAllowedRecv [1][1][32]\n", "TxAllowedRecv [1][2][53]\n",
+                                      "TxAllowedRecv [1][3][2d]\n", "TxAllowedRecv [1][4][31]\n"}));
+  EXPECT_EQ(link->TxAllowed, -1);
 }
 
 TEST_F(FlowControl, ATraceNeverShowsAPassword) {

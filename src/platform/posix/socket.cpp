@@ -232,6 +232,17 @@ IoResult Socket::Receive(char *data, std::size_t size) {
   }
 }
 
+IoResult Socket::PeekNow(char *data, std::size_t size) {
+  for (;;) {
+    ssize_t n = recv(Fd(handle_), data, size, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) return {IoResult::Status::Done, static_cast<std::size_t>(n)};
+    if (n == 0) return {IoResult::Status::Closed, 0};
+    if (errno == EINTR) continue;
+    if (IsWouldBlock(errno)) return {IoResult::Status::TimedOut, 0};
+    return {IoResult::Status::Failed, 0};
+  }
+}
+
 IoResult Socket::ReceiveNow(char *data, std::size_t size) {
   for (;;) {
     ssize_t n = recv(Fd(handle_), data, size, MSG_DONTWAIT);
