@@ -10,6 +10,7 @@ packages=(
   abigail-tools scdoc lintian dpkg-dev file
   python3 python3-pytest python3-pip python3-setuptools
   libcli11-dev libcsv-dev nlohmann-json3-dev tmux
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -55,6 +55,11 @@ class LinkTableSlots {
 //   a line over the reader's    closed          open, the line  open, what was    -
 //   bound (1 MiB) without end   (EMSGSIZE)      dropped         held dropped
 //   upload beyond its limits    closed (Abandon)  closed        open           open
+//   peer found gone after a     closed          -               -                 -
+//   download (PeerGone)         (ECONNRESET)
+//   send refused by a reset     closed          -               -                 -
+//   flow-control request        closed          -               -                 -
+//   unanswered 6 times          (ETIMEDOUT)
 //
 // Lines are cut by the byte-fed readers of protocol/line_reader.h, which
 // hold the bound; a link only asks its reader whether it is over-long.
