@@ -214,9 +214,13 @@ bool Socket::SendAll(std::string_view data, std::size_t maxPiece) {
   return true;
 }
 
-IoResult Socket::Receive(char *data, std::size_t size) {
+namespace {
+
+// One receive call. Would-block is a time-out; only a call that was meant to
+// wait stores it as the error, an empty socket asked without waiting is none.
+IoResult ReceiveOnce(SocketHandle handle, char *data, std::size_t size, int flags) {
   for (;;) {
-    ssize_t n = recv(Fd(handle_), data, size, 0);
+    ssize_t n = recv(Fd(handle), data, size, flags);
     if (n > 0) return {IoResult::Status::Done, static_cast<std::size_t>(n)};
     if (n == 0) {
       Fail(ECONNRESET);
@@ -224,13 +228,17 @@ IoResult Socket::Receive(char *data, std::size_t size) {
     }
     if (errno == EINTR) continue;
     if (IsWouldBlock(errno)) {
-      Fail(ETIMEDOUT);
+      if ((flags & MSG_DONTWAIT) == 0) Fail(ETIMEDOUT);
       return {IoResult::Status::TimedOut, 0};
     }
     Fail();
     return {IoResult::Status::Failed, 0};
   }
 }
+
+}  // namespace
+
+IoResult Socket::Receive(char *data, std::size_t size) { return ReceiveOnce(handle_, data, size, 0); }
 
 IoResult Socket::PeekNow(char *data, std::size_t size) {
   for (;;) {
@@ -244,18 +252,7 @@ IoResult Socket::PeekNow(char *data, std::size_t size) {
 }
 
 IoResult Socket::ReceiveNow(char *data, std::size_t size) {
-  for (;;) {
-    ssize_t n = recv(Fd(handle_), data, size, MSG_DONTWAIT);
-    if (n > 0) return {IoResult::Status::Done, static_cast<std::size_t>(n)};
-    if (n == 0) {
-      Fail(ECONNRESET);
-      return {IoResult::Status::Closed, 0};
-    }
-    if (errno == EINTR) continue;
-    if (IsWouldBlock(errno)) return {IoResult::Status::TimedOut, 0};
-    Fail();
-    return {IoResult::Status::Failed, 0};
-  }
+  return ReceiveOnce(handle_, data, size, MSG_DONTWAIT);
 }
 
 bool Socket::PeerClosed() {
