@@ -112,6 +112,16 @@ void SimProcess::Drain(int timeoutMs) {
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       pid_ = -1;
+      // What the pipe still holds was written before the exit (a --dump of
+      // more than a pipe's worth ends there): it is part of the output.
+      while (!endOfOutput) {
+        pollfd rest{stdout_, POLLIN, 0};
+        if (poll(&rest, 1, 0) <= 0) break;
+        char buffer[4096];
+        ssize_t n = read(stdout_, buffer, sizeof buffer);
+        if (n > 0) pending_.append(buffer, static_cast<std::size_t>(n));
+        else endOfOutput = true;
+      }
       return;
     }
     int left = RemainingMs(deadline);
