@@ -577,7 +577,8 @@ VANTREL_API int VANTREL_CALL KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *rec
  * bound instead. bufferSize (1 to 16777216, 16 MiB) is the socket buffer
  * size and the most bytes handed to one socket call; outside that range the
  * link is not created. reserved1 and reserved2 have no effect. NULL for a
- * NULL address or when no connection could be made.
+ * NULL address, when no connection could be made, or when the information
+ * read closed the link again (a scale that never ended it).
  *
  * Every link, of every kind:
  * - An upload (every table, the nested ones, the information, clock and RW

@@ -47,11 +47,18 @@ std::unique_ptr<CUsbClient> CUsbClient::Open(const UsbOptions &options) {
 }
 
 CUsbClient::~CUsbClient() {
-  if (handle) {
-    if (claimed && runtime->releaseInterface) runtime->releaseInterface(handle, 0);
-    runtime->close(handle);
-  }
+  Abandon();
   if (context) runtime->exit(context);
+}
+
+// The device is let go at once; the runtime's context stays until the
+// link is destroyed.
+void CUsbClient::Abandon() {
+  if (!handle) return;
+  if (claimed && runtime->releaseInterface) runtime->releaseInterface(handle, 0);
+  runtime->close(handle);
+  handle = nullptr;
+  claimed = false;
 }
 
 bool CUsbClient::OpenLastMatching(int32_t vendorId, int32_t productId) {

@@ -40,6 +40,7 @@ class CUsbClient : public CClient {
   bool ReceiveLine(std::string &line) override;
   bool IsOpen() override { return handle != nullptr; }
   void DiscardReceived() override { received.TakeRaw(); }
+  void Abandon() override;
   int32_t WaitBoundMs() const override { return static_cast<int32_t>(timeoutMs); }
 
  private:

@@ -33,6 +33,9 @@ std::unique_ptr<CTcpClient> OpenTcpLink(const char *address, const TcpSettings &
     return link;
   }
   ChooseSendMode(*link);
+  // The information read may itself have closed the link (a scale that
+  // streamed it without end); a required connection is then no link.
+  if (check == ConnectCheck::Required && !link->IsOpen()) return nullptr;
   return link;
 }
 

@@ -66,6 +66,19 @@ TEST(EndlessScale, AnUploadStopsAtItsLimitAndClosesTheLink) {
   EXPECT_LT(Timed([&] { KQ_Close(link); }), 500);
 }
 
+// An information read without end at connect closes the link: KQ_Connect
+// gives no link, KQ_Connect_NoCheck one that is not open.
+TEST(EndlessScale, KQ_ConnectGivesNoLinkWhenTheInformationNeverEnds) {
+  SimProcess sim({"--endless", "INF"});
+  KQ_Link *link = nullptr;
+  EXPECT_LT(Timed([&] { link = Connect(sim, 2000); }), 30000);
+  EXPECT_EQ(link, nullptr);
+  KQ_Link *unchecked = KQ_Connect_NoCheck(sim.Address().c_str(), 2000, 2000, 0, 65536, 0);
+  ASSERT_NE(unchecked, nullptr);
+  EXPECT_EQ(KQ_IsConnected(unchecked), 0);
+  KQ_Close(unchecked);
+}
+
 // The closing clock read against a clock that trickles lines for ever is
 // held for about one wait of the link, not for a million lines.
 TEST(EndlessScale, KQ_CloseWaitsAboutOneTimeOutOnATricklingClock) {
