@@ -74,6 +74,53 @@ TEST(SimProcessTest, ADiscoveryQueryGetsOneReplyPerScaleFromTheDiscoveryPort) {
   close(fd);
 }
 
+// The host side of this test speaks IPv6 itself; RawClient knows IPv4 only.
+TEST(SimProcessTest, IPv6LoopbackServesConnectionsAndDiscovery) {
+  sockaddr_in6 probe{};
+  probe.sin6_family = AF_INET6;
+  probe.sin6_addr = in6addr_loopback;
+  int probeFd = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  bool haveIpv6 = probeFd >= 0 && bind(probeFd, reinterpret_cast<sockaddr *>(&probe), sizeof probe) == 0;
+  if (probeFd >= 0) close(probeFd);
+  if (!haveIpv6) GTEST_SKIP() << "no ::1 here";
+
+  SimProcess sim({"--listen", "[::1]:0", "--name", "Deli", "--udp", "--udp-bind", "::1", "--udp-port", "0"});
+  ASSERT_EQ(sim.Address(), "[::1]:" + std::to_string(sim.Port()));
+  ASSERT_NE(sim.UdpPort(), 0);
+
+  auto exchange = [](int type, uint16_t port, std::string_view request, std::string_view until) {
+    int fd = socket(AF_INET6, type | SOCK_CLOEXEC, 0);
+    sockaddr_in6 to{};
+    to.sin6_family = AF_INET6;
+    to.sin6_addr = in6addr_loopback;
+    to.sin6_port = htons(port);
+    std::string got;
+    if (fd < 0) return got;
+    if (type == SOCK_STREAM && connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+      close(fd);
+      return got;
+    }
+    sendto(fd, request.data(), request.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&to), sizeof to);
+    pollfd p{fd, POLLIN, 0};
+    char buffer[512];
+    while (!got.ends_with(until) && poll(&p, 1, 5000) == 1) {
+      ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return got;
+  };
+  EXPECT_EQ(exchange(SOCK_STREAM, sim.Port(), "UPL\tBAR\t0\t\r\n", "END\tBAR\t\r\n"), "END\tBAR\t\r\n");
+  EXPECT_EQ(exchange(SOCK_DGRAM, sim.UdpPort(), "UDP\t\r\n", "\r\n"),
+            "UDP\t" + std::to_string(sim.Port()) + "\tDeli\t\r\n");
+}
+
+TEST(SimProcessTest, APortInUseIsRefused) {
+  SimProcess sim;
+  EXPECT_THROW(SimProcess({"--listen", sim.Address()}), std::runtime_error);
+}
+
 TEST(SimProcessTest, AnOverlongLineClosesOnlyThatConnection) {
   SimProcess sim;
   RawClient other(sim.Port());

@@ -1,8 +1,5 @@
 #include "connection.h"
 
-#include <poll.h>
-
-#include <cerrno>
 #include <cstdio>
 
 #include <vector>
@@ -10,6 +7,7 @@
 #include "answer_writer.h"
 #include "protocol/codec.h"
 #include "flow_control.h"
+#include "platform/server_socket.h"
 #include "protocol/line_reader.h"
 #include "session.h"
 
@@ -18,8 +16,8 @@ namespace {
 
 class Connection {
  public:
-  Connection(int fd, const ConnectionContext &context, int number)
-      : socket_(fd),
+  Connection(platform::Socket socket, const ConnectionContext &context, int number)
+      : socket_(std::move(socket)),
         context_(context),
         who_(Label(context.scale, context.options, number)),
         faults_(FaultsFor(context.options.faults, context.options.faultScale,
@@ -70,12 +68,7 @@ void Connection::Run() {
 }
 
 bool Connection::WaitReadable() {
-  pollfd fds[2] = {{static_cast<int>(socket_.Handle()), POLLIN, 0}, {context_.stop.Fd(), POLLIN, 0}};
-  while (true) {
-    int ready = poll(fds, 2, -1);
-    if (ready < 0 && errno == EINTR) continue;
-    return ready > 0 && fds[1].revents == 0;
-  }
+  return platform::WaitReadableUnlessWoken(socket_, context_.stop.Wake());
 }
 
 // False once the connection is to end.
@@ -165,8 +158,8 @@ void Connection::Finish() {
 
 }  // namespace
 
-void ServeConnection(int fd, const ConnectionContext &context, int number) {
-  Connection connection(fd, context, number);
+void ServeConnection(platform::Socket socket, const ConnectionContext &context, int number) {
+  Connection connection(std::move(socket), context, number);
   connection.Run();
 }
 

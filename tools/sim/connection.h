@@ -5,6 +5,7 @@
 
 #include "log.h"
 #include "options.h"
+#include "platform/socket.h"
 #include "scale.h"
 #include "stop_signal.h"
 
@@ -19,7 +20,7 @@ struct ConnectionContext {
 };
 
 // Serves connection `number` of its scale (from 1, in accept order) until
-// the peer leaves, a fault closes it or the simulator stops; closes fd.
-void ServeConnection(int fd, const ConnectionContext &context, int number);
+// the peer leaves, a fault closes it or the simulator stops; closes the socket.
+void ServeConnection(platform::Socket socket, const ConnectionContext &context, int number);
 
 }  // namespace vantrel::sim

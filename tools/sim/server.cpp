@@ -1,31 +1,20 @@
 #include "server.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "connection.h"
-#include "net_address.h"
 
 namespace vantrel::sim {
 namespace {
 
 // A host that stops reading must not pin a connection thread for ever.
-constexpr int kSendTimeoutSeconds = 10;
+constexpr int32_t kSendTimeoutMs = 10 * 1000;
 constexpr auto kDrainWait = std::chrono::seconds(5);
 
-void Tune(int fd) {
-  int one = 1;
+void Tune(platform::Socket &connection) {
   // Split answers must leave as separate pieces.
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  timeval timeout{kSendTimeoutSeconds, 0};
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  connection.SetNoDelay();
+  connection.SetSendTimeout(kSendTimeoutMs);
 }
 
 }  // namespace
@@ -36,7 +25,6 @@ Server::Server(const Options &options, std::vector<std::unique_ptr<Scale>> &scal
 
 Server::~Server() {
   if (acceptor_.joinable()) acceptor_.join();
-  for (int fd : listeners_) close(fd);
 }
 
 std::string Server::Listen() {
@@ -46,17 +34,18 @@ std::string Server::Listen() {
   for (std::size_t i = 0; i < scales_.size(); ++i) {
     uint16_t port = options_.listenPort == 0 ? 0 : static_cast<uint16_t>(options_.listenPort + i);
     std::string error;
-    int fd = BoundSocket(options_.listenHost, port, SOCK_STREAM, error);
-    if (fd < 0) return error;
-    listeners_.push_back(fd);
+    platform::Socket listener =
+        platform::BindNumeric(options_.listenHost, port, platform::SocketType::Stream, error);
+    if (!listener.Valid()) return error;
+    listeners_.push_back(std::move(listener));
     if (Refuses(i)) continue;
-    if (listen(fd, SOMAXCONN) != 0) return std::string("cannot listen: ") + std::strerror(errno);
+    if (!platform::StartListening(listeners_.back(), error)) return error;
   }
   return {};
 }
 
-std::string Server::Address(std::size_t i) const { return LocalAddress(listeners_.at(i)); }
-uint16_t Server::Port(std::size_t i) const { return LocalPort(listeners_.at(i)); }
+std::string Server::Address(std::size_t i) const { return platform::LocalAddressText(listeners_.at(i)); }
+uint16_t Server::Port(std::size_t i) const { return platform::LocalPort(listeners_.at(i)); }
 
 bool Server::Refuses(std::size_t i) const {
   return options_.faults.refuse && FaultsApply(options_.faultScale, static_cast<int>(i) + 1);
@@ -65,38 +54,34 @@ bool Server::Refuses(std::size_t i) const {
 void Server::Start() { acceptor_ = std::thread([this] { AcceptLoop(); }); }
 
 void Server::AcceptLoop() {
-  std::vector<pollfd> fds;
-  // A refusing scale's socket is not polled: it was never made to listen.
+  std::vector<platform::SocketHandle> handles;
+  // A refusing scale's socket is not waited on: it was never made to listen.
   for (std::size_t i = 0; i < listeners_.size(); ++i) {
-    fds.push_back({Refuses(i) ? -1 : listeners_[i], POLLIN, 0});
+    handles.push_back(Refuses(i) ? platform::kNoSocket : listeners_[i].Handle());
   }
-  fds.push_back({stop_.Fd(), POLLIN, 0});
-  while (true) {
-    if (poll(fds.data(), fds.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds.back().revents != 0) return;
-    for (std::size_t i = 0; i + 1 < fds.size(); ++i) {
-      if (fds[i].revents & POLLIN) Accept(i);
+  std::vector<bool> ready;
+  while (platform::WaitAnyReadableUnlessWoken(handles, stop_.Wake(), ready)) {
+    for (std::size_t i = 0; i < ready.size(); ++i) {
+      if (ready[i]) Accept(i);
     }
   }
 }
 
 void Server::Accept(std::size_t i) {
-  int fd = accept4(listeners_[i], nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+  bool outOfDescriptors = false;
+  platform::Socket connection = platform::AcceptPending(listeners_[i], outOfDescriptors);
+  if (outOfDescriptors) {
     // The pending connection stays readable; give other connections time
     // to end instead of spinning on it.
     log_.Note("server", "out of file descriptors; accepting later");
     stop_.WaitFor(50);
   }
-  if (fd < 0) return;
-  Tune(fd);
-  Spawn(fd, i);
+  if (!connection.Valid()) return;
+  Tune(connection);
+  Spawn(std::move(connection), i);
 }
 
-void Server::Spawn(int fd, std::size_t i) {
+void Server::Spawn(platform::Socket connection, std::size_t i) {
   {
     std::lock_guard lock(mutex_);
     ++active_;
@@ -111,14 +96,14 @@ void Server::Spawn(int fd, std::size_t i) {
   // of --fault-conn would hit the wrong one.
   const int number = scales_[i]->NextConnectionNumber();
   try {
-    std::thread([this, fd, i, number, done] {
+    // A thread that cannot start takes the socket down with its lambda.
+    std::thread([this, socket = std::move(connection), i, number, done]() mutable {
       ConnectionContext context{*scales_[i], options_, log_, stop_, [this, i] { onChange_(i); }};
-      ServeConnection(fd, context, number);
+      ServeConnection(std::move(socket), context, number);
       done();
     }).detach();
   } catch (const std::system_error &) {
     log_.Note("server", "no thread for a new connection; closing it");
-    close(fd);
     done();
   }
 }

@@ -12,6 +12,7 @@
 
 #include "log.h"
 #include "options.h"
+#include "platform/server_socket.h"
 #include "scale.h"
 #include "stop_signal.h"
 
@@ -41,14 +42,14 @@ class Server {
   bool Refuses(std::size_t i) const;
   void AcceptLoop();
   void Accept(std::size_t i);
-  void Spawn(int fd, std::size_t i);
+  void Spawn(platform::Socket connection, std::size_t i);
 
   const Options &options_;
   std::vector<std::unique_ptr<Scale>> &scales_;
   Logger &log_;
   const StopSignal &stop_;
   std::function<void(std::size_t)> onChange_;
-  std::vector<int> listeners_;
+  std::vector<platform::Socket> listeners_;
   std::thread acceptor_;
   std::mutex mutex_;
   std::condition_variable idle_;

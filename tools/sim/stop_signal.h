@@ -1,24 +1,21 @@
-// One-shot stop flag that every poll loop of the simulator can wait on: a
-// pipe whose read end becomes readable for good once Trigger is called.
+// One-shot stop flag that every wait of the simulator includes, so that
+// one trigger ends the accept loop, the discovery loop and every connection.
 #pragma once
+
+#include "platform/server_socket.h"
 
 namespace vantrel::sim {
 
 class StopSignal {
  public:
-  StopSignal();
-  ~StopSignal();
-  StopSignal(const StopSignal &) = delete;
-  StopSignal &operator=(const StopSignal &) = delete;
-
-  void Trigger();
-  // Include this descriptor (POLLIN) in a poll to wake up on stop.
-  int Fd() const { return fds_[0]; }
+  void Trigger() { wake_.Raise(); }
+  // For the socket waits that must end on stop.
+  const platform::WakeSignal &Wake() const { return wake_; }
   // Waits up to ms milliseconds; true when stop was triggered meanwhile.
-  bool WaitFor(int ms) const;
+  bool WaitFor(int ms) const { return wake_.WaitFor(ms); }
 
  private:
-  int fds_[2] = {-1, -1};
+  platform::WakeSignal wake_;
 };
 
 }  // namespace vantrel::sim

@@ -1,14 +1,5 @@
 #include "udp.h"
 
-#include <arpa/inet.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "net_address.h"
 #include "protocol/codec.h"
 
 namespace vantrel::sim {
@@ -24,49 +15,20 @@ bool IsDiscoveryQuery(std::string_view datagram) {
   return datagram == "UDP\t" || datagram == "UDP";
 }
 
-UdpResponder::~UdpResponder() {
-  Join();
-  if (fd_ >= 0) close(fd_);
-}
+UdpResponder::~UdpResponder() { Join(); }
 
 std::string UdpResponder::Open(const std::string &host, uint16_t port,
                                const std::string &answerFrom) {
   if (!answerFrom.empty()) {
-    if (inet_pton(AF_INET, answerFrom.c_str(), &answerFrom_) != 1) {
-      return "bad address " + answerFrom;
-    }
-    answerFromSet_ = true;
+    answerFrom_ = platform::ParseIpv4(answerFrom);
+    if (!answerFrom_) return "bad address " + answerFrom;
   }
   std::string error;
-  fd_ = BoundSocket(host, port, SOCK_DGRAM, error, answerFromSet_);
+  socket_ = platform::BindNumeric(host, port, platform::SocketType::Datagram, error, answerFrom_.has_value());
   return error;
 }
 
-void UdpResponder::Reply(const std::string &reply, const sockaddr_storage &to, socklen_t toSize) {
-  iovec data{const_cast<char *>(reply.data()), reply.size()};
-  msghdr message{};
-  message.msg_name = const_cast<sockaddr_storage *>(&to);
-  message.msg_namelen = toSize;
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  // The source address of the reply is chosen per datagram, so the socket
-  // itself can stay on the wildcard address where broadcasts arrive.
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-  if (answerFromSet_) {
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr *header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = IPPROTO_IP;
-    header->cmsg_type = IP_PKTINFO;
-    header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-    in_pktinfo info{};
-    info.ipi_spec_dst = answerFrom_;
-    std::memcpy(CMSG_DATA(header), &info, sizeof info);
-  }
-  sendmsg(fd_, &message, 0);
-}
-
-std::string UdpResponder::Address() const { return LocalAddress(fd_); }
+std::string UdpResponder::Address() const { return platform::LocalAddressText(socket_); }
 
 void UdpResponder::Start(std::vector<DiscoveryEntry> entries) {
   entries_ = std::move(entries);
@@ -78,25 +40,18 @@ void UdpResponder::Join() {
 }
 
 void UdpResponder::Loop() {
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_.Fd(), POLLIN, 0}};
   char buffer[512];
-  while (true) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[1].revents != 0) return;
-    sockaddr_storage from{};
-    socklen_t fromSize = sizeof from;
-    ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromSize);
-    if (n < 0) continue;
-    std::string_view datagram(buffer, static_cast<std::size_t>(n));
+  while (platform::WaitReadableUnlessWoken(socket_, stop_.Wake())) {
+    platform::DatagramPeer from;
+    std::optional<std::size_t> n = platform::ReceiveDatagram(socket_, buffer, sizeof buffer, from);
+    if (!n) continue;
+    std::string_view datagram(buffer, *n);
     log_.Received("udp", datagram);
     if (!IsDiscoveryQuery(datagram)) continue;
     for (const DiscoveryEntry &entry : entries_) {
       std::string reply = DiscoveryReply(entry);
       log_.Sent("udp", reply);
-      Reply(reply, from, fromSize);
+      platform::SendDatagram(socket_, reply, from, answerFrom_);
     }
   }
 }

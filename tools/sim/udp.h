@@ -2,15 +2,15 @@
 // from the discovery port. Meant for private network namespaces only.
 #pragma once
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "log.h"
+#include "platform/server_socket.h"
 #include "scale.h"
 #include "stop_signal.h"
 
@@ -40,11 +40,9 @@ class UdpResponder {
 
   Logger &log_;
   const StopSignal &stop_;
-  void Reply(const std::string &reply, const sockaddr_storage &to, socklen_t toSize);
 
-  int fd_ = -1;
-  bool answerFromSet_ = false;
-  in_addr answerFrom_{};
+  platform::Socket socket_;
+  std::optional<uint32_t> answerFrom_;
   std::vector<DiscoveryEntry> entries_;
   std::thread thread_;
 };
