@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "commands.h"
 #include "vantrel/vantrel.h"
@@ -47,7 +48,10 @@ const char *kTables = "plu, barcode, class, dept, unit, scp, tr1, tc1, ts1, repo
 
 int main(int argc, char **argv) {
   CLI::App app{"vantrel: read and write the tables of networked label-printing price scales"};
-  app.set_version_flag("--version", VANTREL_VERSION_STRING);
+  // The library is loaded at run time, so name both: a tool from one
+  // package can meet a library from another.
+  app.set_version_flag("--version", std::string("vantrel ") + VANTREL_VERSION_STRING +
+                                        " (library " + Vantrel_Version() + ")");
   app.require_subcommand(1);
   app.fallthrough();
   GlobalOptions options;
