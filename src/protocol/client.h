@@ -54,7 +54,7 @@ class LinkTableSlots {
 //                               (ECONNRESET)    from a time-out from a time-out
 //   a line over the reader's    closed          open, the line  open, what was    -
 //   bound (1 MiB) without end   (EMSGSIZE)      dropped         held dropped
-//   upload beyond its limits    closed (Abandon)  closed        open           open
+//   upload beyond its limits    closed (Abandon)  closed        closed         open
 //   peer found gone after a     closed          -               -                 -
 //   download (PeerGone)         (ECONNRESET)
 //   send refused by a reset     closed          -               -                 -
