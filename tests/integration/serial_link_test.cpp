@@ -207,5 +207,26 @@ TEST_F(SerialLink, APeerThatNeverEndsItsLineIsGivenUpOn) {
   writer.join();
 }
 
+// A receive that timed out leaves the serial link out of step: a late
+// answer that has arrived whole before the next command is dropped, and
+// the next call reads its own answer, not the late one.
+TEST_F(SerialLink, ALateAnswerIsDroppedBeforeTheNextCommand) {
+  OwnedLink link = Open();
+  ASSERT_TRUE(link);
+  InfoRecord info{};
+  EXPECT_EQ(KQ_GetInfo(link.get(), &info), 0);  // nobody answers: a time-out
+  EXPECT_EQ(pty.ReadUntil("UPL\tINF\t\r\n", 1000), "UPL\tINF\t\r\n");
+  ASSERT_TRUE(pty.Write("INF\tStale\t\r\nEND\tINF\t\r\n"));
+  std::thread scale([&] {
+    if (pty.ReadUntil("UPL\tINF\t\r\n", 2000).ends_with("UPL\tINF\t\r\n")) {
+      pty.Write("INF\tShop\t\r\nEND\tINF\t\r\n");
+    }
+  });
+  EXPECT_EQ(KQ_GetInfo(link.get(), &info), 1);
+  scale.join();
+  EXPECT_STREQ(info.InfText1, "Shop");
+  EXPECT_EQ(pty.ReadUntil("UPL\tEND\t\r\n", 1000), "UPL\tEND\t\r\n");
+}
+
 }  // namespace
 }  // namespace vantrel::test
