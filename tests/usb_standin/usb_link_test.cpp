@@ -11,6 +11,7 @@
 #include "barcode_sample.h"
 #include "exports/handle.h"
 #include "protocol/line_reader.h"
+#include "protocol/transfer.h"
 #include "test_link.h"
 #include "links/usb_runtime.h"
 #include "owned_link.h"
@@ -255,6 +256,32 @@ TEST_F(UsbLink, EmptyTransfersAreReadAgainButNotForEver) {
                           .count();
   EXPECT_GE(waited, kTimeoutMs - 10);
   EXPECT_LT(waited, 2000);
+}
+
+// After a time-out the stale answer of another table is skipped at its END
+// line, and the call reads its own answer.
+TEST_F(UsbLink, AStaleAnswerIsSkippedAtItsEndLine) {
+  OwnedLink link = Open();
+  ASSERT_TRUE(link);
+  Answer("", -7);  // the PLU request is not answered in time
+  EXPECT_EQ(KQ_GetPLU(link.get(), 0), 0);
+  EXPECT_EQ(KQ_IsConnected(link.get()), 1);
+  Answer("PLU\t1\tStale\t\r\nEND\tPLU\t\r\nINF\tShop\t\r\nEND\tINF\t\r\n");
+  InfoRecord info{};
+  ASSERT_EQ(KQ_GetInfo(link.get(), &info), 1);
+  EXPECT_STREQ(info.InfText1, "Shop");
+}
+
+// An upload beyond its limits lets the device go at once.
+TEST_F(UsbLink, AnUploadBeyondItsLimitsReleasesTheDevice) {
+  CurrentUploadLimits() = {3, std::size_t{1} << 30};
+  OwnedLink link = Open();
+  ASSERT_TRUE(link);
+  Answer("PLU\t1\t\r\nPLU\t2\t\r\nPLU\t3\t\r\nPLU\t4\t\r\nEND\tPLU\t\r\n");
+  EXPECT_EQ(KQ_GetPLU(link.get(), 0), 0);
+  CurrentUploadLimits() = {};
+  EXPECT_EQ(KQ_IsConnected(link.get()), 0);
+  EXPECT_EQ(device->liveHandles, 0);
 }
 
 TEST_F(UsbLink, BarcodeDownloadAndUpload) {
