@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/clock.h"
 #include "protocol/client.h"
 #include "protocol/transfer.h"
 #include "run/message_queue.h"
@@ -12,7 +13,7 @@
 namespace vantrel {
 
 // What a transfer worker tells its window. Progress carries the counts it
-// was posted with, so the window shows every step in order, never a count
+// was posted with, so the window shows the steps in order, never a count
 // that the worker had not yet reached when it posted.
 struct TransferMessage {
   enum class Kind {
@@ -49,18 +50,52 @@ struct TransferTask {
 };
 
 // Adapts the transfer engine's observer to a task: Started sets Total,
-// Progress sets Done and posts.
+// Progress sets Done and posts. Posts are spaced out: the first
+// kStepsAlwaysPosted steps are posted, so a short transfer shows every one,
+// and after that at most one per kProgressIntervalMs. Hundreds of workers
+// posting every record took the window's queue lock and woke its thread
+// once per record, more than the transfers themselves cost; a row that
+// changes every few milliseconds looks just as live. A step held back is
+// posted when the observer goes, at the end of the transfer and before its
+// result, so a row always ends on the count its worker reached.
 class TaskObserver : public TransferObserver {
  public:
+  static constexpr int32_t kStepsAlwaysPosted = 16;
+  static constexpr int64_t kProgressIntervalMs = 4;
+
   explicit TaskObserver(TransferTask &task) : task_(task) {}
+  ~TaskObserver() override {
+    if (!held_) return;
+    try {
+      task_.PostProgress();
+    } catch (...) {
+      // Out of memory while queueing: the row keeps its last shown count.
+    }
+  }
+  TaskObserver(const TaskObserver &) = delete;
+  TaskObserver &operator=(const TaskObserver &) = delete;
+
   void Started(int32_t total) override { task_.total = total; }
   void Progress(int32_t done) override {
     task_.done = done;
+    if (posted_ >= kStepsAlwaysPosted) {
+      const int64_t now = platform::MonotonicMs();
+      if (now - lastPostMs_ < kProgressIntervalMs) {
+        held_ = true;
+        return;
+      }
+      lastPostMs_ = now;
+    }
+    held_ = false;
+    ++posted_;
     task_.PostProgress();
   }
 
  private:
   TransferTask &task_;
+  int64_t lastPostMs_ = 0;
+  int32_t posted_ = 0;
+  bool held_ = false;
 };
 
 }  // namespace vantrel
