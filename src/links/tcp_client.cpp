@@ -49,9 +49,8 @@ CTcpClient::CTcpClient(platform::Socket given, int32_t ioTimeout, int32_t size)
   // A download's end line, an allowance request and a command line are
   // small sends behind data the scale has not yet acknowledged; held back
   // for the scale's delayed acknowledgement, each would cost tens of
-  // milliseconds. Downloads hand over big batches, so nothing is gained by
-  // holding small sends back. A socket that refuses only loses speed.
-  socket.SetNoDelay();
+  // milliseconds. A socket that refuses only loses speed.
+  noDelay = socket.SetNoDelay(true);
   lineBuffer.resize(static_cast<std::size_t>(bufferSize));
 }
 
@@ -93,7 +92,20 @@ bool CTcpClient::SendLine(std::string_view line) {
   return sent;
 }
 
-bool CTcpClient::SendPlain(std::string_view line) { return socket.SendAll(line, lineBuffer.size()); }
+// The pieces of a long send (a download's batch with a small bufferSize)
+// would each go out as a small segment of its own at once; they are let to
+// gather into larger segments, and the last piece's worth goes out after
+// switching back, which sends what was held, so nothing of the line waits
+// once it has been handed over.
+bool CTcpClient::SendPlain(std::string_view line) {
+  const std::size_t piece = lineBuffer.size();
+  if (!noDelay || line.size() <= piece) return socket.SendAll(line, piece);
+  const std::size_t head = line.size() - piece;
+  socket.SetNoDelay(false);
+  const bool headSent = socket.SendAll(line.substr(0, head), piece);
+  socket.SetNoDelay(true);
+  return headSent && socket.SendAll(line.substr(head), piece);
+}
 
 // Lines of any length go out whole: they are escaped as one piece and cut
 // only into chunks, never truncated at a fixed size or at a zero byte.

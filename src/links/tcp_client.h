@@ -74,6 +74,7 @@ class CTcpClient : public CClient {
   int32_t ioTimeoutMs;
   std::unique_ptr<LineReader> accumulator;
   bool accumulatorEscaped = false;
+  bool noDelay = false;  // TCP_NODELAY is on
   bool acceptEscapedEnds = false;
 };
 

@@ -74,9 +74,10 @@ class Socket {
 
   bool SetReceiveBufferSize(int32_t bytes);
   bool SetSendBufferSize(int32_t bytes);
-  // Sends small segments at once instead of holding them back until the
-  // peer acknowledges what is in flight.
-  bool SetNoDelay();
+  // On: small segments go out at once instead of waiting until the peer
+  // acknowledges what is in flight; switching it on also sends what is
+  // being held back. Off: small sends are gathered into larger segments.
+  bool SetNoDelay(bool on);
   // 0 means no time-out; a negative value is refused.
   bool SetReceiveTimeout(int32_t milliseconds);
   bool SetSendTimeout(int32_t milliseconds);

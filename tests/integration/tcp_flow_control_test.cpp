@@ -252,9 +252,13 @@ TEST_F(FlowControl, ATraceNeverShowsAPassword) {
     c.Read(2);
     c.Write(kUnlimited);
     wire = c.Read(10 + 16 + 10);
+    // Stays on the line: a scale found gone after the END line fails the
+    // download, and the end line arrives at once.
+    c.SawClose();
   });
   auto link = Open(peer);
   EXPECT_EQ(KQ_SetPassword(ToHandle(link.get()), 1, 7654321), 1);
+  link.reset();
   peer.Join();
   EXPECT_NE(wire.find("PAS\t1\t7654321\t\r\n"), std::string::npos);
   for (const auto &l : trace) EXPECT_EQ(l.find("765"), std::string::npos) << l;

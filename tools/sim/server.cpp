@@ -13,7 +13,7 @@ constexpr auto kDrainWait = std::chrono::seconds(5);
 
 void Tune(platform::Socket &connection) {
   // Split answers must leave as separate pieces.
-  connection.SetNoDelay();
+  connection.SetNoDelay(true);
   connection.SetSendTimeout(kSendTimeoutMs);
 }
 

@@ -163,10 +163,10 @@ void Socket::Close() {
 
 bool Socket::SetReceiveBufferSize(int32_t bytes) { return SetIntOption(handle_, SO_RCVBUF, bytes); }
 bool Socket::SetSendBufferSize(int32_t bytes) { return SetIntOption(handle_, SO_SNDBUF, bytes); }
-bool Socket::SetNoDelay() {
-  int on = 1;
+bool Socket::SetNoDelay(bool on) {
+  int value = on ? 1 : 0;
   // The last error is left alone: a refusal here fails no call of the host.
-  return setsockopt(Fd(handle_), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
+  return setsockopt(Fd(handle_), IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0;
 }
 bool Socket::SetReceiveTimeout(int32_t ms) { return SetTimeout(handle_, SO_RCVTIMEO, ms); }
 bool Socket::SetSendTimeout(int32_t ms) { return SetTimeout(handle_, SO_SNDTIMEO, ms); }
