@@ -27,6 +27,27 @@ bool AnswerWriter::Line(std::string_view line) {
   return Emit(line);
 }
 
+bool AnswerWriter::Lines(const std::vector<std::string> &lines, std::size_t count) {
+  if (faults_.delayMs > 0 || faults_.garbage || faults_.split > 0) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!Line(lines[i])) return false;
+    }
+    return true;
+  }
+  constexpr std::size_t kWriteBytes = std::size_t{256} << 10;
+  std::string bytes;
+  bytes.reserve(kWriteBytes + 4096);
+  for (std::size_t i = 0; i < count; ++i) {
+    log_.Sent(who_, lines[i]);
+    bytes.append(lines[i]).append(lineEnd_);
+    if (bytes.size() >= kWriteBytes) {
+      if (!socket_.SendAll(bytes)) return false;
+      bytes.clear();
+    }
+  }
+  return bytes.empty() || socket_.SendAll(bytes);
+}
+
 bool AnswerWriter::Raw(std::string_view bytes) {
   log_.Sent(who_, bytes);
   return socket_.SendAll(bytes);

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "faults.h"
 #include "log.h"
@@ -21,6 +22,10 @@ class AnswerWriter {
   // One answer line (without line end). False when the peer is gone or the
   // simulator stops.
   bool Line(std::string_view line);
+  // The first count lines of an answer. Without faults that act per line
+  // they go out gathered into large writes, so that a big upload is
+  // limited by the host, not by one send per line here.
+  bool Lines(const std::vector<std::string> &lines, std::size_t count);
   // Bytes that are not a line (the allowance reply), sent in one piece.
   bool Raw(std::string_view bytes);
 

@@ -128,10 +128,7 @@ bool Connection::Answer(std::string_view line) {
   }
   std::size_t count = reply.lines.size();
   if (reply.upload && faults_.noEnd) --count;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!writer_.Line(reply.lines[i])) return false;
-  }
-  return true;
+  return writer_.Lines(reply.lines, count);
 }
 
 // Only ends when the host leaves (a failed send) or the simulator stops.
