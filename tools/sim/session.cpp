@@ -21,7 +21,10 @@ Session::Session(Scale &scale, Logger &log, std::string who, std::function<void(
 
 Reply Session::Handle(std::string_view line) {
   Reply reply;
-  std::vector<std::string_view> fields = SplitFields(line, kTab);
+  // One vector for every line of the connection: a download of many
+  // records costs no allocation per line for its fields.
+  std::vector<std::string_view> &fields = fields_;
+  SplitFields(line, kTab, fields);
   if (fields.empty()) return reply;
   if (downloading_) {
     DownloadLine(line, fields, reply);
@@ -74,7 +77,7 @@ void Session::DownloadLine(std::string_view line, const std::vector<std::string_
     return;
   }
   if (code == downloadCode_) {
-    groups_.push_back(Group{KeyOf(downloadCode_, line), {std::string(line)}});
+    groups_.push_back(Group{KeyOf(downloadCode_, fields), {std::string(line)}});
     groupOpen_ = true;
     return;
   }

@@ -45,6 +45,7 @@ class Session {
   bool clearPending_ = false;
   std::string clearCode_;
   std::string clearCount_;
+  std::vector<std::string_view> fields_;
 };
 
 }  // namespace vantrel::sim

@@ -42,9 +42,12 @@ void Table::Reindex() {
 }
 
 std::string KeyOf(std::string_view code, std::string_view headLine) {
+  return KeyOf(code, SplitFields(headLine, kTab));
+}
+
+std::string KeyOf(std::string_view code, const std::vector<std::string_view> &fields) {
   int index = KeyField(code);
   if (index == 0) return {};
-  std::vector<std::string_view> fields = SplitFields(headLine, kTab);
   if (static_cast<std::size_t>(index) >= fields.size()) return {};
   return std::string(fields[static_cast<std::size_t>(index)]);
 }

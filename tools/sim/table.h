@@ -39,6 +39,8 @@ class Table {
 // except reports (report number, field 7), TS1 records (record number,
 // field 22) and the font (one record only).
 std::string KeyOf(std::string_view code, std::string_view headLine);
+// The same from the head line's fields, split already.
+std::string KeyOf(std::string_view code, const std::vector<std::string_view> &fields);
 // The number that a positive clear count of REP and TS1 compares with.
 int32_t NumberOf(std::string_view code, std::string_view headLine);
 
