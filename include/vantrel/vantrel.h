@@ -580,6 +580,17 @@ VANTREL_API int VANTREL_CALL KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *rec
  * NULL address, when no connection could be made, or when the information
  * read closed the link again (a scale that never ended it).
  *
+ * bufferSize and speed: being the kernel's socket buffer, it also caps
+ * what is in flight on the link. With 1024 about 1 KB is, so a path with a
+ * 20 ms round trip carries about 50 kB/s, whatever the scale could take;
+ * on loopback 100,000 PLU records download at about 0.55 M lines/s with
+ * 1024 and 1.45 M with 65536, and upload at about 34k lines/s with 1024
+ * and 1.3 M with 65536 (into a link's list that held them once before;
+ * about 0.5 M into a new link's). 65536 is recommended;
+ * smaller values only for a scale that needs them. Downloads hand the
+ * socket whole record lines in batches of up to 64 KiB (plain mode), and
+ * small sends are not held back (TCP_NODELAY).
+ *
  * Every link, of every kind:
  * - An upload (every table, the nested ones, the information, clock and RW
  *   reads, the clock read of KQ_Close) fails once it has brought 1,000,000
@@ -1038,7 +1049,20 @@ VANTREL_API int VANTREL_CALL KQ_SetBitmap(KQ_Link *link);
  * - otherwise headless: nothing is shown.
  * With a handler and headless, the call returns as soon as every worker has
  * finished, whatever autoClose says, so an unattended program never waits
- * for a user. */
+ * for a user.
+ *
+ * Many scales: a run takes one thread per link at a time (at its opening
+ * one reads the row's information, then one runs the transfer), and each
+ * TCP link holds one file descriptor for its life. A thousand scales thus
+ * need room for 1,000 threads and a descriptor limit well above 1,000 (the
+ * usual soft limit is 1,024, counting every file of the process; raise it
+ * with setrlimit or ulimit -n up to the hard limit). A link that
+ * could not be made because descriptors ran out is not open (KQ_Connect
+ * returns NULL, KQ_Connect_NoCheck a link that is not open); added with
+ * KQ_AddDevice_NoCheck, its row ends as "Netowrk error", like any scale
+ * that cannot be reached, and the other rows run normally. Progress rows
+ * are updated at most every few milliseconds once a transfer is past its
+ * first steps; the last count reached is always shown. */
 
 /* Sends the staged records of the table to every scale. */
 VANTREL_API int VANTREL_CALL KQ_SetPLU_Window(void *parentWindow, int autoClose);
