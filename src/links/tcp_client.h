@@ -41,6 +41,7 @@ class CTcpClient : public CClient {
   bool IsOpen() override { return socket.Valid(); }
   void DiscardReceived() override;
   bool PeerGone() override;
+  bool PeerGoneAfterDownload() override;
   void Abandon() override;
   int32_t WaitBoundMs() const override;
 

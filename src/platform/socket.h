@@ -71,6 +71,9 @@ class Socket {
   SocketHandle Handle() const { return handle_; }
   SocketHandle Release();
   void Close();
+  // Closes with a reset instead of an orderly end, as a peer does that
+  // drops what it was sent but did not read.
+  void CloseWithReset();
 
   bool SetReceiveBufferSize(int32_t bytes);
   bool SetSendBufferSize(int32_t bytes);

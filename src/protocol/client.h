@@ -93,6 +93,9 @@ class CClient {
   // Whether the peer is known, without waiting, to have closed or reset the
   // connection; a download whose bytes all went out is no success then.
   virtual bool PeerGone() { return false; }
+  // PeerGone at the end of a download: a transport that can tell may give
+  // the scale a moment to hang up on what it was just sent first.
+  virtual bool PeerGoneAfterDownload() { return PeerGone(); }
   // Closes the link for good when an exchange cannot be brought back in
   // step (an upload beyond its limits). The link is not open afterwards.
   virtual void Abandon() {}

@@ -78,7 +78,7 @@ bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &s
 
 bool EndDownload(CClient &link, std::string_view code) {
   if (!SendFixedLine(link, CommandLine("END", code))) return false;
-  return !link.PeerGone();
+  return !link.PeerGoneAfterDownload();
 }
 
 bool DownloadLine(CClient &link, std::string_view code, std::string_view recordLine) {

@@ -169,9 +169,9 @@ TEST(LateScale, ALateAnswerIsNeverTakenForTheNextOne) {
 }
 
 // A scale that closes after five lines of a download stored nothing of it:
-// the download fails and the link is not open, in both send modes. (A short
-// plain download can be all sent before the scale has even read it; only
-// the next call can learn of the close then.)
+// the download fails and the link is not open, in both send modes. A short
+// plain download is all sent before the scale has read its first line; the
+// end of the download listens long enough for the scale to hang up.
 TEST(VanishingScale, ADownloadToAScaleThatClosedIsNoSuccess) {
   struct Case {
     std::vector<std::string> args;
@@ -180,6 +180,7 @@ TEST(VanishingScale, ADownloadToAScaleThatClosedIsNoSuccess) {
   const Case cases[] = {
       // More than the socket buffers hold, so the close is met on the way.
       {{"--close-after", "5", "--fault-conn", "2"}, 3000},
+      {{"--close-after", "5", "--fault-conn", "2"}, 20},
       {{"--close-after", "5", "--fault-conn", "2", "--connect-type", "1", "--allowance", "200"}, 20},
   };
   for (const Case &c : cases) {

@@ -143,14 +143,21 @@ bool Connection::Endless(const Reply &reply, std::string_view code) {
 }
 
 void Connection::Finish() {
-  if (session_.InDownload()) context_.log.Note(who_, "connection ended inside a download; nothing of it stored");
+  // A scale that drops a download half-way resets the connection, so the
+  // host learns that the lines it sent were not read.
+  const bool dropsDownload = session_.InDownload();
+  if (dropsDownload) context_.log.Note(who_, "connection ended inside a download; nothing of it stored");
   if (flow_.Overrun() > 0) {
     std::string text = "host sent " + std::to_string(flow_.Overrun()) + " bytes beyond the allowance";
     context_.log.Note(who_, text);
     std::fprintf(stderr, "vantrel-sim: %s: %s\n", who_.c_str(), text.c_str());
   }
   context_.log.Note(who_, "closed");
-  socket_.Close();
+  if (dropsDownload) {
+    socket_.CloseWithReset();
+  } else {
+    socket_.Close();
+  }
 }
 
 }  // namespace

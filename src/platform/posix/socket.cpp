@@ -161,6 +161,14 @@ void Socket::Close() {
   handle_ = kNoSocket;
 }
 
+void Socket::CloseWithReset() {
+  if (Valid()) {
+    linger abortive{1, 0};
+    setsockopt(Fd(handle_), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+  }
+  Close();
+}
+
 bool Socket::SetReceiveBufferSize(int32_t bytes) { return SetIntOption(handle_, SO_RCVBUF, bytes); }
 bool Socket::SetSendBufferSize(int32_t bytes) { return SetIntOption(handle_, SO_SNDBUF, bytes); }
 bool Socket::SetNoDelay(bool on) {
