@@ -10,13 +10,19 @@ namespace vantrel::platform {
 
 // Line settings in the scale hosts' encoding: stop bits 0 = one, 1 = one and
 // a half, 2 = two; parity 0 = none, 1 = odd, 2 = even, 3 = mark, 4 = space;
-// byte size in bits.
+// byte size in bits. The driver queue sizes are a recommendation to drivers
+// that take one and are ignored elsewhere.
 struct SerialSettings {
   int32_t baudRate;
   int32_t stopBits;
   int32_t parity;
   int32_t byteSize;
+  int32_t inQueueSize = 0;
+  int32_t outQueueSize = 0;
 };
+
+// The operating system's handle of an open port, whatever its kind.
+using SerialHandle = std::intptr_t;
 
 // The device path of numbered port n, counting from 1 as hosts do; empty
 // when n names no port.
@@ -43,8 +49,12 @@ class SerialPort {
   bool ReadByte(char &byte, int32_t timeoutMs);
 
  private:
-  explicit SerialPort(int descriptor) : fd(descriptor) {}
-  int fd;
+  explicit SerialPort(SerialHandle h) : handle(h) {}
+  SerialHandle handle;
+  // The time-outs last handed to a driver that keeps them per port rather
+  // than per call; -1 until the first call.
+  int32_t readTimeoutSet = -1;
+  int32_t writeTimeoutSet = -1;
 };
 
 }  // namespace vantrel::platform
