@@ -43,3 +43,49 @@ set_target_properties(vantrel PROPERTIES
 # their plain names, not Name@12.
 target_link_options(vantrel PRIVATE -static -static-libgcc -static-libstdc++
   ${VANTREL_DEF} -Wl,--kill-at -Wl,--enable-stdcall-fixup -Wl,--no-undefined)
+
+# ---- tests under Wine ------------------------------------------------------
+option(VANTREL_WINDOWS_TESTS "Build the test programs that run under Wine" ON)
+set(VANTREL_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build for Windows")
+if(VANTREL_WINDOWS_TESTS)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${VANTREL_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  set(T ${VANTREL_WINDOWS_DIR}/tests)
+
+  # The shared helpers, less the Linux-only ones; the simulator runs on the
+  # Linux side, started through the broker.
+  file(GLOB VANTREL_WIN_SUPPORT_SOURCES CONFIGURE_DEPENDS ${T}/support/*.cpp)
+  list(FILTER VANTREL_WIN_SUPPORT_SOURCES EXCLUDE REGEX
+       "/(gtk_dialog_probe|netns|pty_pair|sim_process|udp_responder|xvfb_server)\\.cpp$")
+  list(APPEND VANTREL_WIN_SUPPORT_SOURCES ${T}/windows/sim_process_win.cpp
+       ${T}/windows/netns_win.cpp ${T}/windows/test_main.cpp)
+  add_library(vantrel_win_support STATIC ${VANTREL_WIN_SUPPORT_SOURCES})
+  target_include_directories(vantrel_win_support PUBLIC ${T}/support)
+  target_compile_options(vantrel_win_support PUBLIC -include ${T}/windows/posix_compat.h)
+  target_link_libraries(vantrel_win_support PUBLIC vantrel_internal gtest gmock)
+  target_compile_definitions(vantrel_win_support PUBLIC
+    VANTREL_SO_PATH="$<TARGET_FILE:vantrel>"
+    VANTREL_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    VANTREL_SOURCE_DIR="${VANTREL_WINDOWS_DIR}")
+
+  # The whole unit suite. termios and display-variable tests have no Windows
+  # counterpart; the Windows serial and window tests stand in for them.
+  file(GLOB VANTREL_WIN_UNIT_SOURCES CONFIGURE_DEPENDS ${T}/unit/*.cpp)
+  list(FILTER VANTREL_WIN_UNIT_SOURCES EXCLUDE REGEX "/(serial_settings|view_choice)_test\\.cpp$")
+
+  # The library's tests against the native simulator. Left out: the
+  # simulator's own tests (they test a Linux program), GTK, pseudo-
+  # terminals, the dlopen probe and the datagram tests that need addresses
+  # of a private network namespace.
+  file(GLOB VANTREL_WIN_INTEGRATION_SOURCES CONFIGURE_DEPENDS ${T}/integration/*.cpp)
+  list(FILTER VANTREL_WIN_INTEGRATION_SOURCES EXCLUDE REGEX
+       "/(sim_(faults|flow|process|state|tables)_test|sim_raw_client|[a-z_]*gtk_test|serial_link_test|startup_test|tcp_listen_test|discovery_udp_test|device_search_udp_test|device_window_test)\\.cpp$")
+
+  foreach(suite unit integration)
+    string(TOUPPER ${suite} SUITE)
+    add_executable(${suite}_tests ${VANTREL_WIN_${SUITE}_SOURCES})
+    target_compile_options(${suite}_tests PRIVATE ${VANTREL_WARNINGS})
+    target_link_libraries(${suite}_tests PRIVATE vantrel_win_support -static)
+  endforeach()
+endif()

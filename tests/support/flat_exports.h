@@ -11,13 +11,15 @@ namespace vantrel::test {
 struct FlatExports {
   const char *name;  // the export suffix: "PLU", "Dept", ...
   std::size_t size;  // record size
+  // The exports themselves where the types match, in their own calling
+  // convention; the record-typed ones through a converting lambda.
   int (*init)(void *);
-  int (*clear)(KQ_Link *, int);
-  int (*setFirst)();
+  int(VANTREL_CALL *clear)(KQ_Link *, int);
+  int(VANTREL_CALL *setFirst)();
   int (*setNext)(const void *);
-  int (*set)(KQ_Link *);
-  int (*get)(KQ_Link *, int);
-  int (*getFirst)(KQ_Link *);
+  int(VANTREL_CALL *set)(KQ_Link *);
+  int(VANTREL_CALL *get)(KQ_Link *, int);
+  int(VANTREL_CALL *getFirst)(KQ_Link *);
   int (*getNext)(KQ_Link *, void *);
 };
 

@@ -1,6 +1,5 @@
 #include "sim_files.h"
 
-#include <poll.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -8,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace vantrel::test {
 
@@ -38,7 +38,7 @@ bool WaitForFileText(const std::string &path, std::string_view text, int ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (ReadFile(path).find(text) == std::string::npos) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    poll(nullptr, 0, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
 }

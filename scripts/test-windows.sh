@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# The Windows library under Wine: cross-builds Vantrel.dll and its test
+# programs for x86_64 and i686, then, in a fresh Wine prefix inside the
+# build folder, checks the DLLs' import and export tables and runs the test
+# programs, with the scale simulator running natively on Linux (started and
+# stopped from here through the broker). Usage:
+#   scripts/test-windows.sh [linux-build-dir] [windows-build-dir]
+# The Linux build must hold vantrel-sim and libvantrel.so. Wine's output
+# goes to files only; every run is bounded by a time-out.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+linux_build=$(cd "${1:-$root/build}" && pwd)
+out=${2:-$root/build-windows}
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+logs=$out/logs
+rm -rf "$logs"
+mkdir -p "$logs"
+arches=(x86_64 i686)
+
+failures=()
+pass() { echo "PASS $1"; }
+fail() {
+  echo "FAIL $1${2:+: $2}"
+  failures+=("$1")
+}
+
+# ---- cross builds, both at once --------------------------------------------
+# -O2, not -O3: GCC 12 sees overlapping copies in inlined std::string code at
+# -O3 that are not there (-Wrestrict), which -Werror would turn into errors.
+build_pids=()
+for arch in "${arches[@]}"; do
+  (
+    cmake -S "$root" -B "$out/$arch" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+      -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DVANTREL_WERROR=ON -DVANTREL_TESTS=OFF \
+      -DVANTREL_BENCH=OFF -DVANTREL_UNIT_ONLY=ON &&
+      cmake --build "$out/$arch" -j "$jobs"
+  ) >"$logs/build-$arch.log" 2>&1 &
+  build_pids+=($!)
+done
+g++ -std=c++20 -O1 -Wall -Wextra -pthread -o "$out/sim_broker" "$root/tests/windows/sim_broker.cpp" \
+  >"$logs/build-broker.log" 2>&1 || fail build-broker "see $logs/build-broker.log"
+built=1
+for i in "${!arches[@]}"; do
+  if wait "${build_pids[$i]}"; then
+    pass "build-${arches[$i]}"
+  else
+    fail "build-${arches[$i]}" "see $logs/build-${arches[$i]}.log"
+    tail -30 "$logs/build-${arches[$i]}.log"
+    built=0
+  fi
+done
+if [ "$built" = 0 ]; then
+  echo "test-windows: the cross builds failed" >&2
+  exit 1
+fi
+
+# ---- the tables of the DLLs -------------------------------------------------
+# Only DLLs every Windows installation has; anything else (libstdc++,
+# libwinpthread, libgcc) would have to be shipped beside Vantrel.dll.
+system_dlls='^(kernel32|user32|gdi32|comctl32|ws2_32|msvcrt|advapi32|shell32|ole32|oleaut32|comdlg32|uxtheme)\.dll$'
+nm -D --defined-only "$linux_build"/libvantrel.so | awk '{print $3}' | sort -u >"$logs/linux-exports.txt"
+for arch in "${arches[@]}"; do
+  dll=$out/$arch/Vantrel.dll
+  "$arch-w64-mingw32-objdump" -p "$dll" >"$logs/objdump-$arch.txt"
+  imports=$(sed -n 's/^\tDLL Name: //p' "$logs/objdump-$arch.txt" | tr 'A-Z' 'a-z')
+  bad=$(echo "$imports" | grep -Ev "$system_dlls" || true)
+  if [ -z "$imports" ]; then
+    fail "imports-$arch" "no import table read"
+  elif [ -n "$bad" ]; then
+    fail "imports-$arch" "non-system DLLs: $(echo $bad)"
+  else
+    pass "imports-$arch ($(echo $imports))"
+  fi
+  sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' "$logs/objdump-$arch.txt" |
+    sed -n 's/^\t\[ *[0-9]*\] //p' | sort -u >"$logs/exports-$arch.txt"
+  if [ ! -s "$logs/exports-$arch.txt" ]; then
+    fail "exports-$arch" "no export table read"
+  elif diff -u "$logs/linux-exports.txt" "$logs/exports-$arch.txt" >"$logs/exports-$arch.diff"; then
+    pass "exports-$arch ($(wc -l <"$logs/exports-$arch.txt") names, as on Linux)"
+  else
+    fail "exports-$arch" "differs from libvantrel.so, see $logs/exports-$arch.diff"
+    head -20 "$logs/exports-$arch.diff"
+  fi
+done
+
+# ---- Wine ------------------------------------------------------------------
+export WINEPREFIX=$out/wineprefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES='mscoree,mshtml='
+wine64=/usr/lib/wine/wine64
+wine32=/usr/lib/wine/wine
+rm -rf "$WINEPREFIX"
+broker_pid=
+xvfb_pid=
+cleanup() {
+  [ -n "$broker_pid" ] && kill "$broker_pid" 2>/dev/null && wait "$broker_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  # Ends the server of this prefix only, and with it whatever still runs in it.
+  WINEPREFIX=$out/wineprefix timeout 30 wineserver -k >/dev/null 2>&1 || true
+  WINEPREFIX=$out/wineprefix timeout 30 wineserver -w >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+# One server for the whole run, so each program does not pay its start.
+wineserver -p >"$logs/wineserver.log" 2>&1
+if ! timeout 180 "$wine64" wineboot -i >"$logs/wineboot.log" 2>&1; then
+  fail wineboot "see $logs/wineboot.log"
+  exit 1
+fi
+
+"$out/sim_broker" "$linux_build/vantrel-sim" "$WINEPREFIX" "$out/broker.port" \
+  >"$logs/broker.log" 2>&1 &
+broker_pid=$!
+for _ in $(seq 1 100); do
+  [ -s "$out/broker.port" ] && break
+  sleep 0.1
+done
+export VANTREL_SIM_BROKER=$(cat "$out/broker.port" 2>/dev/null)
+
+wine_of() { [ "$1" = x86_64 ] && echo "$wine64" || echo "$wine32"; }
+
+# Runs one Windows program; its output must show a passing GoogleTest run,
+# since Wine without the 32-bit loader prints nothing and exits 0.
+run_gtest() { # name arch seconds program args...
+  local name=$1 arch=$2 seconds=$3 program=$4
+  shift 4
+  local log=$logs/$name-$arch.log
+  (cd "$(dirname "$program")" && timeout "$seconds" "$(wine_of "$arch")" "$program" "$@" >"$log" 2>&1)
+  local rc=$?
+  local passed
+  passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*/\1/p' "$log" | tail -1)
+  if [ "$rc" -eq 0 ] && [ -n "$passed" ] && [ "$passed" -gt 0 ] && ! grep -q '^\[  FAILED  \]' "$log"; then
+    pass "$name-$arch ($passed tests)"
+  else
+    fail "$name-$arch" "exit $rc, see $log"
+    grep -E '^\[  FAILED  \]|Failure|exception' "$log" | head -20
+  fi
+}
+
+# FIFOs do not exist on Windows.
+unit_filter='-FontBitmapTest.SlotsOutsideOneToFifteenAreRefusedBeforeOpening'
+for arch in "${arches[@]}"; do
+  run_gtest unit "$arch" 300 "$out/$arch/unit_tests.exe" --gtest_filter="$unit_filter"
+  run_gtest integration "$arch" 600 "$out/$arch/integration_tests.exe"
+done
+
+echo
+if [ ${#failures[@]} -gt 0 ]; then
+  echo "test-windows: ${#failures[@]} failed: ${failures[*]} (logs in $logs)"
+  exit 1
+fi
+echo "test-windows: all passed (logs in $logs)"
