@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 20
 FUZZ_LONG_SECONDS ?= 600
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON
 
-.PHONY: all deps configure build test test-inner test-asan test-tsan test-fuzz fuzz demo clean
+.PHONY: all deps configure build test test-inner test-asan test-tsan test-fuzz fuzz test-windows demo clean
 
 all: build
 
@@ -64,8 +64,15 @@ test-fuzz:
 fuzz:
 	$(MAKE) --no-print-directory test-fuzz FUZZ_SECONDS=$(FUZZ_LONG_SECONDS)
 
+# Vantrel.dll for x86_64 and i686, its tables checked and its tests run under
+# Wine against the Linux simulator. Needs the Linux build for the simulator.
+WINDOWS_BUILD ?= build-windows
+test-windows: build
+	@scripts/deps.sh windows
+	scripts/test-windows.sh $(BUILD) $(WINDOWS_BUILD)
+
 demo: deps build
 	scripts/demo.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)

@@ -6,31 +6,40 @@
 
 set(VANTREL_WINDOWS_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
 
-# Reals in the x87 registers carry 80 bits and round differently from the
-# 64-bit doubles the codec's digits are checked against.
-if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  target_compile_options(vantrel_obj PUBLIC -msse2 -mfpmath=sse)
-endif()
-target_compile_definitions(vantrel_obj PUBLIC _WIN32_WINNT=0x0601 UNICODE _UNICODE)
-target_link_libraries(vantrel_obj PUBLIC ws2_32 comctl32)
+# The socket layer and the list view class come from system DLLs.
+target_link_libraries(vantrel_platform PUBLIC ws2_32 comctl32)
 
 # The export list comes from the header, so an export added there appears
 # here without anyone editing a second list.
 set(VANTREL_DEF ${CMAKE_BINARY_DIR}/Vantrel.def)
+set(_def_objects "")
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(_def_objects "-DNM=${CMAKE_NM}" "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:vantrel_exports>,|>")
+endif()
 add_custom_command(OUTPUT ${VANTREL_DEF}
   COMMAND ${CMAKE_COMMAND} -DHEADER=${VANTREL_WINDOWS_DIR}/include/vantrel/vantrel.h
-          -DOUTPUT=${VANTREL_DEF} -P ${VANTREL_WINDOWS_DIR}/cmake/windows_def.cmake
+          -DOUTPUT=${VANTREL_DEF} ${_def_objects} -P ${VANTREL_WINDOWS_DIR}/cmake/windows_def.cmake
   DEPENDS ${VANTREL_WINDOWS_DIR}/include/vantrel/vantrel.h ${VANTREL_WINDOWS_DIR}/cmake/windows_def.cmake
+          $<$<EQUAL:${CMAKE_SIZEOF_VOID_P},4>:$<TARGET_OBJECTS:vantrel_exports>>
   COMMENT "Export list of Vantrel.dll"
   VERBATIM)
 add_custom_target(vantrel_def DEPENDS ${VANTREL_DEF})
 
+# The Win32 dialogs take the place of the empty built-in view of the
+# plugin builds; the window models drive them through the same table.
+get_target_property(_ui_sources vantrel_ui SOURCES)
+list(FILTER _ui_sources EXCLUDE REGEX "/src/ui/builtin_view\\.cpp$")
+list(APPEND _ui_sources ${VANTREL_WINDOWS_DIR}/src/ui/win32/window_view.cpp)
+set_property(TARGET vantrel_ui PROPERTY SOURCES ${_ui_sources})
+target_link_libraries(vantrel_ui PUBLIC comctl32 user32)
+
+# Version and dialogs. A program linked with the objects statically takes
+# the same script, since the dialogs are looked up in its own module then.
 set(VANTREL_RC ${VANTREL_WINDOWS_DIR}/src/platform/win32/vantrel.rc)
 target_sources(vantrel PRIVATE ${VANTREL_RC})
 set_source_files_properties(${VANTREL_RC} PROPERTIES
-  INCLUDE_DIRECTORIES ${VANTREL_WINDOWS_DIR}/include)
+  INCLUDE_DIRECTORIES "${VANTREL_WINDOWS_DIR}/include;${VANTREL_WINDOWS_DIR}/src")
 add_dependencies(vantrel vantrel_def)
-target_link_libraries(vantrel PRIVATE ws2_32 comctl32)
 
 # The ELF version script has no meaning for a DLL; the .def file decides.
 set_property(TARGET vantrel PROPERTY LINK_OPTIONS "")
@@ -43,6 +52,17 @@ set_target_properties(vantrel PROPERTIES
 # their plain names, not Name@12.
 target_link_options(vantrel PRIVATE -static -static-libgcc -static-libstdc++
   ${VANTREL_DEF} -Wl,--kill-at -Wl,--enable-stdcall-fixup -Wl,--no-undefined)
+
+# A 32-bit C host declares the exports __stdcall and so references
+# _imp__Name@N. The linker's import library would carry the plain names
+# that --kill-at gave the DLL; this one keeps the decorated symbols and
+# imports each by its plain name.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_custom_command(TARGET vantrel POST_BUILD
+    COMMAND ${CMAKE_DLLTOOL} --kill-at --input-def ${VANTREL_DEF} --dllname Vantrel.dll
+            --output-lib $<TARGET_LINKER_FILE:vantrel>
+    VERBATIM)
+endif()
 
 # ---- tests under Wine ------------------------------------------------------
 option(VANTREL_WINDOWS_TESTS "Build the test programs that run under Wine" ON)
@@ -57,14 +77,16 @@ if(VANTREL_WINDOWS_TESTS)
   # Linux side, started through the broker.
   file(GLOB VANTREL_WIN_SUPPORT_SOURCES CONFIGURE_DEPENDS ${T}/support/*.cpp)
   list(FILTER VANTREL_WIN_SUPPORT_SOURCES EXCLUDE REGEX
-       "/(gtk_dialog_probe|netns|pty_pair|sim_process|udp_responder|xvfb_server)\\.cpp$")
+       "/(gtk_dialog_probe|netns|pty_pair|sim_process|sim_raw_client|udp_responder|xvfb_server)\\.cpp$")
   list(APPEND VANTREL_WIN_SUPPORT_SOURCES ${T}/windows/sim_process_win.cpp
-       ${T}/windows/netns_win.cpp ${T}/windows/test_main.cpp)
+       ${T}/windows/netns_win.cpp ${T}/windows/sim_raw_client_win.cpp
+       ${T}/windows/test_main.cpp)
   add_library(vantrel_win_support STATIC ${VANTREL_WIN_SUPPORT_SOURCES})
   target_include_directories(vantrel_win_support PUBLIC ${T}/support)
   target_compile_options(vantrel_win_support PUBLIC -include ${T}/windows/posix_compat.h)
   target_link_libraries(vantrel_win_support PUBLIC vantrel_internal gtest gmock)
-  target_compile_definitions(vantrel_win_support PUBLIC
+  # Linked with the objects, not the DLL: no dllimport of the exports.
+  target_compile_definitions(vantrel_win_support PUBLIC VANTREL_BUILDING
     VANTREL_SO_PATH="$<TARGET_FILE:vantrel>"
     VANTREL_BUILD_DIR="${CMAKE_BINARY_DIR}"
     VANTREL_SOURCE_DIR="${VANTREL_WINDOWS_DIR}")
@@ -80,12 +102,27 @@ if(VANTREL_WINDOWS_TESTS)
   # of a private network namespace.
   file(GLOB VANTREL_WIN_INTEGRATION_SOURCES CONFIGURE_DEPENDS ${T}/integration/*.cpp)
   list(FILTER VANTREL_WIN_INTEGRATION_SOURCES EXCLUDE REGEX
-       "/(sim_(faults|flow|process|state|tables)_test|sim_raw_client|[a-z_]*gtk_test|serial_link_test|startup_test|tcp_listen_test|discovery_udp_test|device_search_udp_test|device_window_test)\\.cpp$")
+       "/(sim_(faults|flow|process|state|tables)_test|[a-z_]*gtk_test|serial_link_test|download_links_test|startup_test|tcp_listen_test|discovery_udp_test|device_search_udp_test|device_window_test)\\.cpp$")
 
   foreach(suite unit integration)
     string(TOUPPER ${suite} SUITE)
-    add_executable(${suite}_tests ${VANTREL_WIN_${SUITE}_SOURCES})
+    add_executable(${suite}_tests ${VANTREL_WIN_${SUITE}_SOURCES} ${VANTREL_RC})
     target_compile_options(${suite}_tests PRIVATE ${VANTREL_WARNINGS})
     target_link_libraries(${suite}_tests PRIVATE vantrel_win_support -static)
   endforeach()
+endif()
+
+# A host that loads the DLL by path and calls it through GetProcAddress.
+if(VANTREL_WINDOWS_TESTS)
+  add_executable(dll_probe ${T}/windows/dll_probe.c)
+  target_include_directories(dll_probe PRIVATE ${VANTREL_WINDOWS_DIR}/include)
+  target_compile_options(dll_probe PRIVATE -Wall -Wextra $<$<BOOL:${VANTREL_WERROR}>:-Werror>)
+  target_link_options(dll_probe PRIVATE -static)
+  add_dependencies(dll_probe vantrel)
+
+  # The README's demo, linked with the import library Vantrel.lib.
+  add_executable(demo ${VANTREL_WINDOWS_DIR}/examples/demo.c)
+  target_link_libraries(demo PRIVATE vantrel)
+  target_compile_options(demo PRIVATE -Wall -Wextra $<$<BOOL:${VANTREL_WERROR}>:-Werror>)
+  target_link_options(demo PRIVATE -static)
 endif()

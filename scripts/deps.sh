@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
+# "scripts/deps.sh windows" installs those of make test-windows instead: the
+# MinGW-w64 cross compilers with POSIX threads, GoogleTest's sources, and
+# Wine for both architectures (the 32-bit loader needs the i386 packages).
 set -euo pipefail
 
 packages=(
@@ -12,6 +15,12 @@ packages=(
   libcli11-dev libcsv-dev nlohmann-json3-dev tmux
   clang libclang-rt-14-dev
 )
+if [ "${1:-}" = windows ]; then
+  packages=(
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
+    googletest wine wine64 wine32:i386 xvfb
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -29,6 +38,10 @@ fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+  apt-get update
+fi
 if ! apt-get install -y --no-install-recommends "${missing[@]}"; then
   apt-get update
   apt-get install -y --no-install-recommends "${missing[@]}"

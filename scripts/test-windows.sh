@@ -89,6 +89,10 @@ for arch in "${arches[@]}"; do
 done
 
 # ---- Wine ------------------------------------------------------------------
+# Without a display the library's windows cannot be made and window runs go
+# headless, as the test programs expect; only the window test gets an X
+# server of its own.
+unset DISPLAY WAYLAND_DISPLAY
 export WINEPREFIX=$out/wineprefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml='
@@ -141,12 +145,76 @@ run_gtest() { # name arch seconds program args...
   fi
 }
 
-# FIFOs do not exist on Windows.
-unit_filter='-FontBitmapTest.SlotsOutsideOneToFifteenAreRefusedBeforeOpening'
+# Left out under Wine: FIFOs, which Windows does not have; GB18030's
+# four-byte forms, since Wine has no code page 54936 (Windows has, and the
+# library falls back to its GBK part, code page 936, only where it lacks it);
+# a flood of a
+# million one-byte receives, each a round trip to the Wine server (minutes,
+# where Linux takes a second); and the trace printed to standard output,
+# which a Windows C runtime writes in text mode, CR before every LF.
+unit_filter='-FontBitmapTest.SlotsOutsideOneToFifteenAreRefusedBeforeOpening:DisplayText.KeepsUtf8AndDecodesEverythingElseFromGb18030'
+integration_filter='-FlowControl.AScaleThatNeverStopsSendingAnythingButAReplyIsGivenUpOn:FlowControl.TheHostsTraceHandlerTakesEveryLineAndStandardOutputStaysEmpty'
 for arch in "${arches[@]}"; do
   run_gtest unit "$arch" 300 "$out/$arch/unit_tests.exe" --gtest_filter="$unit_filter"
-  run_gtest integration "$arch" 600 "$out/$arch/integration_tests.exe"
+  run_gtest integration "$arch" 600 "$out/$arch/integration_tests.exe" --gtest_filter="$integration_filter"
 done
+
+# A host that declares the functions itself: LoadLibrary on a renamed copy
+# of the DLL, GetProcAddress by plain name, calls through __stdcall pointers
+# on i686. The copy reads its own ".lang", not the one of Vantrel.dll.
+for arch in "${arches[@]}"; do
+  probe=$out/probe-$arch
+  rm -rf "$probe"
+  mkdir -p "$probe"
+  cp "$out/$arch/Vantrel.dll" "$probe/Other.dll"
+  cp "$out/$arch/Vantrel.dll" "$out/$arch/dll_probe.exe" "$probe/"
+  printf '\xef\xbb\xbfPLU senden\r\nPLU holen\r\n' >"$probe/Other.lang"
+  printf 'not mine\n' >"$probe/Vantrel.lang"
+  (cd "$probe" && timeout 60 "$(wine_of "$arch")" dll_probe.exe Other.dll \
+    >"$logs/probe-$arch.log" 2>&1)
+  got=$(tr -d '\r' <"$logs/probe-$arch.log")
+  want=$(printf 'convert:7 \xe4\xbb\xb7\xe6\xa0\xbc\ncaption:PLU senden\ncaption:PLU holen\ntemplate:-1')
+  if [ "$got" = "$want" ]; then
+    pass "dll-probe-$arch"
+  else
+    fail "dll-probe-$arch" "see $logs/probe-$arch.log"
+    printf '%s\n' "$got" | head -10
+  fi
+  (cd "$probe" && timeout 60 "$(wine_of "$arch")" dll_probe.exe Vantrel.dll \
+    >"$logs/probe-own-$arch.log" 2>&1)
+  if tr -d '\r' <"$logs/probe-own-$arch.log" | grep -qx 'caption:not mine'; then
+    pass "dll-probe-own-lang-$arch"
+  else
+    fail "dll-probe-own-lang-$arch" "see $logs/probe-own-$arch.log"
+  fi
+done
+
+# The README's demo, linked with Vantrel.lib, against the native simulator.
+"$linux_build/vantrel-sim" --listen 127.0.0.1:0 >"$logs/demo-sim.out" 2>"$logs/demo-sim.err" &
+sim_pid=$!
+address=
+for _ in $(seq 1 100); do
+  address=$(sed -n '1s/^listening on //p' "$logs/demo-sim.out")
+  [ -n "$address" ] && break
+  sleep 0.1
+done
+for arch in "${arches[@]}"; do
+  demo=$out/demo-$arch
+  rm -rf "$demo"
+  mkdir -p "$demo/work"
+  cp "$out/$arch/Vantrel.dll" "$out/$arch/demo.exe" "$demo/"
+  cp "$root/examples/string_mode.lang" "$demo/Vantrel.lang"
+  cp "$root/examples/items.txt" "$demo/items.txt"
+  if [ -n "$address" ] && (cd "$demo" && timeout 120 "$(wine_of "$arch")" demo.exe "$address" work items.txt \
+    >"$logs/demo-$arch.log" 2>&1); then
+    pass "demo-$arch"
+  else
+    fail "demo-$arch" "see $logs/demo-$arch.log"
+    tail -5 "$logs/demo-$arch.log"
+  fi
+done
+kill "$sim_pid" 2>/dev/null
+wait "$sim_pid" 2>/dev/null
 
 echo
 if [ ${#failures[@]} -gt 0 ]; then

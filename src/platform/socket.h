@@ -57,7 +57,9 @@ class Socket {
   Socket() = default;
   explicit Socket(SocketHandle handle) : handle_(handle) {}
   ~Socket() { Close(); }
-  Socket(Socket &&other) noexcept : handle_(other.Release()) {}
+  Socket(Socket &&other) noexcept
+      : receiveTimeoutMs_(other.receiveTimeoutMs_), sendTimeoutMs_(other.sendTimeoutMs_),
+        handle_(other.Release()) {}
   Socket &operator=(Socket &&other) noexcept;
   Socket(const Socket &) = delete;
   Socket &operator=(const Socket &) = delete;
@@ -119,6 +121,10 @@ class Socket {
   Socket Accept(int32_t timeoutMs);
 
  private:
+  // The time-outs last set, for stacks where the library bounds each call
+  // itself rather than trusting the socket option alone.
+  int32_t receiveTimeoutMs_ = 0;
+  int32_t sendTimeoutMs_ = 0;
   SocketHandle handle_ = kNoSocket;
 };
 

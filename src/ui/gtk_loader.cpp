@@ -5,6 +5,7 @@
 
 #include "platform/self_path.h"
 #include "platform/window_plugin.h"
+#include "ui/builtin_view.h"
 #include "vantrel/version.h"
 
 namespace vantrel {
@@ -31,6 +32,9 @@ const VtWindowPlugin *LoadAt(const std::string &path) {
 }
 
 const VtWindowPlugin *LoadAndStart() {
+  if (const VtWindowPlugin *builtIn = BuiltInWindowView()) {
+    return builtIn->start() ? builtIn : nullptr;
+  }
   const std::string folder = platform::FolderOf(platform::OwnModulePath());
   for (const std::string &path :
        {platform::WindowPluginPath(folder + "/" + kPluginFolder),

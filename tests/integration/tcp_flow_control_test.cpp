@@ -302,7 +302,7 @@ class CapturedStdout {
   std::string path_;
 };
 
-void CollectTrace(void *user, const char *line) {
+void VANTREL_CALL CollectTrace(void *user, const char *line) {
   static_cast<std::vector<std::string> *>(user)->push_back(line);
 }
 

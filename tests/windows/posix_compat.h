@@ -21,6 +21,10 @@
 #define EMSGSIZE 10040
 #undef EADDRINUSE
 #define EADDRINUSE 10048
+#undef ECONNRESET
+#define ECONNRESET 10054
+#undef EPIPE
+#define EPIPE 10053
 
 inline char *mkdtemp(char *pattern) {
   if (_mktemp_s(pattern, std::strlen(pattern) + 1) != 0) return nullptr;

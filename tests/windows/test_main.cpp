@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "ui/startup.h"
+#include "exports/startup.h"
 
 int main(int argc, char **argv) {
   if (!vantrel::StartLibrary()) {

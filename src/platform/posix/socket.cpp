@@ -125,6 +125,8 @@ int IoResult::CallResult() const {
 Socket &Socket::operator=(Socket &&other) noexcept {
   if (this != &other) {
     Close();
+    receiveTimeoutMs_ = other.receiveTimeoutMs_;
+    sendTimeoutMs_ = other.sendTimeoutMs_;
     handle_ = other.Release();
   }
   return *this;

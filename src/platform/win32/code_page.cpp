@@ -35,7 +35,16 @@ std::string ToAnsiExactly(std::wstring_view text) {
 
 namespace {
 
-UINT WindowsCodePage(CodePage cp) { return cp == CodePage::Gbk ? 936u : CP_UTF8; }
+UINT WindowsCodePage(CodePage cp) {
+  switch (cp) {
+    case CodePage::Gbk:
+      return 936;
+    case CodePage::Gb18030:
+      return 54936;
+    default:
+      return CP_UTF8;
+  }
+}
 
 // Into UTF-16, refusing any byte sequence that is not valid in the source.
 bool ToUnits(std::string_view input, CodePage from, std::wstring &units) {
@@ -47,9 +56,15 @@ bool ToUnits(std::string_view input, CodePage from, std::wstring &units) {
     std::memcpy(units.data(), input.data(), input.size());
     return true;
   }
-  const UINT cp = WindowsCodePage(from);
+  UINT cp = WindowsCodePage(from);
   const int size = static_cast<int>(input.size());
-  const int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, input.data(), size, nullptr, 0);
+  int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, input.data(), size, nullptr, 0);
+  // A system without code page 54936 (Wine, some trimmed installations)
+  // still decodes the GBK part of GB18030, which is all most texts use.
+  if (n <= 0 && cp == 54936 && GetLastError() == ERROR_INVALID_PARAMETER) {
+    cp = 936;
+    n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, input.data(), size, nullptr, 0);
+  }
   if (n <= 0) return false;
   units.resize(static_cast<std::size_t>(n));
   return MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, input.data(), size, units.data(), n) == n;
@@ -64,12 +79,15 @@ bool FromUnits(const std::wstring &units, CodePage to, std::string &output) {
     output.assign(reinterpret_cast<const char *>(units.data()), units.size() * 2);
     return true;
   }
-  const UINT cp = WindowsCodePage(to);
+  UINT cp = WindowsCodePage(to);
   const int size = static_cast<int>(units.size());
+  if (cp == 54936 && !IsValidCodePage(cp)) cp = 936;
   BOOL lossy = FALSE;
-  // CP_UTF8 takes only WC_ERR_INVALID_CHARS and no default-character flag.
-  const DWORD flags = cp == CP_UTF8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-  BOOL *lossyOut = cp == CP_UTF8 ? nullptr : &lossy;
+  // CP_UTF8 and 54936 take only WC_ERR_INVALID_CHARS and no default
+  // character (54936 writes every character there is).
+  const bool complete = cp == CP_UTF8 || cp == 54936;
+  const DWORD flags = complete ? (cp == CP_UTF8 ? WC_ERR_INVALID_CHARS : 0) : WC_NO_BEST_FIT_CHARS;
+  BOOL *lossyOut = complete ? nullptr : &lossy;
   const int n = WideCharToMultiByte(cp, flags, units.data(), size, nullptr, 0, nullptr, lossyOut);
   if (n <= 0 || lossy) return false;
   output.resize(static_cast<std::size_t>(n));

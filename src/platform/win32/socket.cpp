@@ -1,5 +1,7 @@
 #include "platform/socket.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "platform/win32/win32.h"
 
@@ -104,6 +106,7 @@ void SetLastSocketError(int code) { lastError = code; }
 int TimedOutError() { return WSAETIMEDOUT; }
 int MessageTooLongError() { return WSAEMSGSIZE; }
 int InvalidArgumentError() { return WSAEINVAL; }
+int ConnectionResetError() { return WSAECONNRESET; }
 
 int IoResult::CallResult() const {
   switch (status) {
@@ -119,6 +122,8 @@ int IoResult::CallResult() const {
 Socket &Socket::operator=(Socket &&other) noexcept {
   if (this != &other) {
     Close();
+    receiveTimeoutMs_ = other.receiveTimeoutMs_;
+    sendTimeoutMs_ = other.sendTimeoutMs_;
     handle_ = other.Release();
   }
   return *this;
@@ -164,8 +169,25 @@ void Socket::Close() {
 
 bool Socket::SetReceiveBufferSize(int32_t bytes) { return SetIntOption(handle_, SO_RCVBUF, bytes); }
 bool Socket::SetSendBufferSize(int32_t bytes) { return SetIntOption(handle_, SO_SNDBUF, bytes); }
-bool Socket::SetReceiveTimeout(int32_t ms) { return SetTimeout(handle_, SO_RCVTIMEO, ms); }
-bool Socket::SetSendTimeout(int32_t ms) { return SetTimeout(handle_, SO_SNDTIMEO, ms); }
+bool Socket::SetNoDelay() {
+  BOOL on = TRUE;
+  // The last error is left alone: a refusal here fails no call of the host.
+  return setsockopt(Raw(handle_), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on),
+                    sizeof on) == 0;
+}
+// Kept as well as set: not every Winsock (Wine's among them) ends a blocking
+// call when the option's time has passed, so each call also waits for
+// readiness first, for at most that time.
+bool Socket::SetReceiveTimeout(int32_t ms) {
+  if (!SetTimeout(handle_, SO_RCVTIMEO, ms)) return false;
+  receiveTimeoutMs_ = ms;
+  return true;
+}
+bool Socket::SetSendTimeout(int32_t ms) {
+  if (!SetTimeout(handle_, SO_SNDTIMEO, ms)) return false;
+  sendTimeoutMs_ = ms;
+  return true;
+}
 
 bool Socket::SetNonBlocking(bool on) {
   u_long mode = on ? 1 : 0;
@@ -188,6 +210,11 @@ bool Socket::ConnectWithin(Endpoint remote, int32_t timeoutMs) {
 }
 
 IoResult Socket::Send(const char *data, std::size_t size) {
+  if (sendTimeoutMs_ > 0) {
+    const Readiness ready = SelectOne(handle_, Wait::Write, sendTimeoutMs_);
+    if (ready == Readiness::TimedOut) return {IoResult::Status::TimedOut, 0};
+    if (ready == Readiness::Failed) return {IoResult::Status::Failed, 0};
+  }
   const int n = send(Raw(handle_), data, static_cast<int>(size), 0);
   if (n >= 0) return {IoResult::Status::Done, static_cast<std::size_t>(n)};
   const int code = WSAGetLastError();
@@ -199,10 +226,27 @@ IoResult Socket::Send(const char *data, std::size_t size) {
   return {IoResult::Status::Failed, 0};
 }
 
+bool Socket::SendAll(std::string_view data, std::size_t maxPiece) {
+  while (!data.empty()) {
+    IoResult r = Send(data.data(), std::min(data.size(), maxPiece));
+    if (r.status != IoResult::Status::Done || r.bytes == 0) return false;
+    data.remove_prefix(r.bytes);
+  }
+  return true;
+}
+
 IoResult Socket::Receive(char *data, std::size_t size) {
+  if (receiveTimeoutMs_ > 0) {
+    const Readiness ready = SelectOne(handle_, Wait::Read, receiveTimeoutMs_);
+    if (ready == Readiness::TimedOut) return {IoResult::Status::TimedOut, 0};
+    if (ready == Readiness::Failed) return {IoResult::Status::Failed, 0};
+  }
   const int n = recv(Raw(handle_), data, static_cast<int>(size), 0);
   if (n > 0) return {IoResult::Status::Done, static_cast<std::size_t>(n)};
-  if (n == 0) return {IoResult::Status::Closed, 0};
+  if (n == 0) {
+    Fail(WSAECONNRESET);
+    return {IoResult::Status::Closed, 0};
+  }
   const int code = WSAGetLastError();
   if (IsTimeout(code)) {
     Fail(WSAETIMEDOUT);
@@ -210,6 +254,52 @@ IoResult Socket::Receive(char *data, std::size_t size) {
   }
   Fail(code);
   return {IoResult::Status::Failed, 0};
+}
+
+namespace {
+
+// Winsock has no MSG_DONTWAIT: a zero wait for readiness says whether a
+// receive would return at once.
+bool ReadableNow(SocketHandle handle) {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(Raw(handle), &set);
+  timeval none{};
+  return select(0, &set, nullptr, nullptr, &none) > 0;
+}
+
+}  // namespace
+
+IoResult Socket::ReceiveNow(char *data, std::size_t size) {
+  if (!ReadableNow(handle_)) return {IoResult::Status::TimedOut, 0};
+  const int n = recv(Raw(handle_), data, static_cast<int>(size), 0);
+  if (n > 0) return {IoResult::Status::Done, static_cast<std::size_t>(n)};
+  if (n == 0) {
+    Fail(WSAECONNRESET);
+    return {IoResult::Status::Closed, 0};
+  }
+  const int code = WSAGetLastError();
+  if (code == WSAEWOULDBLOCK) return {IoResult::Status::TimedOut, 0};
+  Fail(code);
+  return {IoResult::Status::Failed, 0};
+}
+
+bool Socket::PeerClosed() {
+  if (ReadableNow(handle_)) {
+    char byte = 0;
+    const int n = recv(Raw(handle_), &byte, 1, MSG_PEEK);
+    if (n == 0) return !Fail(WSAECONNRESET);
+    if (n < 0) return !Fail();
+    // Unread answer bytes: SO_ERROR still tells of a reset.
+  }
+  int pending = 0;
+  int len = sizeof pending;
+  if (getsockopt(Raw(handle_), SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&pending), &len) !=
+      0) {
+    return !Fail();
+  }
+  if (pending != 0) return !Fail(pending);
+  return false;
 }
 
 Readiness Socket::WaitReadable(int32_t timeoutMs) {

@@ -4,10 +4,21 @@
 
 namespace vantrel::platform {
 
-// The Win32 windows are not built yet: every window run goes headless or to
-// the host's progress handler.
-bool DisplayAvailable() { return false; }
+// A desktop the library's windows can appear on: the window station of an
+// interactive session. A service's has none. Whether a window can really
+// be made is tried by the view's start.
+bool DisplayAvailable() {
+  USEROBJECTFLAGS flags{};
+  DWORD needed = 0;
+  HWINSTA station = GetProcessWindowStation();
+  if (!station ||
+      !GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed)) {
+    return false;
+  }
+  return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
 
+// Windows has its dialogs built into the library; there is no plugin file.
 void *LoadPluginSymbol(const std::string & /*path*/, const char * /*symbol*/) { return nullptr; }
 
 std::string FolderOf(const std::string &path) {

@@ -1,0 +1,8 @@
+// Resource numbers shared by the resource script and the window code.
+#pragma once
+
+#define VANTREL_IDD_PROGRESS 101
+#define VANTREL_IDD_DEVICE_LIST 102
+#define VANTREL_IDC_LIST 1001
+// First of the messages posted to a window from other threads.
+#define VANTREL_WM_TRANSFER_PROGRESS (WM_APP + 100)

@@ -1,0 +1,104 @@
+// The bare TCP client of the simulator tests, over Winsock.
+#include "sim_raw_client.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <chrono>
+
+namespace vantrel::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int RemainingMs(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+SOCKET Raw(int fd) { return static_cast<SOCKET>(fd); }
+
+}  // namespace
+
+RawClient::RawClient(uint16_t port) {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) return;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+    closesocket(s);
+    return;
+  }
+  BOOL one = TRUE;
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&one), sizeof one);
+  fd_ = static_cast<int>(s);
+}
+
+RawClient::~RawClient() {
+  if (fd_ >= 0) closesocket(Raw(fd_));
+}
+
+bool RawClient::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const int n = send(Raw(fd_), bytes.data(), static_cast<int>(bytes.size()), 0);
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+long RawClient::ReadSome(int timeoutMs) {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(Raw(fd_), &set);
+  timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  if (select(0, &set, nullptr, nullptr, &tv) <= 0) return -1;
+  char chunk[65536];
+  const int n = recv(Raw(fd_), chunk, sizeof chunk, 0);
+  if (n <= 0) return 0;
+  buffer_.append(chunk, static_cast<std::size_t>(n));
+  ++reads_;
+  return n;
+}
+
+std::string RawClient::ReadUntil(std::string_view marker, int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  reads_ = 0;
+  std::size_t end = buffer_.find(marker);
+  while (end == std::string::npos) {
+    if (ReadSome(RemainingMs(deadline)) <= 0) break;
+    end = buffer_.find(marker);
+  }
+  std::size_t take = end == std::string::npos ? buffer_.size() : end + marker.size();
+  std::string out = buffer_.substr(0, take);
+  buffer_.erase(0, take);
+  return out;
+}
+
+std::string RawClient::Upload(std::string_view code, std::string_view arg) {
+  std::string request = "UPL\t" + std::string(code) + "\t";
+  if (!arg.empty()) request.append(arg).append("\t");
+  Send(request + "\r\n");
+  std::string answer = ReadUntil("END\t" + std::string(code) + "\t\r\n");
+  Send("UPL\tEND\t\r\n");
+  return answer;
+}
+
+bool RawClient::Quiet(int ms) {
+  if (!buffer_.empty()) return false;
+  return ReadSome(ms) < 0;
+}
+
+bool RawClient::WaitClosed(int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  while (true) {
+    long n = ReadSome(RemainingMs(deadline));
+    if (n == 0) return true;
+    if (n < 0) return false;
+    buffer_.clear();
+  }
+}
+
+}  // namespace vantrel::test
