@@ -75,18 +75,20 @@ std::vector<std::string> SplitTabs(const std::string &line) {
   }
 }
 
-// Relays the simulator's output lines from out to the client.
-void Relay(int client, int out, std::string &pending, int waitMs) {
+// Relays the simulator's output lines from out to the client. False when
+// nothing came within waitMs or the output has ended.
+bool Relay(int client, int out, std::string &pending, int waitMs) {
   pollfd p{out, POLLIN, 0};
-  if (poll(&p, 1, waitMs) <= 0) return;
+  if (poll(&p, 1, waitMs) <= 0) return false;
   char buffer[4096];
   const ssize_t n = read(out, buffer, sizeof buffer);
-  if (n <= 0) return;
+  if (n <= 0) return false;
   pending.append(buffer, static_cast<std::size_t>(n));
   for (std::size_t lf; (lf = pending.find('\n')) != std::string::npos;) {
     SendAll(client, "OUT\t" + pending.substr(0, lf) + "\n");
     pending.erase(0, lf + 1);
   }
+  return true;
 }
 
 void Serve(int client) {
@@ -113,14 +115,23 @@ void Serve(int client) {
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   posix_spawn_file_actions_addclose(&actions, client);
+  // The broker blocks SIGTERM for its own handling; the simulator must not
+  // inherit that, or it could only ever be killed.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
   int rc = 0;
   {
     std::lock_guard<std::mutex> lock(childrenLock);
-    rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    rc = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     if (rc == 0) children.insert(pid);
   }
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   close(fds[1]);
   if (rc != 0) {
     SendAll(client, "EXIT\t-1\n");
@@ -152,7 +163,9 @@ void Serve(int client) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   } else {
-    Relay(client, fds[0], pending, 0);
+    // Everything it printed on the way out, to the end of its output.
+    while (Relay(client, fds[0], pending, 1000)) {
+    }
     code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   {

@@ -270,6 +270,14 @@ bool ReadableNow(SocketHandle handle) {
 
 }  // namespace
 
+IoResult Socket::PeekNow(char *data, std::size_t size) {
+  if (!ReadableNow(handle_)) return {IoResult::Status::TimedOut, 0};
+  const int n = recv(Raw(handle_), data, static_cast<int>(size), MSG_PEEK);
+  if (n > 0) return {IoResult::Status::Done, static_cast<std::size_t>(n)};
+  if (n == 0) return {IoResult::Status::Closed, 0};
+  return {IoResult::Status::Failed, 0};
+}
+
 IoResult Socket::ReceiveNow(char *data, std::size_t size) {
   if (!ReadableNow(handle_)) return {IoResult::Status::TimedOut, 0};
   const int n = recv(Raw(handle_), data, static_cast<int>(size), 0);
