@@ -96,13 +96,17 @@ if(VANTREL_WINDOWS_TESTS)
   file(GLOB VANTREL_WIN_UNIT_SOURCES CONFIGURE_DEPENDS ${T}/unit/*.cpp)
   list(FILTER VANTREL_WIN_UNIT_SOURCES EXCLUDE REGEX "/(serial_settings|view_choice)_test\\.cpp$")
 
-  # The library's tests against the native simulator. Left out: the
+  # The library's tests against the native simulator, named one by one so
+  # that a new Linux-only test cannot break this build. Not here: the
   # simulator's own tests (they test a Linux program), GTK, pseudo-
-  # terminals, the dlopen probe and the datagram tests that need addresses
-  # of a private network namespace.
-  file(GLOB VANTREL_WIN_INTEGRATION_SOURCES CONFIGURE_DEPENDS ${T}/integration/*.cpp)
-  list(FILTER VANTREL_WIN_INTEGRATION_SOURCES EXCLUDE REGEX
-       "/(sim_(faults|flow|process|state|tables)_test|[a-z_]*gtk_test|serial_link_test|download_links_test|startup_test|tcp_listen_test|discovery_udp_test|device_search_udp_test|device_window_test)\\.cpp$")
+  # terminals, resource limits, the dlopen probe and the datagram tests that
+  # need addresses of a private network namespace.
+  set(VANTREL_WIN_INTEGRATION_SOURCES)
+  foreach(name command_file_device command_file command_file_window fault_matrix file_client
+               hostile_scale nested_roundtrip string_mode tables_roundtrip tcp_flow_control
+               tcp_link tcp_sim window_fault window_sim)
+    list(APPEND VANTREL_WIN_INTEGRATION_SOURCES ${T}/integration/${name}_test.cpp)
+  endforeach()
 
   foreach(suite unit integration)
     string(TOUPPER ${suite} SUITE)

@@ -169,8 +169,8 @@ void Socket::Close() {
 
 bool Socket::SetReceiveBufferSize(int32_t bytes) { return SetIntOption(handle_, SO_RCVBUF, bytes); }
 bool Socket::SetSendBufferSize(int32_t bytes) { return SetIntOption(handle_, SO_SNDBUF, bytes); }
-bool Socket::SetNoDelay() {
-  BOOL on = TRUE;
+bool Socket::SetNoDelay(bool enable) {
+  BOOL on = enable ? TRUE : FALSE;
   // The last error is left alone: a refusal here fails no call of the host.
   return setsockopt(Raw(handle_), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on),
                     sizeof on) == 0;
