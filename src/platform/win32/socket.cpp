@@ -167,6 +167,15 @@ void Socket::Close() {
   handle_ = kNoSocket;
 }
 
+void Socket::CloseWithReset() {
+  if (Valid()) {
+    linger abortive{1, 0};
+    setsockopt(Raw(handle_), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&abortive),
+               sizeof abortive);
+  }
+  Close();
+}
+
 bool Socket::SetReceiveBufferSize(int32_t bytes) { return SetIntOption(handle_, SO_RCVBUF, bytes); }
 bool Socket::SetSendBufferSize(int32_t bytes) { return SetIntOption(handle_, SO_SNDBUF, bytes); }
 bool Socket::SetNoDelay(bool enable) {
