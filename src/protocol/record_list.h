@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/memory.h"
+
 namespace vantrel {
 
 class RecordList {
@@ -41,6 +43,9 @@ class RecordList {
     std::size_t chunk = count_ / perChunk_;
     if (chunk == chunks_.size()) {
       chunks_.push_back(std::make_unique_for_overwrite<char[]>(perChunk_ * recordSize_));
+      // Records fill a chunk front to back and only the last chunk is ever
+      // partly used, so its pages are all wanted: take them in one go.
+      platform::PrefaultForWrite(chunks_.back().get(), perChunk_ * recordSize_);
     }
     void *slot = chunks_[chunk].get() + (count_ % perChunk_) * recordSize_;
     ++count_;
