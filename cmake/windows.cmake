@@ -108,12 +108,16 @@ if(VANTREL_WINDOWS_TESTS)
     list(APPEND VANTREL_WIN_INTEGRATION_SOURCES ${T}/integration/${name}_test.cpp)
   endforeach()
 
-  foreach(suite unit integration)
+  # The Win32 progress window, run on an X server of its own.
+  set(VANTREL_WIN_WINDOW_SOURCES ${T}/windows/window_test.cpp)
+
+  foreach(suite unit integration window)
     string(TOUPPER ${suite} SUITE)
     add_executable(${suite}_tests ${VANTREL_WIN_${SUITE}_SOURCES} ${VANTREL_RC})
     target_compile_options(${suite}_tests PRIVATE ${VANTREL_WARNINGS})
     target_link_libraries(${suite}_tests PRIVATE vantrel_win_support -static)
   endforeach()
+  target_link_libraries(window_tests PRIVATE comctl32 gdi32 user32)
 endif()
 
 # A host that loads the DLL by path and calls it through GetProcAddress.

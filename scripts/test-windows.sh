@@ -220,6 +220,39 @@ done
 kill "$sim_pid" 2>/dev/null
 wait "$sim_pid" 2>/dev/null
 
+# The Win32 progress window on an X server of this run's own: rows and
+# cells read back by list view messages, Escape while running, auto-close,
+# the owner window, and a picture of it in the logs.
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$logs/xvfb.display" \
+    >"$logs/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 100); do
+    [ -s "$logs/xvfb.display" ] && break
+    sleep 0.1
+  done
+  display=$(head -1 "$logs/xvfb.display" 2>/dev/null)
+  # The desktop of the running server was made without a display; a new
+  # server makes one on this X server.
+  timeout 30 wineserver -k >/dev/null 2>&1
+  timeout 30 wineserver -w >/dev/null 2>&1
+  DISPLAY=:$display wineserver -p >>"$logs/wineserver.log" 2>&1
+  for arch in "${arches[@]}"; do
+    if [ -z "$display" ]; then
+      fail "window-$arch" "Xvfb did not start, see $logs/xvfb.log"
+      continue
+    fi
+    mkdir -p "$logs/window-$arch"
+    DISPLAY=:$display VANTREL_ARTIFACTS=$logs/window-$arch \
+      run_gtest window "$arch" 120 "$out/$arch/window_tests.exe"
+  done
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+else
+  fail window "Xvfb is not installed"
+fi
+
 echo
 if [ ${#failures[@]} -gt 0 ]; then
   echo "test-windows: ${#failures[@]} failed: ${failures[*]} (logs in $logs)"
