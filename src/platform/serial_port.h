@@ -52,9 +52,10 @@ class SerialPort {
   explicit SerialPort(SerialHandle h) : handle(h) {}
   SerialHandle handle;
   // The time-outs last handed to a driver that keeps them per port rather
-  // than per call; -1 until the first call.
-  int32_t readTimeoutSet = -1;
-  int32_t writeTimeoutSet = -1;
+  // than per call; -1 until the first call. Ports that take a time-out with
+  // every call leave them unused.
+  [[maybe_unused]] int32_t readTimeoutSet = -1;
+  [[maybe_unused]] int32_t writeTimeoutSet = -1;
 };
 
 }  // namespace vantrel::platform
