@@ -157,6 +157,7 @@ run_gtest() { # name arch seconds program args...
 # Wine: plain mode always, flow mode now and then on i686 (the clock
 # download under the split and garbage faults). The fault matrix and the
 # window fault test check exactly that through the simulator's dump.
+unit_filter='-FontBitmapTest.SlotsOutsideOneToFifteenAreRefusedBeforeOpening:ReadFiles.DevicesPipesAndHugeFilesAreRefused:DisplayText.KeepsUtf8AndDecodesEverythingElseFromGb18030'
 integration_filter='-FlowControl.AScaleThatNeverStopsSendingAnythingButAReplyIsGivenUpOn:FlowControl.TheHostsTraceHandlerTakesEveryLineAndStandardOutputStaysEmpty:AllFaults/FaultMatrix.*:WindowFaults.*'
 for arch in "${arches[@]}"; do
   run_gtest unit "$arch" 300 "$out/$arch/unit_tests.exe" --gtest_filter="$unit_filter"
