@@ -110,8 +110,10 @@ if(VANTREL_WINDOWS_TESTS)
 
   # The Win32 progress window, run on an X server of its own.
   set(VANTREL_WIN_WINDOW_SOURCES ${T}/windows/window_test.cpp)
+  # COM5 of the prefix, a pseudo-terminal whose Linux end plays the scale.
+  set(VANTREL_WIN_SERIAL_SOURCES ${T}/windows/serial_test.cpp)
 
-  foreach(suite unit integration window)
+  foreach(suite unit integration window serial)
     string(TOUPPER ${suite} SUITE)
     add_executable(${suite}_tests ${VANTREL_WIN_${SUITE}_SOURCES} ${VANTREL_RC})
     target_compile_options(${suite}_tests PRIVATE ${VANTREL_WARNINGS})

@@ -44,6 +44,8 @@ for arch in "${arches[@]}"; do
 done
 g++ -std=c++20 -O1 -Wall -Wextra -pthread -o "$out/sim_broker" "$root/tests/windows/sim_broker.cpp" \
   >"$logs/build-broker.log" 2>&1 || fail build-broker "see $logs/build-broker.log"
+g++ -std=c++20 -O1 -Wall -Wextra -o "$out/pty_scale" "$root/tests/windows/pty_scale.cpp" \
+  >"$logs/build-pty-scale.log" 2>&1 || fail build-pty-scale "see $logs/build-pty-scale.log"
 built=1
 for i in "${!arches[@]}"; do
   if wait "${build_pids[$i]}"; then
@@ -101,8 +103,10 @@ wine32=/usr/lib/wine/wine
 rm -rf "$WINEPREFIX"
 broker_pid=
 xvfb_pid=
+pty_pid=
 cleanup() {
   [ -n "$broker_pid" ] && kill "$broker_pid" 2>/dev/null && wait "$broker_pid" 2>/dev/null
+  [ -n "$pty_pid" ] && kill "$pty_pid" 2>/dev/null && wait "$pty_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   # Ends the server of this prefix only, and with it whatever still runs in it.
   WINEPREFIX=$out/wineprefix timeout 30 wineserver -k >/dev/null 2>&1 || true
@@ -163,6 +167,22 @@ for arch in "${arches[@]}"; do
   run_gtest unit "$arch" 300 "$out/$arch/unit_tests.exe" --gtest_filter="$unit_filter"
   run_gtest integration "$arch" 600 "$out/$arch/integration_tests.exe" --gtest_filter="$integration_filter"
 done
+
+# COM5 of the prefix is a pseudo-terminal; its Linux end plays the scale
+# and reads back with tcgetattr what the DCB made of the port's settings.
+"$out/pty_scale" "$WINEPREFIX/dosdevices/com5" "$out/pty.ready" >"$logs/pty-scale.log" 2>&1 &
+pty_pid=$!
+for _ in $(seq 1 100); do
+  [ -s "$out/pty.ready" ] && break
+  sleep 0.1
+done
+for arch in "${arches[@]}"; do
+  run_gtest serial "$arch" 120 "$out/$arch/serial_tests.exe"
+done
+kill "$pty_pid" 2>/dev/null
+wait "$pty_pid" 2>/dev/null
+pty_pid=
+rm -f "$WINEPREFIX/dosdevices/com5" "$out/pty.ready"
 
 # A host that declares the functions itself: LoadLibrary on a renamed copy
 # of the DLL, GetProcAddress by plain name, calls through __stdcall pointers
