@@ -69,10 +69,10 @@ std::string Settings() {
   if (tcgetattr(master, &t) != 0) return "tcgetattr failed";
   const tcflag_t size = t.c_cflag & CSIZE;
   const int bits = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
-  const char *parity = !(t.c_cflag & PARENB) ? "none" : (t.c_cflag & PARODD) ? "odd" : "even";
   char line[160];
-  std::snprintf(line, sizeof line, "speed=%u bits=%d stop=%d parity=%s ixon=%d ixoff=%d",
-                Speed(cfgetospeed(&t)), bits, (t.c_cflag & CSTOPB) ? 2 : 1, parity,
+  std::snprintf(line, sizeof line, "speed=%u bits=%d stop=%d parenb=%d parodd=%d ixon=%d ixoff=%d",
+                Speed(cfgetospeed(&t)), bits, (t.c_cflag & CSTOPB) ? 2 : 1,
+                (t.c_cflag & PARENB) ? 1 : 0, (t.c_cflag & PARODD) ? 1 : 0,
                 (t.c_iflag & IXON) ? 1 : 0, (t.c_iflag & IXOFF) ? 1 : 0);
   return line;
 }

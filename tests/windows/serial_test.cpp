@@ -48,10 +48,15 @@ TEST(ComPort, SettingsReachTheTerminal) {
     int baud, stopBits, parity, byteSize;
     const char *seen;
   };
+  // A pseudo-terminal keeps neither the byte size nor parity on: Linux's
+  // pty driver forces CS8 and clears PARENB whatever is asked. PARODD
+  // survives, so odd against even or none still shows; the byte size does
+  // not.
   const Case cases[] = {
-      {9600, 0, 0, 8, "speed=9600 bits=8 stop=1 parity=none ixon=1 ixoff=1"},
-      {115200, 2, 2, 7, "speed=115200 bits=7 stop=2 parity=even ixon=1 ixoff=1"},
-      {19200, 0, 1, 8, "speed=19200 bits=8 stop=1 parity=odd ixon=1 ixoff=1"},
+      {9600, 0, 0, 8, "speed=9600 bits=8 stop=1 parenb=0 parodd=0 ixon=1 ixoff=1"},
+      {115200, 2, 2, 7, "speed=115200 bits=8 stop=2 parenb=0 parodd=0 ixon=1 ixoff=1"},
+      {19200, 0, 1, 8, "speed=19200 bits=8 stop=1 parenb=0 parodd=1 ixon=1 ixoff=1"},
+      {2400, 2, 0, 8, "speed=2400 bits=8 stop=2 parenb=0 parodd=0 ixon=1 ixoff=1"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.seen);
