@@ -44,7 +44,7 @@ for arch in "${arches[@]}"; do
 done
 g++ -std=c++20 -O1 -Wall -Wextra -pthread -o "$out/sim_broker" "$root/tests/windows/sim_broker.cpp" \
   >"$logs/build-broker.log" 2>&1 || fail build-broker "see $logs/build-broker.log"
-g++ -std=c++20 -O1 -Wall -Wextra -o "$out/pty_scale" "$root/tests/windows/pty_scale.cpp" \
+g++ -std=c++20 -O1 -Wall -Wextra -pthread -o "$out/pty_scale" "$root/tests/windows/pty_scale.cpp" \
   >"$logs/build-pty-scale.log" 2>&1 || fail build-pty-scale "see $logs/build-pty-scale.log"
 built=1
 for i in "${!arches[@]}"; do

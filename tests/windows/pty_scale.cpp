@@ -7,6 +7,8 @@
 //   REPLAY            -> one line with the kept bytes in hex
 //   ANSWER <hex>      -> write these bytes once the next line has arrived
 //   PARTIAL <hex>     -> write these bytes at once (a line left unfinished)
+//   XOFF              -> write XOFF and the line "X\t", and a second later
+//                        XON and the line "XON\t"
 // Usage: pty_scale <link to make> <ready file>. Runs until killed.
 #include <fcntl.h>
 #include <poll.h>
@@ -15,8 +17,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -135,6 +139,12 @@ int main(int argc, char **argv) {
       answerPending = true;
       recording = true;
       kept.clear();
+    } else if (text == "XOFF") {
+      WriteAll("\x13" "X\t\r\n");
+      std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        WriteAll("\x11" "XON\t\r\n");
+      }).detach();
     } else if (text.rfind("PARTIAL ", 0) == 0) {
       WriteAll(Unhex(text.substr(8)));
     }

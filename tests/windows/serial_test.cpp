@@ -101,5 +101,24 @@ TEST(ComPort, SilenceMidLineTimesOutAndDropsThePartialLine) {
   EXPECT_EQ(line, "END\t");
 }
 
+TEST(ComPort, WriteHeldByXoffFailsAfterTheWriteTimeOut) {
+  OwnedLink link = Open(9600, 0, 0, 8);
+  ASSERT_TRUE(link);
+  // The line after XOFF shows that the port has taken the XOFF in.
+  EXPECT_EQ(Ask(link, "XOFF"), "X\t");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Client(link).SendLine("DWL\tBAR\t\r\n"));
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+  EXPECT_GE(waited, kTimeoutMs - 20);
+  EXPECT_LT(waited, 1000) << "held until the scale's XON, not ended by the write time-out";
+  // The port stays held until the scale's XON; what comes after it must
+  // find the port free again (the next program opens the same port).
+  std::string line;
+  for (int tries = 0; tries < 20 && line != "XON\t"; ++tries) Client(link).ReceiveLine(line);
+  EXPECT_EQ(line, "XON\t");
+}
+
 }  // namespace
 }  // namespace vantrel::test
