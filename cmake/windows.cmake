@@ -113,13 +113,24 @@ if(VANTREL_WINDOWS_TESTS)
   # COM5 of the prefix, a pseudo-terminal whose Linux end plays the scale.
   set(VANTREL_WIN_SERIAL_SOURCES ${T}/windows/serial_test.cpp)
 
-  foreach(suite unit integration window serial)
+  # The USB link against a stand-in libusb0.dll put beside the program,
+  # where the library's search by name finds it first.
+  set(VANTREL_WIN_USB_SOURCES ${T}/windows/usb_link_win_test.cpp)
+  add_library(usb0_standin SHARED ${T}/windows/usb0_standin.cpp)
+  set_target_properties(usb0_standin PROPERTIES PREFIX "lib" OUTPUT_NAME usb0
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  target_compile_options(usb0_standin PRIVATE ${VANTREL_WARNINGS})
+  target_link_options(usb0_standin PRIVATE -static -static-libgcc -static-libstdc++)
+
+  foreach(suite unit integration window serial usb)
     string(TOUPPER ${suite} SUITE)
     add_executable(${suite}_tests ${VANTREL_WIN_${SUITE}_SOURCES} ${VANTREL_RC})
     target_compile_options(${suite}_tests PRIVATE ${VANTREL_WARNINGS})
     target_link_libraries(${suite}_tests PRIVATE vantrel_win_support -static)
   endforeach()
   target_link_libraries(window_tests PRIVATE comctl32 gdi32 user32)
+  target_include_directories(usb_tests PRIVATE ${T}/windows)
+  add_dependencies(usb_tests usb0_standin)
 endif()
 
 # A host that loads the DLL by path and calls it through GetProcAddress.

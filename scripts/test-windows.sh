@@ -166,6 +166,7 @@ integration_filter='-FlowControl.AScaleThatNeverStopsSendingAnythingButAReplyIsG
 for arch in "${arches[@]}"; do
   run_gtest unit "$arch" 300 "$out/$arch/unit_tests.exe" --gtest_filter="$unit_filter"
   run_gtest integration "$arch" 600 "$out/$arch/integration_tests.exe" --gtest_filter="$integration_filter"
+  run_gtest usb "$arch" 120 "$out/$arch/usb_tests.exe"
 done
 
 # COM5 of the prefix is a pseudo-terminal; its Linux end plays the scale

@@ -2,13 +2,16 @@
 
 #include <mutex>
 
+#include "links/usb_runtime_v01.h"
+#include "platform/usb_runtime_choice.h"
+
 namespace vantrel {
 
 namespace {
 
 struct RuntimeSlot {
   std::mutex mutex;
-  std::string name = "libusb-1.0.so.0";
+  std::string name = platform::kUsbRuntime.libraryName;
   std::shared_ptr<const UsbRuntime> bound;
 };
 
@@ -26,6 +29,9 @@ void Bind(const platform::DynamicLibrary &lib, F &entry, const char *name) {
 std::shared_ptr<const UsbRuntime> Load(const std::string &name) {
   auto library = platform::DynamicLibrary::Open(name);
   if (!library) return nullptr;
+  if (platform::kUsbRuntime.interface == platform::UsbInterface::kVersion01) {
+    return BindUsbRuntimeV01(std::move(library));
+  }
   auto runtime = std::make_shared<UsbRuntime>();
   const platform::DynamicLibrary &lib = *library;
   Bind(lib, runtime->init, "libusb_init");

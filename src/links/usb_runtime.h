@@ -1,6 +1,8 @@
-// The USB runtime (libusb-1.0), bound by name at run time so that the library
-// neither builds against it nor needs it: without it USB links just fail to
-// open. Only the handful of entry points the USB link calls are declared.
+// The USB runtime, bound by name at run time so that the library neither
+// builds against it nor needs it: without it USB links just fail to open.
+// The table has the shape of the libusb-1.0 interface; where the platform's
+// runtime offers the 0.1 interface instead, adapters fill it. Only the
+// handful of entry points the USB link calls are declared.
 #pragma once
 
 #include <cstddef>
@@ -60,6 +62,8 @@ struct UsbRuntime {
   // Whether devices can be listed and opened at all.
   bool CanOpenDevices() const;
 
+  // What adapters of another interface work on; kept with the code.
+  std::shared_ptr<const void> adapted;
   std::unique_ptr<platform::DynamicLibrary> library;
 };
 
