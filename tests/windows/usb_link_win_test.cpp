@@ -157,14 +157,22 @@ TEST_F(UsbLinkWin, LongLineGoesOutInTransfersOfTheBufferSize) {
 }
 
 TEST_F(UsbLinkWin, FailedOrEmptyWritesFailTheSendOnce) {
-  for (int result : {-116, -5, 0}) {
-    SCOPED_TRACE(result);
+  // A time-out, another error, and a write that moves nothing, which
+  // would otherwise be repeated for ever.
+  struct Case {
+    int writeLimit;
+    int writeResult;
+  };
+  for (const Case c : {Case{-1, kUsb0TimedOut}, Case{-1, -5}, Case{0, 0}}) {
+    SCOPED_TRACE(c.writeResult);
     OwnedLink link = Open();
     ASSERT_TRUE(link);
     ClearWrites();
-    device->writeResult = result;
+    device->writeLimit = c.writeLimit;
+    device->writeResult = c.writeResult;
     EXPECT_FALSE(Client(link).SendLine("DWL\tBAR\t\r\n"));
     EXPECT_EQ(device->writeCount, 1);
+    device->writeLimit = -1;
     device->writeResult = 0;
   }
 }
