@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 20
 FUZZ_LONG_SECONDS ?= 600
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON
 
-.PHONY: all deps configure build test test-inner test-asan test-tsan test-fuzz fuzz test-windows demo clean
+.PHONY: all deps configure build test test-linux test-inner test-asan test-tsan test-fuzz fuzz test-windows demo clean
 
 all: build
 
@@ -25,7 +25,12 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: deps
+# Everything CI runs: the Linux suite inside a private network namespace,
+# then the Windows library under Wine.
+test: test-linux
+	$(MAKE) --no-print-directory test-windows
+
+test-linux: deps
 	scripts/netns.sh $(MAKE) --no-print-directory test-inner
 
 test-inner: build
