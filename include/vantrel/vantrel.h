@@ -604,8 +604,11 @@ VANTREL_API int VANTREL_CALL KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *rec
  *   asked for ends the late answer, which is skipped with the lines before
  *   it. An END naming the table asked for, or none, ends the upload.
  * - A download whose lines all went out still fails when the scale is found
- *   (without waiting) to have closed or reset the connection after the END
- *   line or between pieces of a long download; the link is then not open.
+ *   to have closed or reset the connection between pieces of a long
+ *   download (checked without waiting) or after the END line; the link is
+ *   then not open. After the END line a TCP link listens up to 5 ms for a
+ *   reset, since a short download is all sent before the scale reads it; a
+ *   scale in step pays that wait on every download call.
  * - On a flow-controlled link, a flow-control request that the scale left
  *   unanswered through all its attempts closes the link. */
 VANTREL_API KQ_Link *VANTREL_CALL KQ_Connect(const char *address, int connectTimeoutMs, int ioTimeoutMs,
