@@ -47,7 +47,10 @@ struct IoResult {
   Status status = Status::Failed;
   std::size_t bytes = 0;  // bytes moved when Done
   // The value a C send or recv call would have returned, for the trace.
-  int CallResult() const;
+  int CallResult() const {
+    if (status == Status::Done) return static_cast<int>(bytes);
+    return status == Status::Closed ? 0 : -1;
+  }
 };
 
 enum class Readiness { Ready, TimedOut, Failed };

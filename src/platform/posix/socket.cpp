@@ -111,17 +111,6 @@ int MessageTooLongError() { return EMSGSIZE; }
 int InvalidArgumentError() { return EINVAL; }
 int ConnectionResetError() { return ECONNRESET; }
 
-int IoResult::CallResult() const {
-  switch (status) {
-    case Status::Done:
-      return static_cast<int>(bytes);
-    case Status::Closed:
-      return 0;
-    default:
-      return -1;
-  }
-}
-
 Socket &Socket::operator=(Socket &&other) noexcept {
   if (this != &other) {
     Close();

@@ -108,17 +108,6 @@ int MessageTooLongError() { return WSAEMSGSIZE; }
 int InvalidArgumentError() { return WSAEINVAL; }
 int ConnectionResetError() { return WSAECONNRESET; }
 
-int IoResult::CallResult() const {
-  switch (status) {
-    case Status::Done:
-      return static_cast<int>(bytes);
-    case Status::Closed:
-      return 0;
-    default:
-      return -1;
-  }
-}
-
 Socket &Socket::operator=(Socket &&other) noexcept {
   if (this != &other) {
     Close();
