@@ -39,7 +39,7 @@ endif()
 add_executable(window_probe ${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin/window_probe.c)
 target_include_directories(window_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include)
 target_link_libraries(window_probe PRIVATE ${CMAKE_DL_LIBS} vantrel_warnings)
-foreach(_abi current old)
+foreach(_abi current old short truncated)
   add_library(fake_window_plugin_${_abi} MODULE
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin/fake_window_plugin.cpp)
   target_include_directories(fake_window_plugin_${_abi} PRIVATE ${CMAKE_BINARY_DIR}/layers/ui)
@@ -51,11 +51,18 @@ target_compile_definitions(fake_window_plugin_current PRIVATE
   FAKE_PLUGIN_ABI=VANTREL_WINDOW_PLUGIN_ABI)
 target_compile_definitions(fake_window_plugin_old PRIVATE
   "FAKE_PLUGIN_ABI=(VANTREL_WINDOW_PLUGIN_ABI - 1)")
+# A plugin made before the optional entries, and a table cut short.
+target_compile_definitions(fake_window_plugin_short PRIVATE
+  FAKE_PLUGIN_ABI=VANTREL_WINDOW_PLUGIN_ABI FAKE_PLUGIN_SIZE=VANTREL_WINDOW_PLUGIN_MIN_SIZE)
+target_compile_definitions(fake_window_plugin_truncated PRIVATE
+  FAKE_PLUGIN_ABI=VANTREL_WINDOW_PLUGIN_ABI
+  "FAKE_PLUGIN_SIZE=(VANTREL_WINDOW_PLUGIN_MIN_SIZE - sizeof(void *))")
 add_test(NAME window_plugin_abi
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin/plugin_abi_test.sh
     $<TARGET_FILE:vantrel> $<TARGET_FILE:window_probe>
     $<TARGET_FILE:fake_window_plugin_current> $<TARGET_FILE:fake_window_plugin_old>
-    ${PROJECT_VERSION_MAJOR})
+    ${PROJECT_VERSION_MAJOR} $<TARGET_FILE:fake_window_plugin_short>
+    $<TARGET_FILE:fake_window_plugin_truncated>)
 set_tests_properties(window_plugin_abi PROPERTIES TIMEOUT 120 LABELS integration)
 
 # Every export of the header has its section in docs/api/.

@@ -108,8 +108,10 @@ if(VANTREL_WINDOWS_TESTS)
     list(APPEND VANTREL_WIN_INTEGRATION_SOURCES ${T}/integration/${name}_test.cpp)
   endforeach()
 
-  # The Win32 progress window, run on an X server of its own.
-  set(VANTREL_WIN_WINDOW_SOURCES ${T}/windows/window_test.cpp)
+  # The Win32 progress and device list windows, run on an X server of
+  # their own.
+  set(VANTREL_WIN_WINDOW_SOURCES ${T}/windows/window_test.cpp
+      ${T}/windows/device_list_window_test.cpp ${T}/windows/win_window_probe.cpp)
   # COM5 of the prefix, a pseudo-terminal whose Linux end plays the scale.
   set(VANTREL_WIN_SERIAL_SOURCES ${T}/windows/serial_test.cpp)
 
@@ -129,6 +131,7 @@ if(VANTREL_WINDOWS_TESTS)
     target_link_libraries(${suite}_tests PRIVATE vantrel_win_support -static)
   endforeach()
   target_link_libraries(window_tests PRIVATE comctl32 gdi32 user32)
+  target_include_directories(window_tests PRIVATE ${T}/windows)
   target_include_directories(usb_tests PRIVATE ${T}/windows)
   add_dependencies(usb_tests usb0_standin)
 endif()

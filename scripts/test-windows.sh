@@ -242,9 +242,11 @@ done
 kill "$sim_pid" 2>/dev/null
 wait "$sim_pid" 2>/dev/null
 
-# The Win32 progress window on an X server of this run's own: rows and
-# cells read back by list view messages, Escape while running, auto-close,
-# the owner window, and a picture of it in the logs.
+# The Win32 progress and device list windows on an X server of this run's
+# own: captions, columns, rows and cells read back by window messages,
+# Escape, Close, auto-close, the owner window, and pictures in the logs.
+# The device list runs connect named scales on loopback; their settings
+# turn the network search off, so nothing is broadcast here.
 if command -v Xvfb >/dev/null; then
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$logs/xvfb.display" \
     >"$logs/xvfb.log" 2>&1 &
@@ -259,6 +261,13 @@ if command -v Xvfb >/dev/null; then
   timeout 30 wineserver -k >/dev/null 2>&1
   timeout 30 wineserver -w >/dev/null 2>&1
   DISPLAY=:$display wineserver -p >>"$logs/wineserver.log" 2>&1
+  # Xvfb has no window manager: Wine draws the captions itself (so the
+  # pictures show them) and does not wait, 2 s each time, for a manager to
+  # take a hidden or destroyed window.
+  for value in Decorated Managed; do
+    DISPLAY=:$display timeout 60 "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v "$value" \
+      /t REG_SZ /d N /f >>"$logs/wine-reg.log" 2>&1 || fail "wine-x11-$value" "see $logs/wine-reg.log"
+  done
   for arch in "${arches[@]}"; do
     if [ -z "$display" ]; then
       fail "window-$arch" "Xvfb did not start, see $logs/xvfb.log"

@@ -6,6 +6,7 @@
 #include "batch/command_file_engine.h"
 #include "batch/command_file_send.h"
 #include "links/device_list.h"
+#include "platform/window_plugin.h"
 #include "tables/clock.h"
 #include "ui/device_search_dialog.h"
 #include "ui/interface_strings.h"
@@ -19,7 +20,9 @@ int SendCommandFileToList(const char *list, const char *file) {
   std::string targets = list && *list ? list : settings.tcpList;
   std::string path = file && *file ? file : settings.txFile;
   if (!CommandFileReadable(path)) return 2;
-  RunDeviceSearchWindow(targets, settings.udpSearch, settings.autoClose, nullptr);
+  // The host gives no window here: the one it has active owns the list.
+  RunDeviceSearchWindow(targets, settings.udpSearch, settings.autoClose,
+                        platform::ActiveWindowOfThisThread());
   if (TheDeviceList().Count() == 0) {
     // Finding nothing is a run with no entries: no outcome of an older run
     // may pass for this one's.

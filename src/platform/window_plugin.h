@@ -19,4 +19,9 @@ std::string FolderOf(const std::string &path);
 // The file name of the window plugin in a folder.
 std::string WindowPluginPath(const std::string &folder);
 
+// The calling thread's active window, as an owner for the library's
+// windows, or null where the platform has no such notion (X11 gives none
+// per thread).
+void *ActiveWindowOfThisThread();
+
 }  // namespace vantrel::platform

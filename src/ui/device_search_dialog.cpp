@@ -100,7 +100,7 @@ DeviceSearchSetup NetworkSearchSetup(const std::string &listText, int32_t search
 void RunDeviceSearchWindow(const std::string &listText, int32_t searchTimeMs, int32_t closeRule,
                            void *parentWindow) {
   // The view outlives the dialog, whose destruction joins the worker.
-  std::unique_ptr<View> view = ChooseView(parentWindow);
+  std::unique_ptr<View> view = ChooseView(parentWindow, VANTREL_WINDOW_KIND_DEVICE_LIST);
   DeviceSearchDialog dialog(NetworkSearchSetup(listText, searchTimeMs, closeRule));
   view->RunModal(dialog);
   dialog.EndSearch();

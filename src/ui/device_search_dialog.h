@@ -63,7 +63,8 @@ DeviceSearchSetup NetworkSearchSetup(const std::string &listText, int32_t search
                                      int32_t closeRule);
 
 // Vantrel_TxList's window: shown with the view the frame picks for
-// parentWindow, returning once it has closed and its worker has ended.
+// parentWindow (its owner; null for none), returning once it has closed
+// and its worker has ended.
 void RunDeviceSearchWindow(const std::string &listText, int32_t searchTimeMs, int32_t closeRule,
                            void *parentWindow);
 

@@ -18,14 +18,15 @@ namespace {
 constexpr const char *kPluginFolder = "vantrel-" VANTREL_VERSION_STR(VANTREL_VERSION_MAJOR);
 
 // A plugin built for another table shape is refused before anything in it
-// runs but its entry point, and the run goes headless.
+// runs but its entry point, and the run goes headless. One of this version
+// with a shorter table (made before the optional entries) is taken.
 const VtWindowPlugin *LoadAt(const std::string &path) {
   auto entry = reinterpret_cast<VtWindowPluginEntry>(
       platform::LoadPluginSymbol(path, VANTREL_WINDOW_PLUGIN_SYMBOL));
   if (!entry) return nullptr;
   const VtWindowPlugin *plugin = entry();
   if (!plugin || plugin->abiVersion != VANTREL_WINDOW_PLUGIN_ABI ||
-      plugin->size < sizeof(VtWindowPlugin)) {
+      plugin->size < VANTREL_WINDOW_PLUGIN_MIN_SIZE) {
     return nullptr;
   }
   return plugin;

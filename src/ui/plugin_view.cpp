@@ -44,10 +44,19 @@ void SetWakeThunk(void *context, void (*wake)(void *), void *arg) {
   c->dialog->SetWakeHandler([wake, arg] { wake(arg); });
 }
 
+// A table too short to hold createKind, or one that leaves it empty, is
+// a plugin that builds every window alike.
+void *CreateWindowOf(const VtWindowPlugin &plugin, uint64_t parentWindow, int kind) {
+  if (VANTREL_WINDOW_PLUGIN_HAS(&plugin, createKind) && plugin.createKind) {
+    return plugin.createKind(parentWindow, kind);
+  }
+  return plugin.create(parentWindow);
+}
+
 }  // namespace
 
-PluginView::PluginView(const VtWindowPlugin &plugin, uint64_t parentWindow)
-    : plugin_(plugin), window_(plugin.create(parentWindow)) {}
+PluginView::PluginView(const VtWindowPlugin &plugin, uint64_t parentWindow, int kind)
+    : plugin_(plugin), window_(CreateWindowOf(plugin, parentWindow, kind)) {}
 
 PluginView::~PluginView() {
   if (window_) plugin_.destroy(window_);

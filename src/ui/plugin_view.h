@@ -11,8 +11,10 @@ namespace vantrel {
 
 class PluginView : public View {
  public:
-  // Null window when the plugin could not create one.
-  PluginView(const VtWindowPlugin &plugin, uint64_t parentWindow);
+  // Null window when the plugin could not create one. kind is a
+  // VANTREL_WINDOW_KIND_*, for plugins that build each window its own way.
+  PluginView(const VtWindowPlugin &plugin, uint64_t parentWindow,
+             int kind = VANTREL_WINDOW_KIND_PROGRESS);
   ~PluginView() override;
   PluginView(const PluginView &) = delete;
   PluginView &operator=(const PluginView &) = delete;

@@ -10,9 +10,15 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// Raised whenever a table changes shape; the core refuses another version.
+// Raised whenever a table changes incompatibly; the core refuses another
+// version. Entries added at the end keep the version: the table's size
+// says which of them a plugin has.
 #define VANTREL_WINDOW_PLUGIN_ABI 1
 #define VANTREL_WINDOW_PLUGIN_SYMBOL "vantrel_window_plugin"
+
+// Which of the library's windows a plugin is asked to build.
+#define VANTREL_WINDOW_KIND_PROGRESS 0
+#define VANTREL_WINDOW_KIND_DEVICE_LIST 1
 
 extern "C" {
 
@@ -52,7 +58,19 @@ typedef struct VtWindowPlugin {
   // "key=value" line each; testSaveImage writes a PNG of the window.
   int (*testDescribe)(char *buffer, size_t size, int timeoutMs);
   int (*testSaveImage)(const char *path, int timeoutMs);
+
+  // Optional, read only when size reaches past it; may be NULL. Builds the
+  // window of a VANTREL_WINDOW_KIND_* (a toolkit with one dialog per
+  // window picks it here); without it the core calls create for every kind.
+  void *(*createKind)(uint64_t parentWindow, int kind);
 } VtWindowPlugin;
+
+// The table of the first plugins, before any optional entry: the least
+// size the core accepts.
+#define VANTREL_WINDOW_PLUGIN_MIN_SIZE offsetof(VtWindowPlugin, createKind)
+// Whether a plugin's table is long enough to hold an entry.
+#define VANTREL_WINDOW_PLUGIN_HAS(plugin, entry) \
+  ((plugin)->size >= offsetof(VtWindowPlugin, entry) + sizeof((plugin)->entry))
 
 typedef const VtWindowPlugin *(*VtWindowPluginEntry)(void);
 

@@ -9,12 +9,12 @@
 
 namespace vantrel {
 
-std::unique_ptr<View> ChooseView(void *parentWindow) {
+std::unique_ptr<View> ChooseView(void *parentWindow, int windowKind) {
   const ProgressHandlerSlot handler = CurrentProgressHandler();
   if (handler.handler) return std::make_unique<HandlerView>(handler);
   if (const VtWindowPlugin *plugin = WindowPlugin()) {
     const auto parent = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(parentWindow));
-    auto view = std::make_unique<PluginView>(*plugin, parent);
+    auto view = std::make_unique<PluginView>(*plugin, parent, windowKind);
     if (view->Created()) return view;
   }
   return std::make_unique<HeadlessView>();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ui/progress_dialog.h"
+#include "ui/window_plugin_abi.h"
 
 namespace vantrel {
 
@@ -15,9 +16,10 @@ struct WindowRunPlan {
   int32_t param = 0;
 };
 
-// The host's progress handler when one is set; else the GTK plugin when a
-// display is there and the plugin starts; else headless.
-std::unique_ptr<View> ChooseView(void *parentWindow);
+// The host's progress handler when one is set; else the window plugin (or
+// the built-in view) when a display is there and it starts; else headless.
+// windowKind: a VANTREL_WINDOW_KIND_*, the window the view is to show.
+std::unique_ptr<View> ChooseView(void *parentWindow, int windowKind = VANTREL_WINDOW_KIND_PROGRESS);
 
 // 0 at once for an empty device list; else 1 once the window has closed
 // and every worker thread has been joined.

@@ -5,8 +5,9 @@
 # process with a display named (no display is opened: the fake's start
 # fails, and the run goes on headless).
 # Usage: plugin_abi_test.sh LIBRARY PROBE CURRENT-PLUGIN OLD-PLUGIN MAJOR
+#          SHORT-PLUGIN TRUNCATED-PLUGIN
 set -euo pipefail
-library=$1 probe=$2 current=$3 old=$4 major=$5
+library=$1 probe=$2 current=$3 old=$4 major=$5 short=$6 truncated=$7
 work=$(mktemp -d /tmp/vantrel-plugin-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -35,6 +36,10 @@ case_ private-current "$current" private :99 "$started"
 case_ beside-current "$current" beside :99 "$started"
 # Read, refused before it is started, and the run still happens.
 case_ private-old "$old" private :99 $'plugin entry\nwindow:1'
+# A table of this version made before the optional entries is started; one
+# shorter than that is refused like an older version.
+case_ private-short "$short" private :99 "$started"
+case_ private-truncated "$truncated" private :99 $'plugin entry\nwindow:1'
 # Another major version's folder is not looked at.
 case_ other-major "$current" other-major :99 'window:1'
 # Without a display no plugin is even loaded.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "exports/handle.h"
+#include "win_window_probe.h"
 #include "protocol/client.h"
 #include "vantrel/vantrel.h"
 
@@ -61,106 +62,6 @@ void StagePlu(int count) {
   }
 }
 
-std::string Utf8(const std::wstring &text) {
-  if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                      nullptr, nullptr);
-  return out;
-}
-
-bool WaitFor(const std::function<bool()> &condition, int ms = 10000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-// What the list view shows, one "a|b|c" line per row, the header first.
-std::string Shown(HWND dialog) {
-  HWND list = GetDlgItem(dialog, 1001);
-  if (!list) return "no list view";
-  std::string out = "header=";
-  HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
-  const int columns = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
-  for (int c = 0; c < columns; ++c) {
-    wchar_t text[128] = {};
-    LVCOLUMNW column{};
-    column.mask = LVCF_TEXT | LVCF_WIDTH;
-    column.pszText = text;
-    column.cchTextMax = 128;
-    SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&column));
-    out += (c ? "|" : "") + Utf8(text);
-  }
-  out += "\n";
-  const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-  for (int r = 0; r < rows; ++r) {
-    out += "row=";
-    for (int c = 0; c < columns; ++c) {
-      wchar_t text[256] = {};
-      LVITEMW item{};
-      item.iSubItem = c;
-      item.pszText = text;
-      item.cchTextMax = 256;
-      SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
-      out += (c ? "|" : "") + Utf8(text);
-    }
-    out += "\n";
-  }
-  return out;
-}
-
-std::string Caption(HWND window) {
-  wchar_t text[256] = {};
-  GetWindowTextW(window, text, 256);
-  return Utf8(text);
-}
-
-// A picture of the window as a 24-bit BMP.
-bool SavePicture(HWND window, const std::string &path) {
-  RECT r{};
-  GetWindowRect(window, &r);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  if (w <= 0 || h <= 0) return false;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  const bool printed = PrintWindow(window, memory, 0) != 0;
-  BITMAPINFOHEADER info{sizeof info, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  const int stride = (w * 3 + 3) & ~3;
-  std::vector<char> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));
-  GetDIBits(memory, bitmap, 0, static_cast<UINT>(h), pixels.data(),
-            reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS);
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  BITMAPFILEHEADER file{0x4D42, 0, 0, 0, sizeof(BITMAPFILEHEADER) + sizeof info};
-  file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
-  FILE *out = std::fopen(path.c_str(), "wb");
-  if (!out) return false;
-  std::fwrite(&file, sizeof file, 1, out);
-  std::fwrite(&info, sizeof info, 1, out);
-  std::fwrite(pixels.data(), 1, pixels.size(), out);
-  std::fclose(out);
-  return printed;
-}
-
-HWND MakeHost() {
-  WNDCLASSW c{};
-  c.lpfnWndProc = DefWindowProcW;
-  c.hInstance = GetModuleHandleW(nullptr);
-  c.lpszClassName = L"VantrelTestHost";
-  RegisterClassW(&c);
-  return CreateWindowExW(0, L"VantrelTestHost", L"HostWindow", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                         10, 10, 300, 200, nullptr, nullptr, c.hInstance, nullptr);
-}
-
 class WindowWin32 : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -198,8 +99,7 @@ TEST_F(WindowWin32, RunningDialogShowsItsRowsWarnsOnEscapeAndStaysUntilClosed) {
                         "row=unknown||8 / 8 (100%), Done\n"
                         "row=unknown||1 / 8 (12%)\n";
   EXPECT_TRUE(WaitFor([&] { return Shown(dialog) == running; })) << Shown(dialog);
-  const char *dir = std::getenv("VANTREL_ARTIFACTS");
-  EXPECT_TRUE(SavePicture(dialog, std::string(dir ? dir : ".") + "/progress-window.bmp"));
+  EXPECT_TRUE(SavePicture(dialog, ArtifactPath("progress-window.bmp")));
 
   PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
   HWND box = nullptr;

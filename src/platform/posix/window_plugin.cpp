@@ -34,4 +34,6 @@ std::string WindowPluginPath(const std::string &folder) {
   return folder + "/libvantrel-gtk.so";
 }
 
+void *ActiveWindowOfThisThread() { return nullptr; }
+
 }  // namespace vantrel::platform

@@ -31,4 +31,6 @@ std::string FolderOf(const std::string &path) {
 
 std::string WindowPluginPath(const std::string &folder) { return folder; }
 
+void *ActiveWindowOfThisThread() { return GetActiveWindow(); }
+
 }  // namespace vantrel::platform

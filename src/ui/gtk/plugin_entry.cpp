@@ -108,11 +108,12 @@ int TestSaveImage(const char *path, int timeoutMs) {
              : 0;
 }
 
+// Both windows are the same GTK dialog, so create serves every kind.
 const VtWindowPlugin kPlugin = {
     VANTREL_WINDOW_PLUGIN_ABI, sizeof(VtWindowPlugin), Start,     Create,   Destroy,
     SetCaption,                AddColumn,              SetCell,   SetCloseEnabled,
     ShowWarning,               EndDialog,              RunModal,  TestDescribe,
-    TestSaveImage,
+    TestSaveImage,             nullptr,
 };
 
 }  // namespace

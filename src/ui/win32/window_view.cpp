@@ -1,6 +1,7 @@
 // The Win32 view of the window models: a dialog made from the library's own
-// resource 101 with its one list view, owned by the host's window, run by a
-// modal loop on the calling thread. It is the same table of calls the GTK
+// resource (101 for the progress window, 102 for the device list window)
+// with its one list view, owned by the host's window, run by a modal loop
+// on the calling thread. It is the same table of calls the GTK
 // view offers, built into the library, so the models drive both alike.
 #include "ui/builtin_view.h"
 
@@ -85,23 +86,33 @@ int Start() {
   return 1;
 }
 
-void *Create(uint64_t parentWindow) {
+void *CreateKind(uint64_t parentWindow, int kind) {
+  const int resource =
+      kind == VANTREL_WINDOW_KIND_DEVICE_LIST ? VANTREL_IDD_DEVICE_LIST : VANTREL_IDD_PROGRESS;
   auto *w = new DialogWindow;
   HWND owner = reinterpret_cast<HWND>(static_cast<uintptr_t>(parentWindow));
   if (owner && !IsWindow(owner)) owner = nullptr;
-  w->hwnd = CreateDialogParamW(OwnInstance(), MAKEINTRESOURCEW(VANTREL_IDD_PROGRESS), owner,
-                               DialogProc, reinterpret_cast<LPARAM>(w));
+  w->hwnd = CreateDialogParamW(OwnInstance(), MAKEINTRESOURCEW(resource), owner, DialogProc,
+                               reinterpret_cast<LPARAM>(w));
   if (!w->hwnd) {
     delete w;
     return nullptr;
   }
+  // Which resource the window came from, for whoever inspects it from
+  // outside (the window tests do).
+  SetPropW(w->hwnd, VANTREL_DIALOG_PROP, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(resource)));
   w->list = GetDlgItem(w->hwnd, VANTREL_IDC_LIST);
   return w;
 }
 
+void *Create(uint64_t parentWindow) { return CreateKind(parentWindow, VANTREL_WINDOW_KIND_PROGRESS); }
+
 void Destroy(void *window) {
   DialogWindow *w = Of(window);
-  if (w->hwnd) DestroyWindow(w->hwnd);
+  if (w->hwnd) {
+    RemovePropW(w->hwnd, VANTREL_DIALOG_PROP);
+    DestroyWindow(w->hwnd);
+  }
   delete w;
 }
 
@@ -207,7 +218,7 @@ const VtWindowPlugin kView = {
     VANTREL_WINDOW_PLUGIN_ABI, sizeof(VtWindowPlugin), Start,    Create,  Destroy,
     SetCaption,                AddColumn,              SetCell,  SetCloseEnabled,
     ShowWarning,               EndDialog,              RunModal, TestDescribe,
-    TestSaveImage,
+    TestSaveImage,             CreateKind,
 };
 
 }  // namespace

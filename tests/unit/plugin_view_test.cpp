@@ -1,0 +1,71 @@
+// Which create entry of a window plugin's table builds a window: the one
+// that knows the window's kind when the table has it, the old one when the
+// table is from before it or leaves it empty.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/plugin_view.h"
+#include "ui/window_plugin_abi.h"
+
+namespace vantrel {
+namespace {
+
+std::vector<std::string> calls;
+int window = 0;
+
+void *Create(uint64_t parent) {
+  calls.push_back("create " + std::to_string(parent));
+  return &window;
+}
+void *CreateKind(uint64_t parent, int kind) {
+  calls.push_back("createKind " + std::to_string(parent) + " " + std::to_string(kind));
+  return &window;
+}
+void Destroy(void *w) { calls.push_back(w == &window ? "destroy" : "destroy other"); }
+
+TEST(PluginView, CreatesThroughTheEntryTheTableHas) {
+  struct Case {
+    const char *name;
+    uint32_t size;
+    bool withCreateKind;
+    int kind;
+    const char *created;
+  };
+  const uint32_t full = sizeof(VtWindowPlugin);
+  const uint32_t before = VANTREL_WINDOW_PLUGIN_MIN_SIZE;
+  const Case cases[] = {
+      {"device list", full, true, VANTREL_WINDOW_KIND_DEVICE_LIST, "createKind 42 1"},
+      {"progress", full, true, VANTREL_WINDOW_KIND_PROGRESS, "createKind 42 0"},
+      {"entry left empty", full, false, VANTREL_WINDOW_KIND_DEVICE_LIST, "create 42"},
+      // The table ends before the entry: what lies past it is not read.
+      {"older table", before, true, VANTREL_WINDOW_KIND_DEVICE_LIST, "create 42"},
+  };
+  for (const Case &c : cases) {
+    VtWindowPlugin plugin{};
+    plugin.abiVersion = VANTREL_WINDOW_PLUGIN_ABI;
+    plugin.size = c.size;
+    plugin.create = Create;
+    plugin.destroy = Destroy;
+    plugin.createKind = c.withCreateKind ? CreateKind : nullptr;
+    calls.clear();
+    {
+      PluginView view(plugin, 42, c.kind);
+      EXPECT_TRUE(view.Created()) << c.name;
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{c.created, "destroy"})) << c.name;
+  }
+}
+
+TEST(PluginView, TheTableSizeSaysWhichOptionalEntriesItHolds) {
+  VtWindowPlugin plugin{};
+  plugin.size = VANTREL_WINDOW_PLUGIN_MIN_SIZE;
+  EXPECT_TRUE(VANTREL_WINDOW_PLUGIN_HAS(&plugin, testSaveImage));
+  EXPECT_FALSE(VANTREL_WINDOW_PLUGIN_HAS(&plugin, createKind));
+  plugin.size = sizeof(VtWindowPlugin);
+  EXPECT_TRUE(VANTREL_WINDOW_PLUGIN_HAS(&plugin, createKind));
+}
+
+}  // namespace
+}  // namespace vantrel
