@@ -132,12 +132,15 @@ export VANTREL_SIM_BROKER=$(cat "$out/broker.port" 2>/dev/null)
 wine_of() { [ "$1" = x86_64 ] && echo "$wine64" || echo "$wine32"; }
 
 # Runs one Windows program; its output must show a passing GoogleTest run,
-# since Wine without the 32-bit loader prints nothing and exits 0.
+# since Wine without the 32-bit loader prints nothing and exits 0. A command
+# in gtest_launcher, when set, starts it.
+gtest_launcher=()
 run_gtest() { # name arch seconds program args...
   local name=$1 arch=$2 seconds=$3 program=$4
   shift 4
   local log=$logs/$name-$arch.log
-  (cd "$(dirname "$program")" && timeout "$seconds" "$(wine_of "$arch")" "$program" "$@" >"$log" 2>&1)
+  (cd "$(dirname "$program")" &&
+    ${gtest_launcher[@]+"${gtest_launcher[@]}"} timeout "$seconds" "$(wine_of "$arch")" "$program" "$@" >"$log" 2>&1)
   local rc=$?
   local passed
   passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*/\1/p' "$log" | tail -1)
@@ -275,7 +278,8 @@ if command -v Xvfb >/dev/null; then
     fi
     mkdir -p "$logs/window-$arch"
     DISPLAY=:$display VANTREL_ARTIFACTS=$logs/window-$arch \
-      run_gtest window "$arch" 120 "$out/$arch/window_tests.exe"
+      run_gtest window "$arch" 120 "$out/$arch/window_tests.exe" \
+      --gtest_filter='-DeviceListWin32.Search*'
   done
   kill "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null
@@ -283,6 +287,21 @@ if command -v Xvfb >/dev/null; then
 else
   fail window "Xvfb is not installed"
 fi
+
+# The device list window's network search broadcasts: only inside a private
+# network namespace of its own, where tests/windows/search_netns.sh starts
+# the X server, the prefix's Wine server and a simulator answering
+# discovery. The prefix has one server at a time: the one outside goes.
+timeout 30 wineserver -k >/dev/null 2>&1
+timeout 30 wineserver -w >/dev/null 2>&1
+for arch in "${arches[@]}"; do
+  mkdir -p "$logs/window-$arch"
+  gtest_launcher=("$root/scripts/netns.sh" "$root/tests/windows/search_netns.sh" "$logs/search-$arch"
+    "$linux_build/vantrel-sim")
+  VANTREL_ARTIFACTS=$logs/window-$arch run_gtest window-search "$arch" 120 \
+    "$out/$arch/window_tests.exe" --gtest_filter='DeviceListWin32.Search*'
+  gtest_launcher=()
+done
 
 echo
 if [ ${#failures[@]} -gt 0 ]; then

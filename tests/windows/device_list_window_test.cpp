@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <string>
@@ -26,7 +27,7 @@ namespace vantrel::test {
 namespace {
 
 constexpr const char *kColumns = "Address/150/left|Name/150/left|Progress/150/left";
-constexpr const char *kHeader = "header=Address|Name|Progress\n";
+const std::string kHeader = "header=Address|Name|Progress\n";
 const std::string kHandshake = "UPL\tINF\t\r\nUPL\tEND\t\r\n";
 
 // A scale that takes the connection but holds its answer to the first
@@ -134,9 +135,11 @@ TEST_F(DeviceListWin32, ConnectsTheNamedScalesAndWaitsForCloseThenSends) {
   ASSERT_NE(dialog, nullptr) << "no device list window";
   EXPECT_EQ(ResourceOf(dialog), VANTREL_IDD_DEVICE_LIST);
   EXPECT_EQ(GetWindow(dialog, GW_OWNER), run.host);
-  EXPECT_FALSE(IsWindowEnabled(run.host)) << "the owner takes input while the window is modal";
-  EXPECT_EQ(ColumnLayout(dialog), kColumns);
-  const std::string connecting = std::string(kHeader) + "row=" + refused + "||Error\n" + "row=" +
+  // The caption comes first; columns and the owner's lock follow at once.
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowEnabled(run.host); }))
+      << "the owner takes input while the window is modal";
+  EXPECT_TRUE(WaitFor([&] { return ColumnLayout(dialog) == kColumns; })) << ColumnLayout(dialog);
+  const std::string connecting = kHeader + "row=" + refused + "||Error\n" + "row=" +
                                  sim.Address() + "||Connected\n" + "row= ||Connecting...\n";
   EXPECT_TRUE(WaitFor([&] { return Shown(dialog) == connecting; })) << Shown(dialog);
   EXPECT_TRUE(CloseGreyed(dialog));
@@ -146,7 +149,7 @@ TEST_F(DeviceListWin32, ConnectsTheNamedScalesAndWaitsForCloseThenSends) {
   PostMessageW(dialog, WM_CLOSE, 0, 0);
 
   gated.Open();
-  const std::string finished = std::string(kHeader) + "row=" + refused + "||Error\n" + "row=" +
+  const std::string finished = kHeader + "row=" + refused + "||Error\n" + "row=" +
                                sim.Address() + "||Connected\n" + "row=" + gated.Address() +
                                "||Connected\n" + "row= ||Device searching finish\n";
   EXPECT_TRUE(WaitFor([&] { return Shown(dialog) == finished; })) << Shown(dialog);
@@ -180,7 +183,7 @@ TEST_F(DeviceListWin32, EscapeWhileConnectingClosesAtOnce) {
   HostRun run("@" + gated.Address(), "items.txt");
   HWND dialog = FindDialog(L"Device searching...");
   ASSERT_NE(dialog, nullptr) << "no device list window";
-  EXPECT_TRUE(WaitFor([&] { return Shown(dialog) == std::string(kHeader) + "row= ||Connecting...\n"; }))
+  EXPECT_TRUE(WaitFor([&] { return Shown(dialog) == kHeader + "row= ||Connecting...\n"; }))
       << Shown(dialog);
   PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); })) << "Escape did not close it";
@@ -202,11 +205,41 @@ TEST_F(DeviceListWin32, NothingFoundStaysUntilEscape) {
   HWND dialog = FindDialog(L"Device searching finish");
   ASSERT_NE(dialog, nullptr) << "no finished device list window";
   EXPECT_EQ(ResourceOf(dialog), VANTREL_IDD_DEVICE_LIST);
-  EXPECT_EQ(Shown(dialog), std::string(kHeader) + "row= ||Device searching finish\n");
+  EXPECT_EQ(Shown(dialog), kHeader + "row= ||Device searching finish\n");
   EXPECT_TRUE(WaitFor([&] { return !CloseGreyed(dialog); }));
   EXPECT_EQ(run.result.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
   PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
   ASSERT_EQ(run.result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(run.result.get(), 0);
+  EXPECT_EQ(KQ_DeviceCount(), 0);
+}
+
+// The network search broadcasts, so it runs only where the run has made a
+// private network namespace with a simulator answering discovery in it and
+// named that scale in VANTREL_SEARCH_SCALE; everywhere else it is skipped
+// before anything is sent.
+TEST_F(DeviceListWin32, SearchConnectsTheAnsweringScale) {
+  const char *scale = std::getenv("VANTREL_SEARCH_SCALE");
+  if (!scale || !*scale) GTEST_SKIP() << "no private network namespace with a scale to find";
+  CommandFileFolder folder;
+  folder.Settings("UDPSearch=1000\nAutoClose=-1\nTCPList=\n");
+  folder.Write("items.txt", "PLU\t7\t700\tMilk\n");
+  HostRun run("", "items.txt");
+  HWND dialog = FindDialog(L"Device searching...");
+  ASSERT_NE(dialog, nullptr) << "no device list window";
+  // The scale answers each of the five queries, and each answer is a scale
+  // of its own; then the search waits 3000 ms (its floor) for more.
+  std::string rows;
+  for (int i = 0; i < 5; ++i) rows += "row=" + std::string(scale) + "||Connected\n";
+  const std::string searching = kHeader + rows + "row= ||Searching...\n";
+  EXPECT_TRUE(WaitFor([&] { return Shown(dialog) == searching; })) << Shown(dialog);
+  EXPECT_TRUE(CloseGreyed(dialog));
+  EXPECT_TRUE(SavePicture(dialog, ArtifactPath("device-list-search.bmp")));
+  const std::string finished = kHeader + rows + "row= ||Device searching finish\n";
+  EXPECT_TRUE(WaitFor([&] { return Shown(dialog) == finished; }, 15000)) << Shown(dialog);
+  EXPECT_TRUE(WaitFor([&] { return Caption(dialog) == "Device searching finish"; }));
+  PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+  ASSERT_EQ(run.result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_EQ(run.result.get(), 0);
   EXPECT_EQ(KQ_DeviceCount(), 0);
 }
