@@ -1177,7 +1177,9 @@ VANTREL_API int VANTREL_CALL Vantrel_TxDevice(const char *address, const char *f
  * (NULL or empty: TxFile=), sends it to all of them as KQ_SetSF_Window does
  * and ends them with KQ_FreeDevice. 0 after the run, whatever each scale
  * did; 2 the file cannot be read. Shown as the window variants are: with a
- * progress handler or without a display it never waits for a user. */
+ * progress handler or without a display it never waits for a user. On
+ * Windows the device list window is owned by the calling thread's active
+ * window (none when it has none); the progress window has no owner. */
 VANTREL_API int VANTREL_CALL Vantrel_TxList(const char *list, const char *file);
 /* Sends the converted text to every link of the device list under the
  * progress window ("Download file"), in pieces of 1024 bytes. 0 for an empty

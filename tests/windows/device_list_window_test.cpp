@@ -100,6 +100,19 @@ struct HostRun {
     });
     host = hostMade.get_future().get();
   }
+  // A failed check can leave a window waiting for the user: it is closed
+  // here, so that the failure is reported, not the program's time-out.
+  ~HostRun() {
+    for (int i = 0; i < 300 && result.valid() &&
+                    result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready;
+         ++i) {
+      for (const wchar_t *caption : {L"Device searching...", L"Device searching finish"}) {
+        if (HWND w = FindWindowW(L"#32770", caption)) PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
+      }
+    }
+  }
+  HostRun(const HostRun &) = delete;
+  HostRun &operator=(const HostRun &) = delete;
 };
 
 HWND FindDialog(const wchar_t *caption) {
