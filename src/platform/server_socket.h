@@ -7,6 +7,7 @@
 // so nothing here has to exist on every platform the library is built for.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,10 @@ class WakeSignal {
   void Raise();
   // Waits at most ms milliseconds; true when the signal is raised.
   bool WaitFor(int32_t ms) const;
+  // Waits until the steady clock reaches due, never returning before it
+  // unless the signal is raised (then true), to the precision of the
+  // platform's timers rather than whole milliseconds.
+  bool WaitUntil(std::chrono::steady_clock::time_point due) const;
   SocketHandle Handle() const { return read_; }
 
  private:

@@ -64,6 +64,56 @@ TEST(SimFaults, DelayWaitsBeforeEachAnsweredLine) {
   EXPECT_GE(Since(start), Ms(300));
 }
 
+// Line k of a delayed answer is due k delays after its command, on a
+// schedule of its own per answer: never earlier, and the bytes are the same
+// however many due lines one write carries.
+TEST(SimFaults, DelayedAnswersKeepTheirScheduleAndTheirBytes) {
+  std::string download = "DWL\tBAR\t\r\n";
+  std::string records;
+  for (int i = 1; i <= 20; ++i) records += "BAR\t" + std::to_string(i) + "\titem " + std::to_string(i) + "\t\r\n";
+  download += records + "END\tBAR\t\r\n";
+  const std::string noise = "\r\nZZZ\tnoise\t\r\n";
+  std::string noisy;
+  for (std::size_t at = 0; at < records.size();) {
+    std::size_t end = records.find("\r\n", at) + 2;
+    noisy += noise + records.substr(at, end - at);
+    at = end;
+  }
+  noisy += noise + "END\tBAR\t\r\n";
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"delay alone", {"--delay-ms", "5"}, records + "END\tBAR\t\r\n"},
+      {"delay and garbage", {"--delay-ms", "5", "--garbage"}, noisy},
+      {"delay and split", {"--delay-ms", "5", "--split", "300"}, records + "END\tBAR\t\r\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--fault-conn", "2"});
+    SimProcess sim(args);
+    {
+      RawClient seed(sim.Port());
+      seed.Send(download);
+      ASSERT_EQ(seed.Upload("BAR", "0"), records + "END\tBAR\t\r\n");
+    }
+    RawClient client(sim.Port());
+    // Twice on one connection: the second answer starts a schedule of its own.
+    for (int round = 0; round < 2; ++round) {
+      auto start = std::chrono::steady_clock::now();
+      client.Send("UPL\tBAR\t0\t\r\n");
+      std::string first = client.ReadUntil("\r\n");
+      EXPECT_GE(Since(start), Ms(5)) << "round " << round;
+      std::string rest = client.ReadUntil("END\tBAR\t\r\n");
+      EXPECT_GE(Since(start), Ms(21 * 5)) << "round " << round;
+      EXPECT_EQ(first + rest, c.answer) << "round " << round;
+    }
+  }
+}
+
 TEST(SimFaults, SplitSendsAnswersInPiecesOfThatSize) {
   SimProcess sim({"--split", "4", "--fault-conn", "2"});
   Seed(sim);

@@ -21,13 +21,25 @@ AnswerWriter::AnswerWriter(platform::Socket &socket, LineEnd lineEnd, const Faul
                            Logger &log, std::string who)
     : socket_(socket), lineEnd_(LineEndBytes(lineEnd)), faults_(faults), stop_(stop), log_(log), who_(std::move(who)) {}
 
+void AnswerWriter::BeginAnswer() {
+  answerStart_ = std::chrono::steady_clock::now();
+  linesBegun_ = 0;
+}
+
+std::chrono::steady_clock::time_point AnswerWriter::Due(uint64_t line) const {
+  return answerStart_ + std::chrono::milliseconds(faults_.delayMs) * static_cast<int64_t>(line);
+}
+
 bool AnswerWriter::Line(std::string_view line) {
-  if (faults_.delayMs > 0 && stop_.WaitFor(faults_.delayMs)) return false;
+  ++linesBegun_;
+  if (faults_.delayMs > 0 && stop_.Wake().WaitUntil(Due(linesBegun_))) return false;
   if (faults_.garbage && !(Emit("") && Emit(kGarbageLine))) return false;
   return Emit(line);
 }
 
 bool AnswerWriter::Lines(const std::vector<std::string> &lines, std::size_t count) {
+  BeginAnswer();
+  if (faults_.delayMs > 0 && faults_.split <= 0) return Paced(lines, count);
   if (faults_.delayMs > 0 || faults_.garbage || faults_.split > 0) {
     for (std::size_t i = 0; i < count; ++i) {
       if (!Line(lines[i])) return false;
@@ -46,6 +58,34 @@ bool AnswerWriter::Lines(const std::vector<std::string> &lines, std::size_t coun
     }
   }
   return bytes.empty() || socket_.SendAll(bytes);
+}
+
+bool AnswerWriter::Paced(const std::vector<std::string> &lines, std::size_t count) {
+  const auto delay = std::chrono::milliseconds(faults_.delayMs);
+  std::string bytes;
+  std::size_t sent = 0;
+  while (sent < count) {
+    if (stop_.Wake().WaitUntil(Due(sent + 1))) return false;
+    // Every line due by now, however many that is.
+    auto late = std::chrono::steady_clock::now() - answerStart_;
+    auto due = static_cast<std::size_t>(late / delay);
+    if (due > count) due = count;
+    bytes.clear();
+    for (; sent < due; ++sent) Append(bytes, lines[sent]);
+    if (!socket_.SendAll(bytes)) return false;
+  }
+  return true;
+}
+
+// The bytes of one answered line as the faults in force shape them.
+void AnswerWriter::Append(std::string &bytes, std::string_view line) {
+  if (faults_.garbage) {
+    log_.Sent(who_, "");
+    log_.Sent(who_, kGarbageLine);
+    bytes.append(lineEnd_).append(kGarbageLine).append(lineEnd_);
+  }
+  log_.Sent(who_, line);
+  bytes.append(line).append(lineEnd_);
 }
 
 bool AnswerWriter::Raw(std::string_view bytes) {

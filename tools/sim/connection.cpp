@@ -136,6 +136,7 @@ bool Connection::Endless(const Reply &reply, std::string_view code) {
   context_.log.Note(who_, "streaming the answer without end on purpose");
   std::vector<std::string> lines(reply.lines.begin(), reply.lines.end() - (reply.lines.empty() ? 0 : 1));
   if (lines.empty()) lines.push_back(std::string(code) + "\t1\t");
+  writer_.BeginAnswer();
   for (uint64_t sent = 0;; ++sent) {
     if (sent % 256 == 0 && context_.stop.WaitFor(0)) return false;
     if (!writer_.Line(lines[sent % lines.size()])) return false;

@@ -46,6 +46,19 @@ bool WakeSignal::WaitFor(int32_t ms) const {
   return poll(&p, 1, ms) > 0;
 }
 
+bool WakeSignal::WaitUntil(std::chrono::steady_clock::time_point due) const {
+  pollfd p{Fd(read_), POLLIN, 0};
+  for (;;) {
+    auto left = due - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return false;
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    int ready = ppoll(&p, 1, &timeout, nullptr);
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
 Socket BindNumeric(const std::string &host, uint16_t port, SocketType type, std::string &error,
                    bool shared) {
   const int sockType = type == SocketType::Stream ? SOCK_STREAM : SOCK_DGRAM;
