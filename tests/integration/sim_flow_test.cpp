@@ -113,5 +113,24 @@ TEST(SimFlow, AnswersEndAsAsked) {
   }
 }
 
+TEST(SimFlow, StoredTablesAnswerEndAsAsked) {
+  struct Case {
+    std::string lineEnd;
+    std::string end;
+  };
+  const std::vector<Case> cases = {{"crlf", "\r\n"}, {"lf", "\n"}, {"escaped", "\\\r\\\n"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.lineEnd);
+    SimProcess sim({"--line-end", c.lineEnd});
+    RawClient client(sim.Port());
+    client.Send("DWL\tPLU\t\r\nPLU\t1\tone\t\r\nPLU\t2\ttwo\t\r\nEND\tPLU\t\r\n");
+    const std::string answer = "PLU\t1\tone\t" + c.end + "PLU\t2\ttwo\t" + c.end + "END\tPLU\t" + c.end;
+    for (int round = 0; round < 2; ++round) {
+      client.Send("UPL\tPLU\t0\t\r\n");
+      EXPECT_EQ(client.ReadUntil("END\tPLU\t" + c.end), answer) << "round " << round;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::test

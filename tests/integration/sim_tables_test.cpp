@@ -102,6 +102,43 @@ TEST_F(SimTables, ClearWithACountRemovesReportsAndTs1RecordsUpToIt) {
   EXPECT_EQ(client.Upload("REP", "1"), "END\tREP\t\r\n");
 }
 
+// Each upload after a change answers the table as it is then, on every
+// connection to the scale, however often it was answered before.
+TEST_F(SimTables, EveryChangeShowsInTheNextUpload) {
+  RawClient other(sim.Port());
+  // A TS1 record's number, its key, is its field 22.
+  auto ts1 = [](int n) {
+    return "TS1\t24\t1\t2\t1\t2\t3\t4\t5\ta\tb\tc\td\te\tf\tg\th\ti\t6\t7\t8\t9\t" + std::to_string(n) + "\t11\t";
+  };
+  struct Step {
+    const char *what;
+    std::string send;
+    std::string code;
+    std::string answer;
+  };
+  const std::vector<Step> steps = {
+      {"stored", Block("PLU", {"PLU\t1\tone\t", "PLU\t2\ttwo\t"}), "PLU",
+       Answer("PLU", {"PLU\t1\tone\t", "PLU\t2\ttwo\t"})},
+      {"replaced and added", Block("PLU", {"PLU\t1\tuno\t", "PLU\t3\ttres\t"}), "PLU",
+       Answer("PLU", {"PLU\t1\tuno\t", "PLU\t2\ttwo\t", "PLU\t3\ttres\t"})},
+      {"cleared", "CLR\tPLU\t0\t\r\nCLR\tEND\t\r\n", "PLU", "END\tPLU\t\r\n"},
+      {"stored again", Block("PLU", {"PLU\t4\tvier\t"}), "PLU", Answer("PLU", {"PLU\t4\tvier\t"})},
+      {"another table", Block("TS1", {ts1(5), ts1(3), ts1(8)}), "TS1", Answer("TS1", {ts1(5), ts1(3), ts1(8)})},
+      {"cleared up to a number", "CLR\tTS1\t5\t\r\nCLR\tEND\t\r\n", "TS1", Answer("TS1", {ts1(8)})},
+      {"the first table kept", "", "PLU", Answer("PLU", {"PLU\t4\tvier\t"})},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.what);
+    if (!step.send.empty()) {
+      ASSERT_TRUE(client.Send(step.send));
+    }
+    // Twice, so that a second answer from what was kept is checked too.
+    EXPECT_EQ(client.Upload(step.code, "0"), step.answer);
+    EXPECT_EQ(client.Upload(step.code, "0"), step.answer);
+    EXPECT_EQ(other.Upload(step.code, "0"), step.answer);
+  }
+}
+
 TEST_F(SimTables, ADownloadWithoutEndIsDroppedWhenTheNextCommandComes) {
   client.Send("DWL\tBAR\t\r\nBAR\t1\t\r\n");
   EXPECT_EQ(client.Upload("BAR", "0"), "END\tBAR\t\r\n");

@@ -88,6 +88,11 @@ void AnswerWriter::Append(std::string &bytes, std::string_view line) {
   bytes.append(line).append(lineEnd_);
 }
 
+bool AnswerWriter::Text(std::string_view bytes) {
+  constexpr std::size_t kWriteBytes = std::size_t{1} << 20;
+  return socket_.SendAll(bytes, kWriteBytes);
+}
+
 bool AnswerWriter::Raw(std::string_view bytes) {
   log_.Sent(who_, bytes);
   return socket_.SendAll(bytes);

@@ -37,6 +37,13 @@ class AnswerWriter {
   bool Lines(const std::vector<std::string> &lines, std::size_t count);
   // Bytes that are not a line (the allowance reply), sent in one piece.
   bool Raw(std::string_view bytes);
+  // True when no fault bends the timing or the bytes of answers: a whole
+  // answer may then go out as one text (see Text).
+  bool SendsAsIs() const { return faults_.delayMs <= 0 && !faults_.garbage && faults_.split <= 0; }
+  std::string_view LineEndText() const { return lineEnd_; }
+  // A whole answer already encoded, lines and line ends, in large writes.
+  // Only for a connection that SendsAsIs and logs nothing.
+  bool Text(std::string_view bytes);
 
  private:
   bool Paced(const std::vector<std::string> &lines, std::size_t count);

@@ -24,7 +24,13 @@ class Connection {
                           context.scale.Identity().number, context.options.faultConn, number)),
         session_(context.scale, context.log, who_, context.onChange),
         writer_(socket_, context.options.lineEnd, faults_, context.stop, context.log, who_),
-        flow_(context.options.allowance) {}
+        flow_(context.options.allowance) {
+    // Without faults on the answers and without a trace, an upload is
+    // answered from the text the scale keeps for the table.
+    if (writer_.SendsAsIs() && !faults_.noEnd && faults_.endlessTable.empty() && !context.log.Enabled()) {
+      session_.AnswerWhole(std::string(writer_.LineEndText()));
+    }
+  }
 
   void Run();
 
@@ -58,11 +64,15 @@ void Connection::Run() {
   context_.log.Note(who_, "connected");
   if (faults_.closeAfter == 0) return Finish();
   stalled_ = faults_.stallAfter == 0;
+  // A read that fills the buffer makes it larger, so that a big download
+  // costs few receive calls while a thousand idle connections stay small.
+  constexpr std::size_t kLargestRead = std::size_t{1} << 20;
   std::string buffer(64 * 1024, '\0');
   while (WaitReadable()) {
     platform::IoResult r = socket_.Receive(buffer.data(), buffer.size());
     if (r.status != platform::IoResult::Status::Done) break;
     if (!Take(std::string_view(buffer.data(), r.bytes))) break;
+    if (r.bytes == buffer.size() && buffer.size() < kLargestRead) buffer.resize(kLargestRead);
   }
   Finish();
 }
@@ -113,6 +123,8 @@ bool Connection::Lines() {
 
 bool Connection::Answer(std::string_view line) {
   Reply reply = session_.Handle(line);
+  // Most lines (those of a download) are not answered at all.
+  if (!reply.upload && reply.lines.empty()) return true;
   std::string code;
   if (reply.upload) {
     std::vector<std::string_view> fields = SplitFields(line, kTab);
@@ -126,6 +138,7 @@ bool Connection::Answer(std::string_view line) {
   if (reply.upload && !faults_.endlessTable.empty() && faults_.Names(faults_.endlessTable, code)) {
     return Endless(reply, code);
   }
+  if (reply.text) return writer_.Text(*reply.text);
   std::size_t count = reply.lines.size();
   if (reply.upload && faults_.noEnd) --count;
   return writer_.Lines(reply.lines, count);

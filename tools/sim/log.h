@@ -15,6 +15,8 @@ class Logger {
   Logger() = default;
   // An empty path logs nothing. False when the file cannot be opened.
   bool Open(const std::string &path);
+  // False when nothing is logged, so callers can skip building entries.
+  bool Enabled() const { return file_ != nullptr; }
 
   void Received(std::string_view who, std::string_view line) { Write(who, "<", line); }
   void Sent(std::string_view who, std::string_view line) { Write(who, ">", line); }

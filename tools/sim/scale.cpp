@@ -26,16 +26,18 @@ Scale::Scale(ScaleIdentity identity) : identity_(std::move(identity)) {
 
 void Scale::ApplyDownload(std::string_view code, std::vector<Group> groups) {
   std::lock_guard lock(mutex_);
-  for (Group &group : groups) {
-    if (code == "TIM") {
-      SetClock(group.lines.front());
-    } else if (code == "INF") {
-      SetInfo(group.lines.front());
-    } else {
-      auto table = tables_.try_emplace(std::string(code)).first;
-      table->second.Put(std::move(group));
+  if (code == "TIM" || code == "INF") {
+    for (Group &group : groups) {
+      if (code == "TIM") {
+        SetClock(group.lines.front());
+      } else {
+        SetInfo(group.lines.front());
+      }
     }
+    return;
   }
+  if (groups.empty()) return;
+  tables_.try_emplace(std::string(code)).first->second.PutAll(std::move(groups));
 }
 
 std::vector<std::string> Scale::Upload(std::string_view code, std::string_view arg) const {
@@ -50,6 +52,14 @@ std::vector<std::string> Scale::Upload(std::string_view code, std::string_view a
   if (table == tables_.end()) return lines;
   for (const Group &group : table->second.Groups()) lines.insert(lines.end(), group.lines.begin(), group.lines.end());
   return lines;
+}
+
+std::shared_ptr<const std::string> Scale::UploadText(std::string_view code, std::string_view lineEnd) const {
+  if (code == "INF" || code == "TIM" || code == "PAS" || code == "RWS" || code == "RWT") return nullptr;
+  std::lock_guard lock(mutex_);
+  auto table = tables_.find(code);
+  if (table == tables_.end() || table->second.Empty()) return nullptr;
+  return table->second.AnswerText(code, lineEnd);
 }
 
 std::vector<std::string> Scale::NumberedLines(std::string_view code, std::string_view arg) const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ class Scale {
   void ApplyDownload(std::string_view code, std::vector<Group> groups);
   // The record lines that answer an upload, without the END line.
   std::vector<std::string> Upload(std::string_view code, std::string_view arg) const;
+  // The same answer with its END line as one text of lines ended by
+  // lineEnd, kept until the table changes; null for the tables answered
+  // otherwise (information, clock, passwords, the numbered RWS and RWT) and
+  // for a table that holds nothing.
+  std::shared_ptr<const std::string> UploadText(std::string_view code, std::string_view lineEnd) const;
   // count is the clear command's argument as received.
   void Clear(std::string_view code, std::string_view count);
   // All stored data as a script of downloads with CR LF line ends.

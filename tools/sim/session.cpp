@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include <algorithm>
+
 #include "protocol/codec.h"
 
 namespace vantrel::sim {
@@ -14,6 +16,23 @@ bool IsKnownCode(std::string_view code) {
   return false;
 }
 
+// The first count fields of a line as SplitFields gives them (fewer when
+// the line has fewer): cut after its count-th TAB, a line splits the same
+// up to there. A record line of a download needs its code and its key
+// only, not the sixty fields of a PLU record.
+void SplitFirstFields(std::string_view line, std::size_t count, std::vector<std::string_view> &out) {
+  std::size_t end = 0;
+  for (std::size_t n = 0; n < count; ++n) {
+    std::size_t tab = line.find(kTab, end);
+    if (tab == std::string_view::npos) {
+      end = line.size();
+      break;
+    }
+    end = tab + 1;
+  }
+  SplitFields(line.substr(0, end), kTab, out);
+}
+
 }  // namespace
 
 Session::Session(Scale &scale, Logger &log, std::string who, std::function<void()> onChange)
@@ -24,7 +43,12 @@ Reply Session::Handle(std::string_view line) {
   // One vector for every line of the connection: a download of many
   // records costs no allocation per line for its fields.
   std::vector<std::string_view> &fields = fields_;
-  SplitFields(line, kTab, fields);
+  if (downloading_) {
+    // A command inside a download (one given up on) reads three fields.
+    SplitFirstFields(line, std::max<std::size_t>(3, FieldsForKey(downloadCode_)), fields);
+  } else {
+    SplitFields(line, kTab, fields);
+  }
   if (fields.empty()) return reply;
   if (downloading_) {
     DownloadLine(line, fields, reply);
@@ -48,9 +72,10 @@ void Session::Command(std::string_view line, const std::vector<std::string_view>
   }
   if (verb == "UPL" && code == "END") return;
   if (verb == "UPL" && !code.empty()) {
+    reply.upload = true;
+    if (!wholeLineEnd_.empty() && (reply.text = scale_.UploadText(code, wholeLineEnd_))) return;
     reply.lines = scale_.Upload(code, arg);
     reply.lines.push_back(LineBuilder("END", code).Take());
-    reply.upload = true;
     return;
   }
   if (verb == "CLR" && code == "END") {
@@ -77,7 +102,10 @@ void Session::DownloadLine(std::string_view line, const std::vector<std::string_
     return;
   }
   if (code == downloadCode_) {
-    groups_.push_back(Group{KeyOf(downloadCode_, fields), {std::string(line)}});
+    // Built in place: a list of one line would copy the line once more.
+    Group &group = groups_.emplace_back();
+    group.key = KeyOf(downloadCode_, fields);
+    group.lines.emplace_back(line);
     groupOpen_ = true;
     return;
   }

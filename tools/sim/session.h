@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ struct Reply {
   std::vector<std::string> lines;
   // The lines answer an upload; the last one is its END line.
   bool upload = false;
+  // Instead of lines: the whole answer to an upload, END line included,
+  // already encoded (see Session::AnswerWhole).
+  std::shared_ptr<const std::string> text;
 };
 
 class Session {
@@ -27,6 +31,10 @@ class Session {
   Reply Handle(std::string_view line);
   // A download has begun and not ended yet.
   bool InDownload() const { return downloading_; }
+  // From now on uploads of stored tables are answered as one text of lines
+  // ended by lineEnd, kept by the scale until the table changes, for a
+  // connection that sends answers as they are.
+  void AnswerWhole(std::string lineEnd) { wholeLineEnd_ = std::move(lineEnd); }
 
  private:
   void Command(std::string_view line, const std::vector<std::string_view> &fields, Reply &reply);
@@ -46,6 +54,7 @@ class Session {
   std::string clearCode_;
   std::string clearCount_;
   std::vector<std::string_view> fields_;
+  std::string wholeLineEnd_;
 };
 
 }  // namespace vantrel::sim
