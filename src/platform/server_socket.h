@@ -60,6 +60,15 @@ bool StartListening(Socket &socket, std::string &error);
 // failure that lasts until other sockets close.
 Socket AcceptPending(const Socket &listener, bool &outOfDescriptors);
 
+// All of bytes on a stream socket as one record of its own: the stack
+// keeps it apart from what was written before and after, never merging it
+// into a larger segment. A peer whose receive window is smaller than a
+// segment (a host with a buffer of about 1 KB) is sent each record as soon
+// as it fits, where a merged run of records would wait for the stack's
+// probes of a closed window, which back off to seconds. False at the first
+// call that fails or times out.
+bool SendRecord(Socket &socket, std::string_view bytes);
+
 // "ADDR:PORT" (an IPv6 address as "[ADDR]:PORT") of the socket's local end;
 // empty when it has none.
 std::string LocalAddressText(const Socket &socket);

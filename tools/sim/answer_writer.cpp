@@ -66,13 +66,17 @@ bool AnswerWriter::Paced(const std::vector<std::string> &lines, std::size_t coun
   std::size_t sent = 0;
   while (sent < count) {
     if (stop_.Wake().WaitUntil(Due(sent + 1))) return false;
-    // Every line due by now, however many that is.
+    // Every line due by now, however many that is, back to back. Each
+    // goes as a record of its own: merged, a run of lines can outgrow a
+    // small host's receive window and stall in the stack for seconds.
     auto late = std::chrono::steady_clock::now() - answerStart_;
     auto due = static_cast<std::size_t>(late / delay);
     if (due > count) due = count;
-    bytes.clear();
-    for (; sent < due; ++sent) Append(bytes, lines[sent]);
-    if (!socket_.SendAll(bytes)) return false;
+    for (; sent < due; ++sent) {
+      bytes.clear();
+      Append(bytes, lines[sent]);
+      if (!platform::SendRecord(socket_, bytes)) return false;
+    }
   }
   return true;
 }

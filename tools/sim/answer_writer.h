@@ -11,6 +11,7 @@
 #include "faults.h"
 #include "log.h"
 #include "options.h"
+#include "platform/server_socket.h"
 #include "platform/socket.h"
 #include "stop_signal.h"
 
@@ -32,8 +33,8 @@ class AnswerWriter {
   // Begins an answer and sends its first count lines. Without faults that
   // act per line they go out gathered into large writes, so that a big
   // upload is limited by the host, not by one send per line here. With a
-  // delay alone, every line that is due goes out in one write with the
-  // others due by then, so a connection whose thread woke late catches up.
+  // delay alone, every line that is due goes out at once with the others
+  // due by then, so a connection whose thread woke late catches up.
   bool Lines(const std::vector<std::string> &lines, std::size_t count);
   // Bytes that are not a line (the allowance reply), sent in one piece.
   bool Raw(std::string_view bytes);

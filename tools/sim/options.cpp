@@ -53,7 +53,9 @@ Faults (for reliability tests):
                        line is still handled).
   --stall-after N      after N received lines stop answering but keep the
                        connection open; later lines are read and dropped.
-  --delay-ms N         wait N ms before each answered line.
+  --delay-ms N         send line k of each answer k*N ms after its command,
+                       never earlier (a line sent late does not delay the
+                       next ones).
   --split N            send answers in pieces of N bytes, each after a 5 ms
                        pause.
   --garbage            send an empty line and a line of an unknown code

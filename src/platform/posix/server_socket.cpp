@@ -119,6 +119,16 @@ uint16_t LocalPort(const Socket &socket) {
   return colon == std::string::npos ? 0 : static_cast<uint16_t>(std::stoi(address.substr(colon + 1)));
 }
 
+bool SendRecord(Socket &socket, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = send(Fd(socket.Handle()), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_EOR);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 bool WaitReadableUnlessWoken(const Socket &socket, const WakeSignal &wake) {
   pollfd fds[2] = {{Fd(socket.Handle()), POLLIN, 0}, {Fd(wake.Handle()), POLLIN, 0}};
   while (true) {
