@@ -247,24 +247,35 @@ LineReader &CTcpClient::ReaderForMode() {
 }
 
 bool CTcpClient::ReceiveLine(std::string &line) {
+  std::string_view view;
+  if (!ReceiveLineView(view)) return false;
+  line.assign(view);
+  return true;
+}
+
+// Received straight into the reader's buffer, whose lines are handed out
+// in place: no byte of an upload is copied between the socket and the
+// parse.
+bool CTcpClient::ReceiveLineView(std::string_view &line) {
   if (!IsOpen()) return false;
   LineReader &reader = ReaderForMode();
   for (;;) {
-    if (reader.Next(line)) return true;
+    if (reader.NextView(line)) return true;
     if (reader.Overlong()) {
       // A peer that never ends its line does not get to fill our memory.
       CloseAfterPeer();
       platform::SetLastSocketError(platform::MessageTooLongError());
       return false;
     }
-    IoResult r = socket.Receive(lineBuffer.data(), lineBuffer.size());
+    char *space = reader.Space(lineBuffer.size());
+    IoResult r = socket.Receive(space, lineBuffer.size());
+    reader.Commit(r.status == Status::Done ? r.bytes : 0);
     if (r.status == Status::Closed) {
       CloseAfterPeer();
       return false;
     }
     if (r.status == Status::TimedOut) MarkTimedOut();
     if (r.status != Status::Done) return false;
-    reader.Feed(std::string_view(lineBuffer.data(), r.bytes));
   }
 }
 

@@ -38,6 +38,7 @@ class CTcpClient : public CClient {
   // chunks, pauses and trace stay those of one line after the other.
   bool TakesRunsOfLines() const override { return ConnectType != 1; }
   bool ReceiveLine(std::string &line) override;
+  bool ReceiveLineView(std::string_view &line) override;
   bool IsOpen() override { return socket.Valid(); }
   void DiscardReceived() override;
   bool PeerGone() override;

@@ -84,6 +84,13 @@ class CClient {
   // Delivers the next complete line without its CR LF. On false the string
   // is to be treated as not written.
   virtual bool ReceiveLine(std::string &line) = 0;
+  // The same, where the transport can, without copying the line out of its
+  // receive buffer: the line stays valid until the link is next used.
+  virtual bool ReceiveLineView(std::string_view &line) {
+    if (!ReceiveLine(received_)) return false;
+    line = received_;
+    return true;
+  }
   virtual bool IsOpen() = 0;
 
   // Drops, without waiting, what the transport has already received: the
@@ -125,6 +132,7 @@ class CClient {
 
  private:
   bool discardPending = false;
+  std::string received_;
 };
 
 // A link that table functions may use: not null and open.

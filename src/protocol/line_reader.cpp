@@ -1,41 +1,74 @@
 #include "protocol/line_reader.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vantrel {
 
-bool BufferedLineReader::Next(std::string &line) {
-  std::size_t end = ends_ == Ends::CrLf ? buffer_.find("\r\n", scan_) : buffer_.find('\n', scan_);
-  if (end == std::string::npos) {
-    // A CR in the last byte may pair with the next fragment's LF.
-    if (buffer_.size() > start_) scan_ = ends_ == Ends::CrLf ? buffer_.size() - 1 : buffer_.size();
-    return false;
+bool BufferedLineReader::NextView(std::string_view &line) {
+  const char *data = buffer_.get();
+  std::size_t end = scan_;
+  for (;;) {
+    const void *found = end < size_ ? std::memchr(data + end, ends_ == Ends::CrLf ? '\r' : '\n', size_ - end)
+                                    : nullptr;
+    if (found == nullptr) {
+      // A CR in the last byte may pair with the next fragment's LF.
+      scan_ = ends_ == Ends::CrLf && size_ > start_ ? size_ - 1 : size_;
+      return false;
+    }
+    end = static_cast<std::size_t>(static_cast<const char *>(found) - data);
+    if (ends_ == Ends::Lf) break;
+    if (end + 1 >= size_) {
+      scan_ = end;
+      return false;
+    }
+    if (data[end + 1] == '\n') break;
+    ++end;  // a lone CR is data
   }
   std::size_t next = end + (ends_ == Ends::CrLf ? 2 : 1);
-  if (ends_ == Ends::Lf && end > start_ && buffer_[end - 1] == '\r') --end;
-  line.assign(buffer_, start_, end - start_);
-  start_ = next;
-  scan_ = start_;
-  Compact();
+  if (ends_ == Ends::Lf && end > start_ && data[end - 1] == '\r') --end;
+  line = std::string_view(data + start_, end - start_);
+  start_ = scan_ = next;
+  return true;
+}
+
+bool BufferedLineReader::Next(std::string &line) {
+  std::string_view view;
+  if (!NextView(view)) return false;
+  line.assign(view);
   return true;
 }
 
 std::string BufferedLineReader::TakeRaw() {
-  std::string raw = buffer_.substr(start_);
-  buffer_.clear();
-  start_ = scan_ = 0;
+  std::string raw(buffer_.get() + start_, size_ - start_);
+  size_ = start_ = scan_ = 0;
   return raw;
 }
 
-// Handed-out bytes are dropped in bulk rather than per line, so many short
-// lines in one fragment cost no repeated moves of the rest.
-void BufferedLineReader::Compact() {
-  if (start_ == buffer_.size()) {
-    buffer_.clear();
-    start_ = scan_ = 0;
-  } else if (start_ > 4096 && start_ * 2 > buffer_.size()) {
-    buffer_.erase(0, start_);
+void BufferedLineReader::Feed(std::string_view bytes) {
+  if (bytes.empty()) return;
+  std::memcpy(Space(bytes.size()), bytes.data(), bytes.size());
+  Commit(bytes.size());
+}
+
+// What was handed out is dropped here, when room is asked for, so that the
+// lines handed out before stay valid until then. Only the unfinished tail
+// moves, once per call at most.
+char *BufferedLineReader::Space(std::size_t bytes) {
+  if (start_ > 0 && size_ + bytes > room_) {
+    std::memmove(buffer_.get(), buffer_.get() + start_, size_ - start_);
+    size_ -= start_;
     scan_ -= start_;
     start_ = 0;
   }
+  if (size_ + bytes > room_) {
+    const std::size_t room = std::max(size_ + bytes, 2 * room_);
+    auto grown = std::make_unique_for_overwrite<char[]>(room);
+    if (size_ > 0) std::memcpy(grown.get(), buffer_.get(), size_);
+    buffer_ = std::move(grown);
+    room_ = room;
+  }
+  return buffer_.get() + size_;
 }
 
 void EscapedLineReader::Feed(std::string_view bytes) {

@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel {
 
@@ -24,8 +26,23 @@ class LineReader {
   explicit LineReader(std::size_t bound = kMaxPendingLineBytes) : bound_(bound) {}
   virtual ~LineReader() = default;
   virtual void Feed(std::string_view bytes) = 0;
+  // Room for up to bytes more at the end, for a transport to receive into
+  // in place; Commit then says how many of them it filled. Nothing else may
+  // be called in between.
+  virtual char *Space(std::size_t bytes) {
+    space_.resize(bytes);
+    return space_.data();
+  }
+  virtual void Commit(std::size_t filled) { Feed(std::string_view(space_.data(), filled)); }
   // Hands out the next complete line without its end; false when none.
   virtual bool Next(std::string &line) = 0;
+  // The same without a copy: the line stays valid until the reader is next
+  // called.
+  virtual bool NextView(std::string_view &line) {
+    if (!Next(viewed_)) return false;
+    line = viewed_;
+    return true;
+  }
   // Bytes held that are not yet part of a complete line.
   virtual std::size_t PendingBytes() const = 0;
   // Everything held, as received bytes in their plain form, so that another
@@ -36,17 +53,25 @@ class LineReader {
 
  private:
   std::size_t bound_;
+  std::vector<char> space_;
+  std::string viewed_;
 };
 
 // The readers that keep what they were fed in one buffer and search it for
 // line ends. The search resumes where the last one stopped, so no byte is
-// scanned twice however the line arrives.
+// scanned twice however the line arrives. Lines are handed out from the
+// buffer itself, and only the unfinished tail is ever moved, to the front
+// when room is needed: a transport that receives in place (Space) copies
+// no byte of a complete line.
 class BufferedLineReader : public LineReader {
  public:
   bool Next(std::string &line) override;
-  std::size_t PendingBytes() const override { return buffer_.size() - start_; }
+  bool NextView(std::string_view &line) override;
+  std::size_t PendingBytes() const override { return size_ - start_; }
   std::string TakeRaw() override;
-  void Feed(std::string_view bytes) override { buffer_.append(bytes); }
+  void Feed(std::string_view bytes) override;
+  char *Space(std::size_t bytes) override;
+  void Commit(std::size_t filled) override { size_ += filled; }
 
  protected:
   enum class Ends {
@@ -55,14 +80,16 @@ class BufferedLineReader : public LineReader {
   };
   BufferedLineReader(Ends ends, std::size_t reserve, std::size_t bound)
       : LineReader(bound), ends_(ends) {
-    buffer_.reserve(reserve);
+    if (reserve > 0) BufferedLineReader::Space(reserve);
   }
 
  private:
-  void Compact();
-
   Ends ends_;
-  std::string buffer_;
+  // Left uninitialised: only received bytes are ever read, and a link's
+  // buffer pages are touched only as far as its answers reach.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t room_ = 0;
+  std::size_t size_ = 0;  // bytes held
   std::size_t start_ = 0;  // first byte not yet handed out
   std::size_t scan_ = 0;   // where the next line-end search begins
 };

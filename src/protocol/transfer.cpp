@@ -136,7 +136,7 @@ bool ReceiveUpload(CClient &link, UploadOf upload, const LineHandler &onLine) {
 bool ReceiveNestedUpload(CClient &link, UploadOf upload, const LineHandler &onLine,
                          const std::function<bool()> &atTopLevel) {
   UploadBudget budget(upload.recordBytes);
-  std::string line;
+  std::string_view line;
   std::vector<std::string_view> fields;
   std::vector<std::string> held;
   // True when the line in `fields` ends this upload.
@@ -146,7 +146,7 @@ bool ReceiveNestedUpload(CClient &link, UploadOf upload, const LineHandler &onLi
     return false;
   };
   for (;;) {
-    if (!link.ReceiveLine(line)) return false;
+    if (!link.ReceiveLineView(line)) return false;
     SplitFields(line, kTab, fields);
     if (fields.empty()) continue;
     if (!budget.Take(line.size()) || PastDeadline(link)) {
@@ -155,7 +155,7 @@ bool ReceiveNestedUpload(CClient &link, UploadOf upload, const LineHandler &onLi
     }
     if (link.outOfStep) {
       if (fields[0] != "END") {
-        held.push_back(line);
+        held.emplace_back(line);
         continue;
       }
       link.outOfStep = false;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
@@ -96,6 +100,62 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return n;
     });
+
+// A transport that receives straight into the reader (Space, Commit) and
+// takes lines in place (NextView) gets the same lines wherever the stream is
+// cut, through a buffer that has to move its unfinished tail and grow; the
+// lines of one drain all stay intact until room is asked for again.
+TEST(LineReaders, InPlaceReceiveGivesTheSameLinesAndKeepsThemUntilMoreRoomIsAsked) {
+  struct Case {
+    const char *name;
+    std::function<std::unique_ptr<LineReader>()> make;
+    std::string stream;
+    std::vector<std::string> lines;
+  };
+  const std::string plain = "INA\tM\t\r\n\r\nBAR\t7\ta\rb\nc\t\r\nEND\tINF\t\r\nTAIL";
+  const Case cases[] = {
+      {"crlf", [] { return std::make_unique<CrLfLineReader>(5); }, plain,
+       {"INA\tM\t", "", "BAR\t7\ta\rb\nc\t", "END\tINF\t"}},
+      {"lf", [] { return std::make_unique<LfLineReader>(); }, "A\tB\n\r\nC\rD\r\n\nE",
+       {"A\tB", "", "C\rD", ""}},
+      {"escaped", [] { return std::make_unique<EscapedLineReader>(); }, "a\\\r\\\nb\r\nc",
+       {"a", "b"}},
+  };
+  for (const Case &c : cases) {
+    for (std::size_t cut = 0; cut <= c.stream.size(); ++cut) {
+      std::unique_ptr<LineReader> r = c.make();
+      std::vector<std::string> got;
+      for (std::string_view part : {std::string_view(c.stream).substr(0, cut),
+                                    std::string_view(c.stream).substr(cut)}) {
+        // Received in two pieces of at most 4 bytes each time, as a small
+        // socket buffer would hand them over.
+        while (!part.empty()) {
+          std::size_t n = std::min<std::size_t>(4, part.size());
+          std::memcpy(r->Space(n), part.data(), n);
+          r->Commit(n);
+          part.remove_prefix(n);
+          std::vector<std::string_view> views;
+          std::string_view v;
+          while (r->NextView(v)) views.push_back(v);
+          for (std::string_view kept : views) got.emplace_back(kept);
+        }
+      }
+      EXPECT_EQ(got, c.lines) << c.name << ", cut at " << cut;
+    }
+  }
+  // Many lines in one receive: every view of the drain still reads right
+  // after the last line was taken.
+  CrLfLineReader r(16);
+  std::string stream;
+  for (int i = 0; i < 300; ++i) stream += "L" + std::to_string(i) + "\t\r\n";
+  std::memcpy(r.Space(stream.size()), stream.data(), stream.size());
+  r.Commit(stream.size());
+  std::vector<std::string_view> views;
+  std::string_view v;
+  while (r.NextView(v)) views.push_back(v);
+  ASSERT_EQ(views.size(), 300u);
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(views[i], "L" + std::to_string(i) + "\t") << i;
+}
 
 TEST(LineReaders, HandOverWhatTheyHoldWhenTheModeChanges) {
   EscapedLineReader escaped;
