@@ -92,9 +92,10 @@ if(VANTREL_WINDOWS_TESTS)
     VANTREL_SOURCE_DIR="${VANTREL_WINDOWS_DIR}")
 
   # The whole unit suite. termios and display-variable tests have no Windows
-  # counterpart; the Windows serial and window tests stand in for them.
+  # counterpart; the Windows serial and window tests stand in for them. The
+  # refused-memory test limits a forked child's address space.
   file(GLOB VANTREL_WIN_UNIT_SOURCES CONFIGURE_DEPENDS ${T}/unit/*.cpp)
-  list(FILTER VANTREL_WIN_UNIT_SOURCES EXCLUDE REGEX "/(serial_settings|view_choice)_test\\.cpp$")
+  list(FILTER VANTREL_WIN_UNIT_SOURCES EXCLUDE REGEX "/(serial_settings|view_choice|record_list_refused)_test\\.cpp$")
 
   # The library's tests against the native simulator, named one by one so
   # that a new Linux-only test cannot break this build. Not here: the

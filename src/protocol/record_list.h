@@ -18,7 +18,8 @@ class RecordList {
   // by doubling held its old and its new copy at once (a third more than
   // the records themselves for a big item master) and copied every record
   // again at each step; chunks are never moved, so a list costs its records
-  // plus at most one partly filled chunk.
+  // plus at most one partly filled chunk (or, for a big list, one partly
+  // filled large block of a few chunks).
   static constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
 
   explicit RecordList(std::size_t recordSize)
@@ -41,20 +42,13 @@ class RecordList {
   // all of its bytes. Lets an upload parse straight into the list.
   void *AppendSlot() {
     std::size_t chunk = count_ / perChunk_;
-    if (chunk == chunks_.size()) {
-      chunks_.push_back(std::make_unique_for_overwrite<char[]>(perChunk_ * recordSize_));
-      // Records fill a chunk front to back and only the last chunk is ever
-      // partly used, so its pages are all wanted: take them in one go.
-      platform::PrefaultForWrite(chunks_.back().get(), perChunk_ * recordSize_);
-    }
-    void *slot = chunks_[chunk].get() + (count_ % perChunk_) * recordSize_;
+    if (chunk == chunks_.size()) Grow();
+    void *slot = chunks_[chunk] + (count_ % perChunk_) * recordSize_;
     ++count_;
     return slot;
   }
-  const void *At(std::size_t i) const {
-    return chunks_[i / perChunk_].get() + (i % perChunk_) * recordSize_;
-  }
-  void *At(std::size_t i) { return chunks_[i / perChunk_].get() + (i % perChunk_) * recordSize_; }
+  const void *At(std::size_t i) const { return chunks_[i / perChunk_] + (i % perChunk_) * recordSize_; }
+  void *At(std::size_t i) { return chunks_[i / perChunk_] + (i % perChunk_) * recordSize_; }
 
   // The walk: First puts the cursor on the first record and returns the
   // count; Next copies the record under the cursor out and moves on.
@@ -70,11 +64,31 @@ class RecordList {
   }
 
  private:
+  // Frees a block the way it was had.
+  struct BlockFree {
+    std::size_t largeBytes = 0;  // 0: an ordinary heap array
+    void operator()(char *block) const {
+      if (largeBytes != 0) {
+        platform::FreeLargeBlock(block, largeBytes);
+      } else {
+        delete[] block;
+      }
+    }
+  };
+  using Block = std::unique_ptr<char, BlockFree>;
+
+  void Grow();
+
+  // Chunks a list takes one by one before it tries large blocks.
+  static constexpr std::size_t kChunksBeforeBlocks = 32;
+
   std::size_t recordSize_;
   std::size_t perChunk_;
-  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::vector<char *> chunks_;  // where each chunk's records begin
+  std::vector<Block> blocks_;   // what holds the chunks
   std::size_t count_ = 0;
   std::size_t cursor_ = 0;
+  bool blocksDearer_ = false;  // a large block was refused or slow to get
 };
 
 }  // namespace vantrel
