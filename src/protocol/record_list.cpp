@@ -1,5 +1,6 @@
 #include "protocol/record_list.h"
 
+#include <atomic>
 #include <chrono>
 
 namespace vantrel {
@@ -12,6 +13,18 @@ using Clock = std::chrono::steady_clock;
 // ten times that; a large block that takes longer than this (2 GB/s) is
 // one the system had to fetch from elsewhere.
 constexpr Clock::duration kDearBlock = std::chrono::milliseconds(1);
+// How long after a slow block no list tries another: on a machine whose
+// large pages are dear, each try costs a few milliseconds more than small
+// pages would, so they are tried again only now and then.
+constexpr Clock::duration kDearPause = std::chrono::seconds(10);
+
+// Until when (steady clock ticks) large blocks are not tried; shared by the
+// lists of every thread.
+std::atomic<Clock::rep> blocksPausedUntil{0};
+
+bool BlocksPaused() {
+  return Clock::now().time_since_epoch().count() < blocksPausedUntil.load(std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -26,11 +39,12 @@ constexpr Clock::duration kDearBlock = std::chrono::milliseconds(1);
 // hand memory that sat free back to their host, and a large page of it then
 // costs several times what the same bytes in small pages do (a 100,000
 // record upload took four times as long). So a list keeps to single chunks
-// once a large block was slow to get, or refused. Only speed is at stake.
+// once a large block was slow to get, or refused, and for a while no other
+// list tries one either. Only speed is at stake.
 void RecordList::Grow() {
   const std::size_t chunkBytes = perChunk_ * recordSize_;
   if (!blocksDearer_ && chunks_.size() >= kChunksBeforeBlocks &&
-      chunkBytes <= platform::kLargeBlockBytes) {
+      chunkBytes <= platform::kLargeBlockBytes && !BlocksPaused()) {
     const std::size_t perBlock = platform::kLargeBlockBytes / chunkBytes;
     const std::size_t used = perBlock * chunkBytes;
     if (platform::kLargeBlockBytes - used <= platform::kLargeBlockBytes / 64) {
@@ -38,7 +52,11 @@ void RecordList::Grow() {
       char *data = static_cast<char *>(platform::AllocateLargeBlock(used));
       if (data != nullptr) {
         blocks_.push_back(Block(data, BlockFree{used}));
-        blocksDearer_ = Clock::now() - start > kDearBlock;
+        const Clock::time_point end = Clock::now();
+        if (end - start > kDearBlock) {
+          blocksDearer_ = true;
+          blocksPausedUntil.store((end + kDearPause).time_since_epoch().count(), std::memory_order_relaxed);
+        }
         for (std::size_t k = 0; k < perBlock; ++k) chunks_.push_back(data + k * chunkBytes);
         return;
       }
