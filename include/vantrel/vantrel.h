@@ -584,9 +584,10 @@ VANTREL_API int VANTREL_CALL KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *rec
  * what is in flight on the link. With 1024 about 1 KB is, so a path with a
  * 20 ms round trip carries about 50 kB/s, whatever the scale could take;
  * on loopback 100,000 PLU records download at about 0.55 M lines/s with
- * 1024 and 1.45 M with 65536, and upload at about 34k lines/s with 1024
- * and 1.3 M with 65536 (into a link's list that held them once before;
- * about 0.5 M into a new link's). 65536 is recommended;
+ * 1024 and 1.45 M with 65536, and upload at about 40k lines/s with 1024
+ * and 1.7 M with 65536 (into a link's list that held them once before;
+ * about 0.7 M into a new link's, whose memory is fresh). 65536 is
+ * recommended;
  * smaller values only for a scale that needs them. Downloads hand the
  * socket whole record lines in batches of up to 64 KiB (plain mode), and
  * small sends are not held back (TCP_NODELAY).
