@@ -44,8 +44,18 @@ for arch in "${arches[@]}"; do
 done
 g++ -std=c++20 -O1 -Wall -Wextra -pthread -o "$out/sim_broker" "$root/tests/windows/sim_broker.cpp" \
   >"$logs/build-broker.log" 2>&1 || fail build-broker "see $logs/build-broker.log"
+g++ -std=c++20 -O1 -Wall -Wextra -pthread -o "$out/broker_check" "$root/tests/windows/broker_check.cpp" \
+  >"$logs/build-broker-check.log" 2>&1 || fail build-broker-check "see $logs/build-broker-check.log"
 g++ -std=c++20 -O1 -Wall -Wextra -pthread -o "$out/pty_scale" "$root/tests/windows/pty_scale.cpp" \
   >"$logs/build-pty-scale.log" 2>&1 || fail build-pty-scale "see $logs/build-pty-scale.log"
+# The tests read the simulator's dump through the broker: it must reach a
+# slow reader whole, ended in order, not cut off by a reset.
+if timeout 60 "$out/broker_check" "$out/sim_broker" "$out" >"$logs/broker-check.log" 2>&1; then
+  pass broker-check
+else
+  fail broker-check "see $logs/broker-check.log"
+  cat "$logs/broker-check.log"
+fi
 built=1
 for i in "${!arches[@]}"; do
   if wait "${build_pids[$i]}"; then
@@ -159,13 +169,8 @@ run_gtest() { # name arch seconds program args...
 # million one-byte receives, each a round trip to the Wine server (minutes,
 # where Linux takes a second); and the trace printed to standard output,
 # which a Windows C runtime writes in text mode, CR before every LF.
-# Also left out for now, pending a look on real Windows: a short download
-# ended at once by KQ_Close is not always all in the simulator's dump under
-# Wine: plain mode always, flow mode now and then on i686 (the clock
-# download under the split and garbage faults). The fault matrix and the
-# window fault test check exactly that through the simulator's dump.
 unit_filter='-FontBitmapTest.SlotsOutsideOneToFifteenAreRefusedBeforeOpening:ReadFiles.DevicesPipesAndHugeFilesAreRefused:DisplayText.KeepsUtf8AndDecodesEverythingElseFromGb18030'
-integration_filter='-FlowControl.AScaleThatNeverStopsSendingAnythingButAReplyIsGivenUpOn:FlowControl.TheHostsTraceHandlerTakesEveryLineAndStandardOutputStaysEmpty:AllFaults/FaultMatrix.*:WindowFaults.*'
+integration_filter='-FlowControl.AScaleThatNeverStopsSendingAnythingButAReplyIsGivenUpOn:FlowControl.TheHostsTraceHandlerTakesEveryLineAndStandardOutputStaysEmpty'
 for arch in "${arches[@]}"; do
   run_gtest unit "$arch" 300 "$out/$arch/unit_tests.exe" --gtest_filter="$unit_filter"
   run_gtest integration "$arch" 600 "$out/$arch/integration_tests.exe" --gtest_filter="$integration_filter"

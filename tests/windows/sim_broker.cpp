@@ -91,6 +91,31 @@ bool Relay(int client, int out, std::string &pending, int waitMs) {
   return true;
 }
 
+// Whatever the client sent that is waiting now, without blocking.
+void DiscardInput(int client) {
+  char scratch[256];
+  while (recv(client, scratch, sizeof scratch, MSG_DONTWAIT) > 0) {
+  }
+}
+
+// An orderly end: the end of our output is sent, then the client's own
+// close is awaited (bounded), reading anything it still sends, so that
+// close() never meets unread input and turns into a reset.
+void CloseAfterClient(int client) {
+  shutdown(client, SHUT_WR);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  char scratch[256];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    pollfd p{client, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    if (recv(client, scratch, sizeof scratch, 0) <= 0) break;
+  }
+  close(client);
+}
+
 void Serve(int client) {
   std::string request;
   char c = 0;
@@ -140,12 +165,18 @@ void Serve(int client) {
     return;
   }
   std::string pending;
-  // Until the client says STOP or goes away.
+  // Until the client says STOP or goes away. The STOP is read, not only
+  // seen: a socket closed with unread input is reset instead of closed,
+  // and the reset throws away whatever output the client has not yet
+  // taken (a slow reader under Wine misses the tail of a long dump).
   for (;;) {
     pollfd p[2] = {{client, POLLIN, 0}, {fds[0], POLLIN, 0}};
     if (poll(p, 2, 1000) < 0) break;
     if (p[1].revents) Relay(client, fds[0], pending, 0);
-    if (p[0].revents) break;
+    if (p[0].revents) {
+      DiscardInput(client);
+      break;
+    }
   }
   kill(pid, SIGTERM);
   int status = 0;
@@ -175,7 +206,7 @@ void Serve(int client) {
   if (!pending.empty()) SendAll(client, "OUT\t" + pending + "\n");
   SendAll(client, "EXIT\t" + std::to_string(code) + "\n");
   close(fds[0]);
-  close(client);
+  CloseAfterClient(client);
 }
 
 }  // namespace
