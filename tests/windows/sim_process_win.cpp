@@ -6,6 +6,7 @@
 #include <winsock2.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -56,7 +57,10 @@ SimProcess::SimProcess(std::vector<std::string> extraArgs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
   std::string line;
   while (ReadLine(line, RemainingMs(deadline))) {
-    if (line.starts_with("EXIT\t")) break;
+    if (line.starts_with("EXIT\t")) {
+      status_ = std::atoi(line.c_str() + 5);
+      break;
+    }
     if (!line.starts_with("OUT\t")) continue;
     line.erase(0, 4);
     if (line == "ready") return;
@@ -121,6 +125,11 @@ int SimProcess::Stop() {
   pending_ = earlier;
   send(s, "STOP\n", 5, 0);
   Drain(kStopTimeoutMs);
+  // Without the exit line the output may be cut short; said here, so that
+  // a dump that lacks lines is not taken for lines the scale never got.
+  if (status_ == -1) {
+    std::fprintf(stderr, "SimProcess: no exit status from the broker; the simulator's output may be incomplete\n");
+  }
   closesocket(s);
   stdout_ = -1;
   pid_ = -1;
