@@ -11,6 +11,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "deadline.h"
+
 extern char **environ;
 
 // Builds without the simulator (the sanitizer run of the unit tests) still
@@ -24,19 +26,8 @@ namespace {
 
 constexpr int kStartTimeoutMs = 10000;
 constexpr int kStopTimeoutMs = 5000;
-constexpr std::string_view kListening = "listening on ";
-constexpr std::string_view kUdpListening = "udp listening on ";
 
 using Clock = std::chrono::steady_clock;
-
-int RemainingMs(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
-uint16_t PortOf(const std::string &address) {
-  return static_cast<uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
-}
 
 pid_t Spawn(const std::vector<std::string> &args, int stdoutFd) {
   std::vector<char *> argv;
@@ -68,9 +59,7 @@ SimProcess::SimProcess(std::vector<std::string> extraArgs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
   std::string line;
   while (ReadLine(line, RemainingMs(deadline))) {
-    if (line == "ready") return;
-    if (line.starts_with(kUdpListening)) udpPort_ = PortOf(line);
-    else if (line.starts_with(kListening)) addresses_.push_back(line.substr(kListening.size()));
+    if (Announced(line)) return;
   }
   Stop();
   close(stdout_);
@@ -83,16 +72,10 @@ SimProcess::~SimProcess() {
   if (stdout_ >= 0) close(stdout_);
 }
 
-uint16_t SimProcess::Port(std::size_t i) const { return PortOf(addresses_.at(i)); }
-
 bool SimProcess::ReadLine(std::string &line, int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (true) {
-    if (std::size_t lf = pending_.find('\n'); lf != std::string::npos) {
-      line = pending_.substr(0, lf);
-      pending_.erase(0, lf + 1);
-      return true;
-    }
+    if (TakeLine(line)) return true;
     pollfd p{stdout_, POLLIN, 0};
     if (poll(&p, 1, RemainingMs(deadline)) <= 0) return false;
     char buffer[4096];

@@ -45,6 +45,10 @@ class SimProcess {
  private:
   bool ReadLine(std::string &line, int timeoutMs);
   void Drain(int timeoutMs);
+  // The next whole line already received, if there is one.
+  bool TakeLine(std::string &line);
+  // Notes the ports of a "listening on" line; true for "ready".
+  bool Announced(const std::string &line);
 
   pid_t pid_ = -1;
   int stdout_ = -1;

@@ -10,24 +10,15 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "deadline.h"
+
 namespace vantrel::test {
 namespace {
 
 constexpr int kStartTimeoutMs = 10000;
 constexpr int kStopTimeoutMs = 8000;
-constexpr std::string_view kListening = "listening on ";
-constexpr std::string_view kUdpListening = "udp listening on ";
 
 using Clock = std::chrono::steady_clock;
-
-int RemainingMs(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
-uint16_t PortOf(const std::string &address) {
-  return static_cast<uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
-}
 
 SOCKET Connect() {
   const char *port = std::getenv("VANTREL_SIM_BROKER");
@@ -63,9 +54,7 @@ SimProcess::SimProcess(std::vector<std::string> extraArgs) {
     }
     if (!line.starts_with("OUT\t")) continue;
     line.erase(0, 4);
-    if (line == "ready") return;
-    if (line.starts_with(kUdpListening)) udpPort_ = PortOf(line);
-    else if (line.starts_with(kListening)) addresses_.push_back(line.substr(kListening.size()));
+    if (Announced(line)) return;
   }
   Stop();
   throw std::runtime_error("SimProcess: the simulator did not get ready (exit status " +
@@ -74,16 +63,10 @@ SimProcess::SimProcess(std::vector<std::string> extraArgs) {
 
 SimProcess::~SimProcess() { Stop(); }
 
-uint16_t SimProcess::Port(std::size_t i) const { return PortOf(addresses_.at(i)); }
-
 bool SimProcess::ReadLine(std::string &line, int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (true) {
-    if (std::size_t lf = pending_.find('\n'); lf != std::string::npos) {
-      line = pending_.substr(0, lf);
-      pending_.erase(0, lf + 1);
-      return true;
-    }
+    if (TakeLine(line)) return true;
     const SOCKET s = static_cast<SOCKET>(stdout_);
     fd_set set;
     FD_ZERO(&set);

@@ -4,17 +4,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <chrono>
-
 namespace vantrel::test {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int RemainingMs(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
 
 SOCKET Raw(int fd) { return static_cast<SOCKET>(fd); }
 
@@ -61,44 +52,6 @@ long RawClient::ReadSome(int timeoutMs) {
   buffer_.append(chunk, static_cast<std::size_t>(n));
   ++reads_;
   return n;
-}
-
-std::string RawClient::ReadUntil(std::string_view marker, int timeoutMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  reads_ = 0;
-  std::size_t end = buffer_.find(marker);
-  while (end == std::string::npos) {
-    if (ReadSome(RemainingMs(deadline)) <= 0) break;
-    end = buffer_.find(marker);
-  }
-  std::size_t take = end == std::string::npos ? buffer_.size() : end + marker.size();
-  std::string out = buffer_.substr(0, take);
-  buffer_.erase(0, take);
-  return out;
-}
-
-std::string RawClient::Upload(std::string_view code, std::string_view arg) {
-  std::string request = "UPL\t" + std::string(code) + "\t";
-  if (!arg.empty()) request.append(arg).append("\t");
-  Send(request + "\r\n");
-  std::string answer = ReadUntil("END\t" + std::string(code) + "\t\r\n");
-  Send("UPL\tEND\t\r\n");
-  return answer;
-}
-
-bool RawClient::Quiet(int ms) {
-  if (!buffer_.empty()) return false;
-  return ReadSome(ms) < 0;
-}
-
-bool RawClient::WaitClosed(int ms) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-  while (true) {
-    long n = ReadSome(RemainingMs(deadline));
-    if (n == 0) return true;
-    if (n < 0) return false;
-    buffer_.clear();
-  }
 }
 
 }  // namespace vantrel::test
