@@ -60,14 +60,20 @@ bool StartListening(Socket &socket, std::string &error);
 // failure that lasts until other sockets close.
 Socket AcceptPending(const Socket &listener, bool &outOfDescriptors);
 
-// All of bytes on a stream socket as one record of its own: the stack
-// keeps it apart from what was written before and after, never merging it
-// into a larger segment. A peer whose receive window is smaller than a
-// segment (a host with a buffer of about 1 KB) is sent each record as soon
-// as it fits, where a merged run of records would wait for the stack's
-// probes of a closed window, which back off to seconds. False at the first
-// call that fails or times out.
-bool SendRecord(Socket &socket, std::string_view bytes);
+// As much of bytes as the stack takes without waiting, as one record of
+// its own: the stack keeps it apart from what was written before and
+// after, never merging it into a larger segment. A peer whose receive
+// window is smaller than a segment (a host with a buffer of about 1 KB) is
+// sent each record as soon as it fits, where a merged run of records would
+// wait for the stack's probes of a closed window, which back off to
+// seconds. Done with the count taken, 0 when the send buffer is full
+// (never TimedOut); Closed or Failed when the peer is gone.
+IoResult SendRecordNow(Socket &socket, std::string_view bytes);
+
+// Has the stack run the socket's congestion control with the first of
+// names it offers; false when it takes none of them (the socket keeps the
+// system's default).
+bool SetCongestionControl(Socket &socket, std::span<const char *const> names);
 
 // "ADDR:PORT" (an IPv6 address as "[ADDR]:PORT") of the socket's local end;
 // empty when it has none.

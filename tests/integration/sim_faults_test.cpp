@@ -2,7 +2,9 @@
 // way, and --fault-conn confines them to one connection.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,83 @@ TEST(SimFaults, ADelayOnOneConnectionHoldsUpNoOther) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(fast.Upload("RWS", "1"), "END\tRWS\t\r\n");
   EXPECT_LT(Since(start), Ms(2500));
+}
+
+// Records of the table code, numbered from 1, each with a text of the
+// given size; the download that stores them and the upload answer that
+// gives them back.
+struct Records {
+  std::string download;
+  std::string answer;
+};
+Records MakeRecords(const std::string &code, int count, std::size_t textSize) {
+  Records r;
+  for (int i = 1; i <= count; ++i) {
+    std::string text(textSize, static_cast<char>('a' + i % 26));
+    r.answer += code + "\t" + std::to_string(i) + "\t" + text + "\t\r\n";
+  }
+  r.download = "DWL\t" + code + "\t\r\n" + r.answer + "END\t" + code + "\t\r\n";
+  r.answer += "END\t" + code + "\t\r\n";
+  return r;
+}
+
+// Delayed answers on many connections at once are paced side by side,
+// each on its own schedule and with its own bytes, not one after another.
+TEST(SimFaults, ManyDelayedAnswersAtOnceEachKeepTheirSchedule) {
+  SimProcess sim({"--delay-ms", "10"});
+  const Records bars = MakeRecords("BAR", 20, 10);
+  {
+    RawClient seed(sim.Port());
+    seed.Send(bars.download);
+    ASSERT_EQ(seed.ReadUntil("\r\n", 100), "");  // a download is not answered
+  }
+  constexpr int kClients = 64;
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<RawClient>(sim.Port()));
+  auto start = std::chrono::steady_clock::now();
+  for (auto &client : clients) client->Send("UPL\tBAR\t0\t\r\n");
+  for (auto &client : clients) EXPECT_EQ(client->ReadUntil("END\tBAR\t\r\n"), bars.answer);
+  // Each answer's 21 lines are due 10 ms apart; one after another, the 64
+  // answers would take over 13 s.
+  EXPECT_GE(Since(start), Ms(21 * 10));
+  EXPECT_LT(Since(start), Ms(5000));
+}
+
+// A host that reads nothing fills its connection's send buffer; the other
+// delayed answers still go out on time, and its own answer is whole once
+// it reads.
+TEST(SimFaults, AHostThatStopsReadingHoldsUpNoOtherDelayedAnswer) {
+  SimProcess sim({"--delay-ms", "1"});
+  const Records bars = MakeRecords("BAR", 100, 32 * 1024);
+  const Records departments = MakeRecords("DEP", 3, 10);
+  {
+    RawClient seed(sim.Port());
+    seed.Send(bars.download + departments.download);
+    ASSERT_EQ(seed.ReadUntil("\r\n", 100), "");
+  }
+  RawClient stalled(sim.Port(), 4096);
+  stalled.Send("UPL\tBAR\t0\t\r\n");
+  ASSERT_TRUE(RawClient(sim.Port()).Quiet(300));  // its 100 lines fell due meanwhile
+  // More connections than the simulator has pacing threads: some share the
+  // stalled one's.
+  std::vector<std::unique_ptr<RawClient>> others;
+  for (int i = 0; i < 17; ++i) others.push_back(std::make_unique<RawClient>(sim.Port()));
+  auto start = std::chrono::steady_clock::now();
+  for (auto &other : others) other->Send("UPL\tDEP\t0\t\r\n");
+  for (auto &other : others) EXPECT_EQ(other->ReadUntil("END\tDEP\t\r\n", 2000), departments.answer);
+  EXPECT_LT(Since(start), Ms(2000));
+  EXPECT_EQ(stalled.ReadUntil("END\tBAR\t\r\n", 5000), bars.answer);
+}
+
+TEST(SimFaults, StopEndsAWaitingDelayedAnswer) {
+  SimProcess sim({"--delay-ms", "60000"});
+  RawClient client(sim.Port());
+  client.Send("UPL\tBAR\t0\t\r\n");
+  ASSERT_TRUE(client.Quiet(100));
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(kill(sim.Pid(), SIGTERM), 0);
+  EXPECT_EQ(sim.Stop(), 0);
+  EXPECT_LT(Since(start), Ms(2000));
 }
 
 }  // namespace

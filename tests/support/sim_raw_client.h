@@ -11,7 +11,9 @@ namespace vantrel::test {
 
 class RawClient {
  public:
-  explicit RawClient(uint16_t port);
+  // receiveBuffer > 0 sets the socket's receive buffer before it connects,
+  // for a host whose window is small.
+  explicit RawClient(uint16_t port, int receiveBuffer = 0);
   ~RawClient();
   RawClient(const RawClient &) = delete;
   RawClient &operator=(const RawClient &) = delete;

@@ -1,5 +1,7 @@
 #include "answer_writer.h"
 
+#include "pacer.h"
+
 namespace vantrel::sim {
 namespace {
 
@@ -61,24 +63,15 @@ bool AnswerWriter::Lines(const std::vector<std::string> &lines, std::size_t coun
 }
 
 bool AnswerWriter::Paced(const std::vector<std::string> &lines, std::size_t count) {
-  const auto delay = std::chrono::milliseconds(faults_.delayMs);
-  std::string bytes;
-  std::size_t sent = 0;
-  while (sent < count) {
-    if (stop_.Wake().WaitUntil(Due(sent + 1))) return false;
-    // Every line due by now, however many that is, back to back. Each
-    // goes as a record of its own: merged, a run of lines can outgrow a
-    // small host's receive window and stall in the stack for seconds.
-    auto late = std::chrono::steady_clock::now() - answerStart_;
-    auto due = static_cast<std::size_t>(late / delay);
-    if (due > count) due = count;
-    for (; sent < due; ++sent) {
-      bytes.clear();
-      Append(bytes, lines[sent]);
-      if (!platform::SendRecord(socket_, bytes)) return false;
-    }
-  }
-  return true;
+  Pacer::LineBytes lineBytes = [&](std::string &bytes, std::size_t i) { Append(bytes, lines[i]); };
+  Pacer::Answer answer;
+  answer.socket = &socket_;
+  answer.lineBytes = &lineBytes;
+  answer.count = count;
+  answer.start = answerStart_;
+  answer.delay = std::chrono::milliseconds(faults_.delayMs);
+  answer.stallLimit = std::chrono::milliseconds(kSendTimeoutMs);
+  return Pacer::Shared().Send(answer, stop_);
 }
 
 // The bytes of one answered line as the faults in force shape them.

@@ -17,6 +17,10 @@
 
 namespace vantrel::sim {
 
+// How long a send waits for a host that reads nothing before the
+// connection is given up: such a host must not pin a connection for ever.
+inline constexpr int32_t kSendTimeoutMs = 10 * 1000;
+
 class AnswerWriter {
  public:
   AnswerWriter(platform::Socket &socket, LineEnd lineEnd, const Faults &faults, const StopSignal &stop, Logger &log,

@@ -2,13 +2,12 @@
 
 #include <chrono>
 
+#include "answer_writer.h"
 #include "connection.h"
 
 namespace vantrel::sim {
 namespace {
 
-// A host that stops reading must not pin a connection thread for ever.
-constexpr int32_t kSendTimeoutMs = 10 * 1000;
 constexpr auto kDrainWait = std::chrono::seconds(5);
 
 void Tune(platform::Socket &connection) {
@@ -16,6 +15,16 @@ void Tune(platform::Socket &connection) {
   connection.SetNoDelay(true);
   connection.SetSendTimeout(kSendTimeoutMs);
 }
+
+// Stacks whose sending is not paced by a model of the path. A system
+// default such as BBR paces every segment by its estimate of the path's
+// rate, which for a thousand connections answering a short line each
+// millisecond costs the machine more than the answers themselves (about
+// twice the time of a whole 1,000-scale upload on loopback); a scale's own
+// stack sends each line as it comes. Set on the listener, so that accepted
+// connections never start with the default: one that did keeps pacing
+// after a later change.
+constexpr const char *kUnpacedStacks[] = {"cubic", "reno"};
 
 }  // namespace
 
@@ -37,6 +46,7 @@ std::string Server::Listen() {
     platform::Socket listener =
         platform::BindNumeric(options_.listenHost, port, platform::SocketType::Stream, error);
     if (!listener.Valid()) return error;
+    platform::SetCongestionControl(listener, kUnpacedStacks);
     listeners_.push_back(std::move(listener));
     if (Refuses(i)) continue;
     if (!platform::StartListening(listeners_.back(), error)) return error;

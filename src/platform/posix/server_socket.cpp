@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -119,14 +120,24 @@ uint16_t LocalPort(const Socket &socket) {
   return colon == std::string::npos ? 0 : static_cast<uint16_t>(std::stoi(address.substr(colon + 1)));
 }
 
-bool SendRecord(Socket &socket, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = send(Fd(socket.Handle()), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_EOR);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+bool SetCongestionControl(Socket &socket, std::span<const char *const> names) {
+  for (const char *name : names) {
+    if (setsockopt(Fd(socket.Handle()), IPPROTO_TCP, TCP_CONGESTION, name,
+                   static_cast<socklen_t>(std::strlen(name))) == 0) {
+      return true;
+    }
   }
-  return true;
+  return false;
+}
+
+IoResult SendRecordNow(Socket &socket, std::string_view bytes) {
+  for (;;) {
+    ssize_t n = send(Fd(socket.Handle()), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_EOR | MSG_DONTWAIT);
+    if (n >= 0) return {IoResult::Status::Done, static_cast<std::size_t>(n)};
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return {IoResult::Status::Done, 0};
+    return {errno == EPIPE || errno == ECONNRESET ? IoResult::Status::Closed : IoResult::Status::Failed, 0};
+  }
 }
 
 bool WaitReadableUnlessWoken(const Socket &socket, const WakeSignal &wake) {
