@@ -4,7 +4,8 @@
 //
 //   build/bench_end_to_end [--records N] [--host-core C --peer-core C]
 //                          [--sim PATH] [--quick] [--skip SECTION...]
-//                          [--buffer BYTES]
+//                          [--scales N,N...]
+//                          [--buffer BYTES] [--fanout-buffer BYTES]
 //
 // Sections: memory, download, nagle, flow, upload, sim, fanout. The binary
 // uses only the exported functions, so the same build can be run against
@@ -61,7 +62,9 @@ struct Options {
   bool quick = false;
   std::string sim = VANTREL_SIM_PATH;
   std::vector<std::string> skip;
+  std::vector<int> scales;  // the fan-out section's scale counts, when given
   std::vector<int> bufferSizes = {1024, 65536};
+  int fanOutBuffer = 1024;  // bufferSize of every link in the fan-out section
   bool Runs(const std::string &section) const {
     return std::find(skip.begin(), skip.end(), section) == skip.end();
   }
@@ -793,7 +796,7 @@ void SimSection(Peer &peer, const Wire &wire) {
 
 // The same upload as KQ_GetPLU_Window's, from a client with no library: one
 // thread per scale, each sends the command and reads until the END line,
-// on sockets with the same 1024-byte buffers. What it takes is what the
+// on sockets with the buffer size of the links. What it takes is what the
 // simulator and the machine's loopback allow for that many scales; the
 // library is measured against it. Seconds, or -1 when a scale's answer did
 // not come back whole.
@@ -801,7 +804,7 @@ double RawFanOutUpload(const std::vector<std::string> &addresses) {
   std::vector<int> fds;
   for (const std::string &address : addresses) {
     auto port = static_cast<uint16_t>(std::atoi(address.substr(address.rfind(':') + 1).c_str()));
-    int fd = ConnectLoopback(port, 1024);
+    int fd = ConnectLoopback(port, options.fanOutBuffer);
     if (fd < 0) break;
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -853,6 +856,7 @@ void FanOutSection() {
   double single = 0;
   double rawSingle = 0;
   std::vector<int> counts = options.quick ? std::vector<int>{1, 8} : std::vector<int>{1, 256, 1000};
+  if (!options.scales.empty()) counts = options.scales;
   for (int count : counts) {
     Sim sim({"--count", std::to_string(count), "--delay-ms", "1"});
     if (static_cast<int>(sim.Addresses().size()) != count) {
@@ -865,7 +869,7 @@ void FanOutSection() {
     for (std::size_t t = 0; t < 16; ++t) {
       threads.emplace_back([&, t] {
         for (std::size_t i = t; i < links.size(); i += 16) {
-          links[i] = KQ_Connect(sim.Addresses()[i].c_str(), 5000, 10000, 0, 1024, 0);
+          links[i] = KQ_Connect(sim.Addresses()[i].c_str(), 5000, 10000, 0, options.fanOutBuffer, 0);
         }
       });
     }
@@ -925,7 +929,16 @@ void ParseArguments(int argc, char **argv) {
     else if (a == "--sim") options.sim = next();
     else if (a == "--quick") options.quick = true;
     else if (a == "--skip") options.skip.push_back(next());
+    else if (a == "--scales") {
+      std::string list = next();
+      for (std::size_t at = 0; at < list.size();) {
+        std::size_t comma = std::min(list.find(',', at), list.size());
+        options.scales.push_back(std::atoi(list.substr(at, comma - at).c_str()));
+        at = comma + 1;
+      }
+    }
     else if (a == "--buffer") options.bufferSizes = {std::atoi(next().c_str())};
+    else if (a == "--fanout-buffer") options.fanOutBuffer = std::atoi(next().c_str());
   }
   if (options.quick && options.records == 100000) options.records = 2000;
 }
