@@ -19,9 +19,8 @@ void Tune(platform::Socket &connection) {
 // Stacks whose sending is not paced by a model of the path. A system
 // default such as BBR paces every segment by its estimate of the path's
 // rate, which for a thousand connections answering a short line each
-// millisecond costs the machine more than the answers themselves (about
-// twice the time of a whole 1,000-scale upload on loopback); a scale's own
-// stack sends each line as it comes. Set on the listener, so that accepted
+// millisecond costs the machine more than the answers themselves; a
+// scale's own stack sends each line as it comes. Set on the listener, so that accepted
 // connections never start with the default: one that did keeps pacing
 // after a later change.
 constexpr const char *kUnpacedStacks[] = {"cubic", "reno"};
