@@ -2,10 +2,11 @@
 // way, and --fault-conn confines them to one connection.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim_process.h"
@@ -209,7 +210,9 @@ TEST(SimFaults, AHostThatStopsReadingHoldsUpNoOtherDelayedAnswer) {
   }
   RawClient stalled(sim.Port(), 4096);
   stalled.Send("UPL\tBAR\t0\t\r\n");
-  ASSERT_TRUE(RawClient(sim.Port()).Quiet(300));  // its 100 lines fell due meanwhile
+  // Nothing outside the simulator shows its send buffer full; by then all
+  // 100 lines of the answer (one each millisecond) have fallen due.
+  std::this_thread::sleep_for(Ms(300));
   // More connections than the simulator has pacing threads: some share the
   // stalled one's.
   std::vector<std::unique_ptr<RawClient>> others;
