@@ -22,6 +22,11 @@
 #include <string>
 #include <thread>
 
+#include "hex_text.h"
+
+using vantrel::test::Hex;
+using vantrel::test::Unhex;
+
 namespace {
 
 int master = -1;
@@ -34,24 +39,6 @@ void WriteAll(const std::string &bytes) {
     if (n <= 0) return;
     done += static_cast<std::size_t>(n);
   }
-}
-
-std::string Hex(const std::string &bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
-std::string Unhex(const std::string &hex) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  return out;
 }
 
 unsigned Speed(speed_t s) {

@@ -9,6 +9,7 @@
 
 #include "barcode_sample.h"
 #include "exports/handle.h"
+#include "hex_text.h"
 #include "owned_link.h"
 #include "protocol/client.h"
 #include "vantrel/vantrel.h"
@@ -18,16 +19,6 @@ namespace {
 
 constexpr int kPort = 5;
 constexpr int kTimeoutMs = 300;
-
-std::string Hex(const std::string &bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
 
 OwnedLink Open(int baudRate, int stopBits, int parity, int byteSize) {
   return OwnedLink(KQ_OpenSerialPort(kPort, baudRate, stopBits, parity, byteSize, kTimeoutMs,
