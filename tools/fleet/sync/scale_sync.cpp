@@ -1,0 +1,183 @@
+#include "scale_sync.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "store/record_pack.h"
+
+namespace vantrel::fleet {
+namespace {
+
+// The error of the last failed call, in words a shop manager can act on.
+std::string Reason(const std::string &doing, int timeoutMs) {
+  const int code = KQ_GetLastError();
+  std::string why;
+  if (code == ETIMEDOUT || code == EAGAIN) {
+    why = "no answer within " + std::to_string(timeoutMs) + " ms";
+  } else if (code == ECONNREFUSED) {
+    why = "the connection was refused (is the scale's program running?)";
+  } else if (code == EHOSTUNREACH || code == ENETUNREACH) {
+    why = "the scale cannot be reached on the network";
+  } else if (code == ECONNRESET || code == EPIPE) {
+    why = "the scale closed the connection";
+  } else if (code != 0) {
+    why = std::strerror(code);
+  } else {
+    why = "the scale did not take it";
+  }
+  return doing + ": " + why;
+}
+
+struct Link {
+  KQ_Link *link = nullptr;
+  ~Link() { KQ_Close(link); }
+};
+
+std::string InfoText(const InfoRecord &info) {
+  std::string text;
+  for (const char *part : {info.InaText1, info.InaText2, info.InfText1, info.InfText2, info.InfText3}) {
+    text.append(part, strnlen(part, 256)).push_back('|');
+  }
+  return text + std::to_string(info.InfNumber);
+}
+
+class Session {
+ public:
+  Session(const SyncJob &job, StagingGate &gate, SyncResult &result) : job_(job), gate_(gate), result_(result) {}
+
+  bool Open(const LinkSettings &settings);
+  bool ReadBack(const TableJob &t, std::map<int64_t, std::string> &records);
+  bool Send(const std::shared_ptr<const TableWork> &work, TableResult &out);
+  bool CheckFirst(const TableJob &t, std::shared_ptr<const TableWork> &work, TableResult &out);
+  bool Verify(const TableJob &t, TableResult &out);
+  int Timeout() const { return job_.scale.timeoutMs; }
+  KQ_Link *Handle() const { return link_.link; }
+
+ private:
+  bool Fail(const std::string &doing) {
+    result_.error = Reason(doing, Timeout());
+    return false;
+  }
+
+  const SyncJob &job_;
+  StagingGate &gate_;
+  SyncResult &result_;
+  Link link_;
+};
+
+bool Session::Open(const LinkSettings &) {
+  const ScaleConfig &s = job_.scale;
+  const std::string address = s.address + ":" + std::to_string(s.port);
+  link_.link = KQ_Connect(address.c_str(), s.timeoutMs, s.timeoutMs, s.timeoutMs, s.bufferSize, s.bufferSize);
+  if (!link_.link) return Fail("cannot connect to " + address);
+  result_.connected = true;
+  if (s.mode == "plain") KQ_SetConnectType(link_.link, 0);
+  if (s.mode == "flow") KQ_SetConnectType(link_.link, 1);
+  InfoRecord info{};
+  if (!KQ_GetInfo(link_.link, &info)) return Fail("reading the scale's information");
+  result_.info = InfoText(info);
+  result_.replaced = !s.info.empty() && s.info != result_.info;
+  return true;
+}
+
+bool Session::ReadBack(const TableJob &t, std::map<int64_t, std::string> &records) {
+  if (!t.table->get(link_.link, 0)) return Fail("reading " + std::string(t.table->name) + " back");
+  const int count = t.table->getFirst(link_.link);
+  std::string bytes(t.table->recordSize, '\0');
+  for (int i = 0; i < count && t.table->getNext(link_.link, bytes.data()); ++i) {
+    records[KeyOfRecord(bytes)] = PackRecord(bytes);
+  }
+  return true;
+}
+
+bool Session::Send(const std::shared_ptr<const TableWork> &work, TableResult &out) {
+  const TableFunctions &table = work->Table();
+  const TablePlan &plan = work->Plan();
+  const std::string name(table.name);
+  if (plan.full && !table.clear(link_.link, 0)) return Fail("clearing " + name);
+  if (!plan.send.empty() &&
+      !gate_.WithStaged(work, [&] { return table.set(link_.link) == 1; })) {
+    return Fail("sending " + std::to_string(plan.send.size()) + " " + name + " records");
+  }
+  out.sent += static_cast<int64_t>(plan.send.size());
+  result_.sent += static_cast<int64_t>(plan.send.size());
+  out.held = Held{plan.target, plan.groups, {}};
+  return true;
+}
+
+// A scale that was away is read back before anything is sent: if it lost
+// records it gets its whole table, if it holds something else there the
+// records are put right along with the new work.
+bool Session::CheckFirst(const TableJob &t, std::shared_ptr<const TableWork> &work, TableResult &out) {
+  if (!t.held) return true;  // nothing was known: the plan sends everything already
+  std::map<int64_t, std::string> records;
+  if (!ReadBack(t, records)) return false;
+  const Member heldMember{job_.member.scale, GroupsFromText(t.held->groups)};
+  ReadBackVerdict verdict = JudgeReadBack(*t.desired, t.held->activation, heldMember, records, SameRecord);
+  if (verdict.Clean()) return true;
+  out.drift = verdict.differences;
+  if (verdict.missing > 0 || verdict.extra > 0) {
+    out.lost = true;
+    work = std::make_shared<TableWork>(*t.table, FullPlan(out.table, *t.desired, t.target, job_.member), t.desired);
+    return true;
+  }
+  Held corrected = *t.held;
+  corrected.differences = verdict.differences;
+  TablePlan plan = PlanTable(out.table, *t.desired, corrected, t.target, job_.member, SameRecord);
+  work = plan.Empty() ? nullptr : std::make_shared<TableWork>(*t.table, std::move(plan), t.desired);
+  if (!work) out.held = corrected;
+  return true;
+}
+
+bool Session::Verify(const TableJob &t, TableResult &out) {
+  std::map<int64_t, std::string> records;
+  if (!ReadBack(t, records)) return false;
+  ReadBackVerdict verdict = JudgeReadBack(*t.desired, t.target, job_.member, records, SameRecord);
+  const std::string groups = GroupsText(job_.member.groups);
+  if (verdict.Clean()) {
+    if (out.how.empty()) out.how = "verify";
+    out.held = Held{t.target, groups, {}};
+    return true;
+  }
+  for (auto &[key, value] : verdict.differences) out.drift[key] = value;
+  // What it holds is known from here on, repaired or not.
+  out.held = Held{t.target, groups, verdict.differences};
+  out.how = "verify";
+  auto repair = std::make_shared<TableWork>(*t.table, RepairPlan(out.table, *t.desired, t.target, job_.member, verdict),
+                                            t.desired);
+  if (!Send(repair, out)) return false;
+  out.repaired = repair->Plan().send;
+  out.how = "repair";
+  return true;
+}
+
+}  // namespace
+
+bool SameRecord(const std::string &a, const std::string &b) { return a == b; }
+
+SyncResult RunScaleSync(const SyncJob &job, StagingGate &gate, const LinkSettings &settings) {
+  SyncResult result;
+  Session session(job, gate, result);
+  if (!session.Open(settings)) return result;
+  for (const TableJob &t : job.tables) {
+    TableResult &out = result.tables.emplace_back();
+    out.table = std::string(t.table->name);
+    std::shared_ptr<const TableWork> work = t.work;
+    if (result.replaced) {
+      out.lost = true;
+      work = std::make_shared<TableWork>(*t.table, FullPlan(out.table, *t.desired, t.target, job.member), t.desired);
+    } else if (job.checkFirst && !session.CheckFirst(t, work, out)) {
+      return result;
+    }
+    if (work) {
+      if (!session.Send(work, out)) return result;
+      out.how = out.lost || !out.drift.empty() ? "repair" : "download";
+      if (!out.drift.empty()) out.repaired = work->Plan().send;
+    }
+    if (job.verify && !session.Verify(t, out)) return result;
+  }
+  result.ok = true;
+  return result;
+}
+
+}  // namespace vantrel::fleet
