@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "clock.h"
 #include "fleet_plans.h"
 
 namespace vantrel::fleet {
