@@ -152,6 +152,7 @@ def _prototypes():
         "StringFormat_Test": (INT, [STR, STR]),
         "StringFormat_Clear": (None, []),
         "Vantrel_Version": (STR, []),
+        "Vantrel_SetNextRecords": (INT, [STR, VOIDP, INT]),
     })
     for name in ("PLU", "TC1", "TS1", "PrintFormat", "Font", "Bitmap"):
         p["KQ_Set%s_Window" % name] = (INT, [VOIDP, INT])
