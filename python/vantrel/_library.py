@@ -160,6 +160,7 @@ def _prototypes():
         "StringFormat_Clear": (None, []),
         "Vantrel_Version": (STR, []),
         "Vantrel_GetFields": (INT, [STR, P(P(VantrelField))]),
+        "Vantrel_SetNextRecords": (INT, [STR, VOIDP, INT]),
     })
     for name in ("PLU", "TC1", "TS1", "PrintFormat", "Font", "Bitmap"):
         p["KQ_Set%s_Window" % name] = (INT, [VOIDP, INT])

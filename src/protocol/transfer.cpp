@@ -218,6 +218,14 @@ int TableSetNext(const FlatTable &t, const void *record) {
   return 1;
 }
 
+int TableSetNextMany(const FlatTable &t, const void *records, int32_t count) {
+  if (count < 0 || (count > 0 && !records)) return -1;
+  const auto *bytes = static_cast<const unsigned char *>(records);
+  const std::size_t size = t.staging.RecordSize();
+  for (int32_t i = 0; i < count; ++i) t.staging.Append(bytes + static_cast<std::size_t>(i) * size);
+  return count;
+}
+
 int TableSet(const FlatTable &t, CClient *link) {
   if (!Usable(link)) return 0;
   return DownloadTable(*link, t.schema, t.staging) ? 1 : 0;
