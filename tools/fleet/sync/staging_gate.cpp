@@ -1,5 +1,7 @@
 #include "staging_gate.h"
 
+#include <stdexcept>
+
 namespace vantrel::fleet {
 
 bool StagingGate::WithStaged(const std::shared_ptr<const TableWork> &work, const std::function<bool()> &send) {
@@ -11,7 +13,12 @@ bool StagingGate::WithStaged(const std::shared_ptr<const TableWork> &work, const
     freed_.wait(lock, [&] { return slot.staged == work || slot.senders == 0; });
     if (slot.staged != work) {
       table.setFirst();
-      for (std::size_t at = 0; at < bytes.size(); at += table.recordSize) table.setNext(bytes.data() + at);
+      slot.staged.reset();
+      const auto count = static_cast<int>(bytes.size() / table.recordSize);
+      if (Vantrel_SetNextRecords(table.exportName, bytes.data(), count) != count) {
+        throw std::runtime_error("cannot stage " + std::to_string(count) + " " + std::string(table.name) +
+                                 " records (out of memory)");
+      }
       slot.staged = work;
     }
     ++slot.senders;

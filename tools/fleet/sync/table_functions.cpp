@@ -5,7 +5,7 @@ namespace {
 
 #define VANTREL_FLEET_TABLE(tableName, wireCode, Suffix, Record)                               \
   TableFunctions {                                                                            \
-    tableName, wireCode, sizeof(Record),                                                      \
+    tableName, wireCode, #Suffix, sizeof(Record),                                                      \
         [](void *r) { return KQ_Init##Suffix(static_cast<Record *>(r)); },                   \
         [](KQ_Link *l, int n) { return KQ_Clear##Suffix(l, n); },                             \
         [] { return KQ_SetFirst##Suffix(); },                                                 \
