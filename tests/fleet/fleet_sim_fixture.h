@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "scratch_folder.h"
-#include "serve/reconciler.h"
+#include "serve/fleet_status.h"
 #include "sim_process.h"
 #include "store/record_pack.h"
 #include "store/sqlite_database.h"
@@ -113,7 +113,7 @@ class FleetSimTest : public ::testing::Test {
     ADD_FAILURE() << "no scale " << name;
     return {};
   }
-  std::vector<ScaleView> ViewsFromStoreForTest();
+  std::vector<ScaleView> ViewsFromStoreForTest() { return ViewsFromStore(*store_); }
 
   std::vector<std::string> AuditHows(const std::string &scale) {
     std::vector<std::string> hows;

@@ -9,7 +9,6 @@
 
 namespace vantrel::fleet {
 
-std::vector<ScaleView> FleetSimTest::ViewsFromStoreForTest() { return ViewsFromStore(*store_); }
 
 namespace {
 
