@@ -11,7 +11,7 @@
 #include "commands.h"
 #include "output.h"
 #include "scale_run.h"
-#include "text_encoding.h"
+#include "shared.h"
 
 namespace vantrel::cli {
 

@@ -181,6 +181,9 @@ int main(int argc, char **argv) {
   } catch (const Failure &f) {
     std::fprintf(stderr, "vantrel: %s\n", f.what());
     return f.Status();
+  } catch (const InputError &e) {
+    std::fprintf(stderr, "vantrel: %s\n", e.what());
+    return kExitUsage;
   } catch (const std::exception &e) {
     std::fprintf(stderr, "vantrel: %s\n", e.what());
     return kExitSomeFailed;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "options.h"
-#include "row_files.h"
+#include "shared.h"
 
 namespace vantrel::cli {
 

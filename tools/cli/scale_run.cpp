@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "progress_board.h"
-#include "text_encoding.h"
+#include "shared.h"
 
 namespace vantrel::cli {
 

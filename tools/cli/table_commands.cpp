@@ -9,9 +9,8 @@
 
 #include "commands.h"
 #include "output.h"
-#include "record_rows.h"
 #include "scale_run.h"
-#include "tables/print_format.h"
+#include "table_kinds.h"
 
 namespace vantrel::cli {
 
@@ -71,7 +70,8 @@ ExitStatus RunWithOutput(const GlobalOptions &options, const std::vector<Target>
   job.after = [&, write](std::size_t target, KQ_Link *link) {
     try {
       write(target, link);
-    } catch (const Failure &f) {
+    } catch (const std::runtime_error &f) {
+      // A file that could not be written or a record that did not decode.
       std::fprintf(stderr, "vantrel: %s: %s\n", targets[target].label.c_str(), f.what());
       writeFailed = true;
     }
@@ -80,11 +80,11 @@ ExitStatus RunWithOutput(const GlobalOptions &options, const std::vector<Target>
   return status == kExitOk && writeFailed ? kExitSomeFailed : status;
 }
 
-RowTable RecordsTable(const TableSchema &schema, const Records &records,
+RowTable RecordsTable(const TableFields &fields, const Records &records,
                       const TextEncoding &encoding) {
-  RowTable table{ColumnNames(schema), {}};
+  RowTable table{fields.ColumnNames(), {}};
   for (std::size_t i = 0; i < records.Count(); ++i) {
-    table.rows.push_back(RecordCells(schema, records.At(i), encoding, i + 1));
+    table.rows.push_back(RecordCells(fields, records.At(i), encoding, i + 1));
   }
   return table;
 }
@@ -157,12 +157,12 @@ std::vector<FormatWithItems> ReadFormatsJson(const std::string &path,
     Row formatRow = formatSource.rows[0];
     formatRow.record = static_cast<int>(i + 1);
     InitFormat(&entry.format);
-    FillRecord(PrintFormatSchema(), formatSource, formatRow, encoding, &entry.format);
+    common::FillRecord(common::FieldsOf("printformat"), formatSource, formatRow, encoding, &entry.format);
     const RowSource itemSource = toSource(items, path + ": format " + std::to_string(i + 1) + " items");
     for (const Row &row : itemSource.rows) {
       PrintFormatItemRecord item{};
       InitItem(&item);
-      FillRecord(PrintFormatItemSchema(), itemSource, row, encoding, &item);
+      common::FillRecord(common::FieldsOf("printformatitem"), itemSource, row, encoding, &item);
       entry.items.push_back(item);
     }
     out.push_back(std::move(entry));
@@ -177,7 +177,7 @@ std::vector<FormatWithItems> ReadFormatsCsv(const std::string &path, const std::
   for (const Row &row : formats.rows) {
     FormatWithItems entry{};
     InitFormat(&entry.format);
-    FillRecord(PrintFormatSchema(), formats, row, encoding, &entry.format);
+    common::FillRecord(common::FieldsOf("printformat"), formats, row, encoding, &entry.format);
     out.push_back(std::move(entry));
   }
   if (itemsPath.empty()) return out;
@@ -203,7 +203,7 @@ std::vector<FormatWithItems> ReadFormatsCsv(const std::string &path, const std::
     }
     PrintFormatItemRecord item{};
     InitItem(&item);
-    FillRecord(PrintFormatItemSchema(), items, row, encoding, &item);
+    common::FillRecord(common::FieldsOf("printformatitem"), items, row, encoding, &item);
     bool placed = false;
     for (auto &entry : out) {
       if (entry.format.Number == number) {
@@ -263,17 +263,19 @@ nlohmann::ordered_json CellsJson(const std::vector<std::string> &columns,
 
 void WriteFormats(const std::vector<FormatWithItems> &formats, const TextEncoding &encoding,
                   Format format, const std::string &formatsPath, const std::string &itemsPath) {
-  const auto formatColumns = ColumnNames(PrintFormatSchema());
-  const auto itemColumns = ColumnNames(PrintFormatItemSchema());
+  const TableFields formatFields = common::FieldsOf("printformat");
+  const TableFields itemFields = common::FieldsOf("printformatitem");
+  const auto formatColumns = formatFields.ColumnNames();
+  const auto itemColumns = itemFields.ColumnNames();
   if (format == Format::Json) {
     nlohmann::ordered_json doc = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < formats.size(); ++i) {
       auto object =
-          CellsJson(formatColumns, RecordCells(PrintFormatSchema(), &formats[i].format, encoding, i + 1));
+          CellsJson(formatColumns, RecordCells(formatFields, &formats[i].format, encoding, i + 1));
       nlohmann::ordered_json items = nlohmann::ordered_json::array();
       for (std::size_t k = 0; k < formats[i].items.size(); ++k) {
         items.push_back(CellsJson(
-            itemColumns, RecordCells(PrintFormatItemSchema(), &formats[i].items[k], encoding, k + 1)));
+            itemColumns, RecordCells(itemFields, &formats[i].items[k], encoding, k + 1)));
       }
       object[kItemsKey] = std::move(items);
       doc.push_back(std::move(object));
@@ -290,9 +292,9 @@ void WriteFormats(const std::vector<FormatWithItems> &formats, const TextEncodin
   RowTable itemTable{itemColumns, {}};
   itemTable.columns.insert(itemTable.columns.begin(), kFormatColumn);
   for (std::size_t i = 0; i < formats.size(); ++i) {
-    formatTable.rows.push_back(RecordCells(PrintFormatSchema(), &formats[i].format, encoding, i + 1));
+    formatTable.rows.push_back(RecordCells(formatFields, &formats[i].format, encoding, i + 1));
     for (std::size_t k = 0; k < formats[i].items.size(); ++k) {
-      auto cells = RecordCells(PrintFormatItemSchema(), &formats[i].items[k], encoding, k + 1);
+      auto cells = RecordCells(itemFields, &formats[i].items[k], encoding, k + 1);
       cells.insert(cells.begin(), {std::to_string(formats[i].format.Number), Cell::Type::Number});
       itemTable.rows.push_back(std::move(cells));
     }
@@ -355,7 +357,7 @@ ExitStatus GetReports(const GlobalOptions &options, const TableArgs &args,
       if (!KQ_GetNextReport(link, static_cast<ReportRecord *>(records.Add()))) break;
     }
     WriteOutput(OutputPath(args.file, targets[target], targets.size(), format),
-                RecordsTable(ReportColumns(), records, encoding), format);
+                RecordsTable(common::FieldsOf("report"), records, encoding), format);
   };
   return RunWithOutput(options, targets, job);
 }
@@ -404,7 +406,7 @@ ExitStatus GetTable(const GlobalOptions &options, const TableArgs &args) {
   job.after = [&](std::size_t target, KQ_Link *link) {
     const Records records = WalkUpload(kind, link);
     WriteOutput(OutputPath(args.file, targets[target], targets.size(), format),
-                RecordsTable(kind.schema(), records, encoding), format);
+                RecordsTable(FieldsOf(kind), records, encoding), format);
   };
   return RunWithOutput(options, targets, job);
 }
@@ -433,7 +435,7 @@ ExitStatus PutTable(const GlobalOptions &options, const TableArgs &args) {
   }
   const TableKind &kind = FlatKind(args);
   const RowSource rows = ReadRows(args.file, InputFormat(options, args.file));
-  const Records records = RowsToRecords(kind.schema(), kind.recordSize, kind.init, rows, encoding);
+  const Records records = RowsToRecords(FieldsOf(kind), kind.init, rows, encoding);
   const std::vector<Target> targets = ResolveTargets(options);
   Stage(kind, records);
   job.perLink = [&kind, clearN](KQ_Link *link) {

@@ -6,9 +6,9 @@
 #include <cctype>
 #include <cerrno>
 
-#include "failure.h"
+#include "errors.h"
 
-namespace vantrel::cli {
+namespace vantrel::common {
 
 namespace {
 
@@ -44,7 +44,7 @@ TextEncoding::TextEncoding(std::string name) : name_(std::move(name)) {
   if (utf8_) return;
   iconv_t cd = iconv_open("UTF-8", name_.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    throw UsageFailure("unknown encoding \"" + name_ +
+    throw InputError("unknown encoding \"" + name_ +
                        "\"; use a name iconv knows, such as UTF-8, GBK or GB18030");
   }
   iconv_close(cd);
@@ -60,4 +60,4 @@ std::optional<std::string> TextEncoding::FromScale(std::string_view bytes) const
   return Convert(bytes, name_.c_str(), "UTF-8");
 }
 
-}  // namespace vantrel::cli
+}  // namespace vantrel::common

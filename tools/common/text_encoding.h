@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-namespace vantrel::cli {
+namespace vantrel::common {
 
 class TextEncoding {
  public:
-  // Throws a usage failure for a name iconv does not know.
+  // An InputError for a name iconv does not know.
   explicit TextEncoding(std::string name);
   const std::string &Name() const { return name_; }
   bool IsUtf8() const { return utf8_; }
@@ -31,4 +31,4 @@ bool IsValidUtf8(std::string_view text);
 // sequence does not convert.
 std::optional<std::string> Convert(std::string_view input, const char *from, const char *to);
 
-}  // namespace vantrel::cli
+}  // namespace vantrel::common

@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "record_rows.h"
+#include "records.h"
 
-namespace vantrel::cli {
+namespace vantrel::common {
 
 enum class Format { Csv, Json, Table };
 
-// "csv", "json" or "table"; a usage failure otherwise.
+// "csv", "json" or "table"; an InputError otherwise.
 Format ParseFormat(const std::string &name);
-// The format a file's extension names; a usage failure when it names none.
+// The format a file's extension names; an InputError when it names none.
 Format FormatOfFile(const std::string &path);
 
-// Reads a CSV or JSON file; a usage failure naming the file and line for a
+// Reads a CSV or JSON file; an InputError naming the file and line for a
 // file that cannot be read or a row that does not parse.
 RowSource ReadRows(const std::string &path, Format format);
 
@@ -31,4 +31,4 @@ void WriteJson(std::ostream &out, const RowTable &table);
 void WriteTable(std::ostream &out, const RowTable &table);
 void WriteRows(std::ostream &out, const RowTable &table, Format format);
 
-}  // namespace vantrel::cli
+}  // namespace vantrel::common

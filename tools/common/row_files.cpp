@@ -8,9 +8,9 @@
 #include <ostream>
 #include <sstream>
 
-#include "failure.h"
+#include "errors.h"
 
-namespace vantrel::cli {
+namespace vantrel::common {
 
 namespace {
 
@@ -26,7 +26,7 @@ std::string Extension(const std::string &path) {
 
 std::string ReadWhole(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw UsageFailure(path + ": cannot open the file for reading");
+  if (!in) throw InputError(path + ": cannot open the file for reading");
   std::stringstream all;
   all << in.rdbuf();
   return all.str();
@@ -59,7 +59,7 @@ RowSource ReadCsv(const std::string &path) {
   const std::string text = ReadWhole(path);
   csv_parser parser;
   if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) {
-    throw Failure(kExitUsage, "out of memory");
+    throw InputError("out of memory");
   }
   CsvCollector collected;
   // Fed a line at a time, so the collector knows which line each row
@@ -83,7 +83,7 @@ RowSource ReadCsv(const std::string &path) {
   }
   csv_free(&parser);
   if (failed) {
-    throw UsageFailure(path + ":" + std::to_string(collected.line) +
+    throw InputError(path + ":" + std::to_string(collected.line) +
                        ": bad CSV row (a quote out of place or a quoted field that never ends)");
   }
   RowSource source{path, {}};
@@ -92,7 +92,7 @@ RowSource ReadCsv(const std::string &path) {
   for (std::size_t i = 0; i < header.size(); ++i) {
     for (std::size_t k = 0; k < i; ++k) {
       if (header[k] == header[i]) {
-        throw UsageFailure(path + ":" + std::to_string(collected.lines[0]) + ": column \"" +
+        throw InputError(path + ":" + std::to_string(collected.lines[0]) + ": column \"" +
                            header[i] + "\" appears twice in the header");
       }
     }
@@ -102,7 +102,7 @@ RowSource ReadCsv(const std::string &path) {
     if (fields.size() == 1 && fields[0].empty()) continue;  // a blank line
     const int line = collected.lines[r];
     if (fields.size() != header.size()) {
-      throw UsageFailure(path + ":" + std::to_string(line) + ": bad row: " +
+      throw InputError(path + ":" + std::to_string(line) + ": bad row: " +
                          std::to_string(fields.size()) + " fields where the header has " +
                          std::to_string(header.size()));
     }
@@ -124,15 +124,15 @@ RowSource ReadJson(const std::string &path) {
     // The byte position is all the parser gives; the line is counted here.
     const std::size_t byte = std::min<std::size_t>(e.byte, text.size());
     const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(byte), '\n');
-    throw UsageFailure(path + ":" + std::to_string(line) + ": not valid JSON");
+    throw InputError(path + ":" + std::to_string(line) + ": not valid JSON");
   }
-  if (!doc.is_array()) throw UsageFailure(path + ": JSON must be an array of objects");
+  if (!doc.is_array()) throw InputError(path + ": JSON must be an array of objects");
   RowSource source{path, {}};
   int position = 0;
   for (const auto &item : doc) {
     ++position;
     if (!item.is_object()) {
-      throw UsageFailure(path + ": record " + std::to_string(position) + ": not an object");
+      throw InputError(path + ": record " + std::to_string(position) + ": not an object");
     }
     Row row{0, position, {}};
     for (const auto &[key, value] : item.items()) {
@@ -142,7 +142,7 @@ RowSource ReadJson(const std::string &path) {
       } else if (value.is_number()) {
         cell = {value.dump(), Cell::Type::Number};
       } else {
-        throw UsageFailure(path + ": record " + std::to_string(position) + ": column \"" + key +
+        throw InputError(path + ": record " + std::to_string(position) + ": column \"" + key +
                            "\": a number or a text is expected");
       }
       row.cells.emplace_back(key, std::move(cell));
@@ -178,21 +178,21 @@ Format ParseFormat(const std::string &name) {
   if (name == "csv") return Format::Csv;
   if (name == "json") return Format::Json;
   if (name == "table") return Format::Table;
-  throw UsageFailure("unknown format \"" + name + "\"; use csv, json or table");
+  throw InputError("unknown format \"" + name + "\"; use csv, json or table");
 }
 
 Format FormatOfFile(const std::string &path) {
   const std::string ext = Extension(path);
   if (ext == "csv") return Format::Csv;
   if (ext == "json") return Format::Json;
-  throw UsageFailure(path + ": cannot tell the format from the name; end it in .csv or .json, "
+  throw InputError(path + ": cannot tell the format from the name; end it in .csv or .json, "
                             "or give --format");
 }
 
 RowSource ReadRows(const std::string &path, Format format) {
   if (format == Format::Json) return ReadJson(path);
   if (format == Format::Csv) return ReadCsv(path);
-  throw UsageFailure(path + ": tables are for reading on a terminal; give a CSV or JSON file");
+  throw InputError(path + ": tables are for reading on a terminal; give a CSV or JSON file");
 }
 
 void WriteCsv(std::ostream &out, const RowTable &table) {
@@ -259,4 +259,4 @@ void WriteRows(std::ostream &out, const RowTable &table, Format format) {
   }
 }
 
-}  // namespace vantrel::cli
+}  // namespace vantrel::common
