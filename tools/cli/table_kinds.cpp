@@ -57,6 +57,11 @@ std::vector<std::string> FlatTableNames() {
   return names;
 }
 
+bool GetRecords(const TableKind &kind, KQ_Link *link, int n) {
+  const int result = kind.get(link, n);
+  return kind.getResultIsNumber ? result != 0 : result == 1;
+}
+
 Records WalkUpload(const TableKind &kind, KQ_Link *link) {
   Records records{kind.recordSize, {}};
   const int count = kind.getFirst(link);

@@ -40,6 +40,8 @@ std::vector<std::string> FlatTableNames();
 // custom table's follow its loaded definition).
 TableFields FieldsOf(const TableKind &kind);
 
+// The kind's upload with n; true when it succeeded.
+bool GetRecords(const TableKind &kind, KQ_Link *link, int n);
 // Walks what the link read into records.
 Records WalkUpload(const TableKind &kind, KQ_Link *link);
 // Empties the table's staging list and stages every record.

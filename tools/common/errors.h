@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vantrel::common {
 
@@ -23,5 +24,10 @@ class DecodeError : public std::runtime_error {
  public:
   explicit DecodeError(const std::string &message) : std::runtime_error(message) {}
 };
+
+// A value from a file or a scale inside a message: cut when long, control
+// characters shown as escapes, so that neither a huge cell nor terminal
+// commands reach the user's screen.
+std::string Shown(std::string_view value);
 
 }  // namespace vantrel::common

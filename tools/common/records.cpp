@@ -18,7 +18,7 @@ std::string Where(const RowSource &source, const Row &row, const std::string &co
   } else {
     at += ": record " + std::to_string(row.record);
   }
-  return at + ": column \"" + column + "\"";
+  return at + ": column \"" + Shown(column) + "\"";
 }
 
 bool ParseInteger(const std::string &text, int32_t &out) {
@@ -43,7 +43,7 @@ void SetField(const Field &field, const Cell &cell, const std::string &where,
     case FieldType::Year: {
       int32_t value = 0;
       if (!ParseInteger(cell.text, value)) {
-        throw InputError(where + ": \"" + cell.text + "\" is not a whole number");
+        throw InputError(where + ": \"" + Shown(cell.text) + "\" is not a whole number");
       }
       std::memcpy(base, &value, sizeof value);
       return;
@@ -51,7 +51,7 @@ void SetField(const Field &field, const Cell &cell, const std::string &where,
     case FieldType::Real: {
       double value = 0;
       if (!ParseReal(cell.text, value)) {
-        throw InputError(where + ": \"" + cell.text + "\" is not a number");
+        throw InputError(where + ": \"" + Shown(cell.text) + "\" is not a number");
       }
       std::memcpy(base, &value, sizeof value);
       return;
@@ -90,6 +90,10 @@ std::string RealText(double value) {
 
 void FillRecord(const TableFields &fields, const RowSource &source, const Row &row,
                 const TextEncoding &encoding, void *record) {
+  if (!row.nested.empty()) {
+    throw InputError(Where(source, row, row.nested.front().first) +
+                     ": a number or a text is expected");
+  }
   for (const auto &[column, cell] : row.cells) {
     const std::string where = Where(source, row, column);
     const Field *field = fields.Find(column);

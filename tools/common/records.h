@@ -25,6 +25,9 @@ struct Row {
   int line = 0;    // 1-based line of the file, 0 when the format has none
   int record = 0;  // 1-based position among the file's records
   std::vector<std::pair<std::string, Cell>> cells;
+  // Arrays of rows under a column, where the format has them (JSON): a
+  // print format's "Items". Tables without nesting refuse them.
+  std::vector<std::pair<std::string, std::vector<Row>>> nested = {};
 };
 
 struct RowSource {

@@ -3,12 +3,12 @@
 #include <csv.h>
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
-#include <sstream>
 
 #include "errors.h"
+#include "input_file.h"
+#include "row_readers.h"
 
 namespace vantrel::common {
 
@@ -22,134 +22,6 @@ std::string Extension(const std::string &path) {
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext;
-}
-
-std::string ReadWhole(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw InputError(path + ": cannot open the file for reading");
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-// What libcsv's callbacks build: the rows of fields, with the line each row
-// began on.
-struct CsvCollector {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<int> lines;
-  std::vector<std::string> current;
-  int line = 1;
-  int rowStart = 0;
-
-  static void Field(void *data, std::size_t size, void *user) {
-    auto *self = static_cast<CsvCollector *>(user);
-    if (self->current.empty()) self->rowStart = self->line;
-    self->current.emplace_back(static_cast<const char *>(data), size);
-  }
-  static void EndRow(int, void *user) {
-    auto *self = static_cast<CsvCollector *>(user);
-    if (self->current.empty()) self->rowStart = self->line;
-    self->rows.push_back(std::move(self->current));
-    self->lines.push_back(self->rowStart);
-    self->current.clear();
-  }
-};
-
-RowSource ReadCsv(const std::string &path) {
-  const std::string text = ReadWhole(path);
-  csv_parser parser;
-  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) {
-    throw InputError("out of memory");
-  }
-  CsvCollector collected;
-  // Fed a line at a time, so the collector knows which line each row
-  // starts on.
-  std::size_t at = 0;
-  bool failed = false;
-  while (at < text.size() && !failed) {
-    std::size_t end = text.find('\n', at);
-    end = end == std::string::npos ? text.size() : end + 1;
-    const std::size_t length = end - at;
-    if (csv_parse(&parser, text.data() + at, length, CsvCollector::Field, CsvCollector::EndRow,
-                  &collected) != length) {
-      failed = true;
-      break;
-    }
-    ++collected.line;
-    at = end;
-  }
-  if (!failed && csv_fini(&parser, CsvCollector::Field, CsvCollector::EndRow, &collected) != 0) {
-    failed = true;
-  }
-  csv_free(&parser);
-  if (failed) {
-    throw InputError(path + ":" + std::to_string(collected.line) +
-                       ": bad CSV row (a quote out of place or a quoted field that never ends)");
-  }
-  RowSource source{path, {}};
-  if (collected.rows.empty()) return source;
-  const std::vector<std::string> header = collected.rows.front();
-  for (std::size_t i = 0; i < header.size(); ++i) {
-    for (std::size_t k = 0; k < i; ++k) {
-      if (header[k] == header[i]) {
-        throw InputError(path + ":" + std::to_string(collected.lines[0]) + ": column \"" +
-                           header[i] + "\" appears twice in the header");
-      }
-    }
-  }
-  for (std::size_t r = 1; r < collected.rows.size(); ++r) {
-    const auto &fields = collected.rows[r];
-    if (fields.size() == 1 && fields[0].empty()) continue;  // a blank line
-    const int line = collected.lines[r];
-    if (fields.size() != header.size()) {
-      throw InputError(path + ":" + std::to_string(line) + ": bad row: " +
-                         std::to_string(fields.size()) + " fields where the header has " +
-                         std::to_string(header.size()));
-    }
-    Row row{line, static_cast<int>(source.rows.size() + 1), {}};
-    for (std::size_t c = 0; c < fields.size(); ++c) {
-      row.cells.push_back({header[c], {fields[c], Cell::Type::Text}});
-    }
-    source.rows.push_back(std::move(row));
-  }
-  return source;
-}
-
-RowSource ReadJson(const std::string &path) {
-  const std::string text = ReadWhole(path);
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error &e) {
-    // The byte position is all the parser gives; the line is counted here.
-    const std::size_t byte = std::min<std::size_t>(e.byte, text.size());
-    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(byte), '\n');
-    throw InputError(path + ":" + std::to_string(line) + ": not valid JSON");
-  }
-  if (!doc.is_array()) throw InputError(path + ": JSON must be an array of objects");
-  RowSource source{path, {}};
-  int position = 0;
-  for (const auto &item : doc) {
-    ++position;
-    if (!item.is_object()) {
-      throw InputError(path + ": record " + std::to_string(position) + ": not an object");
-    }
-    Row row{0, position, {}};
-    for (const auto &[key, value] : item.items()) {
-      Cell cell;
-      if (value.is_string()) {
-        cell = {value.get<std::string>(), Cell::Type::Text};
-      } else if (value.is_number()) {
-        cell = {value.dump(), Cell::Type::Number};
-      } else {
-        throw InputError(path + ": record " + std::to_string(position) + ": column \"" + key +
-                           "\": a number or a text is expected");
-      }
-      row.cells.emplace_back(key, std::move(cell));
-    }
-    source.rows.push_back(std::move(row));
-  }
-  return source;
 }
 
 std::string CsvField(const std::string &text) {
@@ -189,10 +61,25 @@ Format FormatOfFile(const std::string &path) {
                             "or give --format");
 }
 
+void ReadRowsEach(const std::string &path, const ReadOptions &options, const RowHandler &each) {
+  if (options.format == Format::Table) {
+    throw InputError(path + ": tables are for reading on a terminal; give a CSV or JSON file");
+  }
+  const std::string text = TextAsUtf8(ReadInputFile(path), options.inputEncoding, path);
+  if (options.format == Format::Json) return ReadJsonRows(text, path, each);
+  ReadCsvRows(text, path, options, each);
+}
+
+RowSource ReadRows(const std::string &path, const ReadOptions &options) {
+  RowSource source{path, {}};
+  ReadRowsEach(path, options, [&](const Row &row) { source.rows.push_back(row); });
+  return source;
+}
+
 RowSource ReadRows(const std::string &path, Format format) {
-  if (format == Format::Json) return ReadJson(path);
-  if (format == Format::Csv) return ReadCsv(path);
-  throw InputError(path + ": tables are for reading on a terminal; give a CSV or JSON file");
+  ReadOptions options;
+  options.format = format;
+  return ReadRows(path, options);
 }
 
 void WriteCsv(std::ostream &out, const RowTable &table) {
@@ -209,20 +96,22 @@ void WriteCsv(std::ostream &out, const RowTable &table) {
   }
 }
 
+nlohmann::ordered_json RowJson(const std::vector<std::string> &columns,
+                               const std::vector<Cell> &cells) {
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  for (std::size_t c = 0; c < cells.size() && c < columns.size(); ++c) {
+    if (cells[c].type == Cell::Type::Text) {
+      object[columns[c]] = cells[c].text;
+    } else {
+      object[columns[c]] = nlohmann::ordered_json::parse(cells[c].text);
+    }
+  }
+  return object;
+}
+
 void WriteJson(std::ostream &out, const RowTable &table) {
   nlohmann::ordered_json doc = nlohmann::ordered_json::array();
-  for (const auto &row : table.rows) {
-    nlohmann::ordered_json item = nlohmann::ordered_json::object();
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      const Cell &cell = row[c];
-      if (cell.type == Cell::Type::Text) {
-        item[table.columns[c]] = cell.text;
-      } else {
-        item[table.columns[c]] = nlohmann::ordered_json::parse(cell.text);
-      }
-    }
-    doc.push_back(std::move(item));
-  }
+  for (const auto &row : table.rows) doc.push_back(RowJson(table.columns, row));
   out << doc.dump(2) << "\n";
 }
 
