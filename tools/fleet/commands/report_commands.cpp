@@ -6,6 +6,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "batch_input.h"
 #include "commands.h"
 #include "errors.h"
 #include "records.h"
