@@ -37,7 +37,7 @@ std::string Head(const std::string &title, int refreshSeconds) {
          ".state{font-weight:600;padding:.1em .5em;border-radius:4px}"
          ".ok{background:#dff3e1;color:#1b5e20}.pending,.syncing{background:#fff4d6;color:#7a5200}"
          ".failing,.unreachable{background:#fde0e0;color:#9b1c1c}.disabled{background:#eee;color:#555}"
-         "td.error{color:#9b1c1c}a{color:#0b57d0}"
+         "td.error{color:#9b1c1c}a{color:#0b57d0}.zero{color:#999}td.nowrap{white-space:nowrap}"
          "</style></head><body>";
 }
 
@@ -66,7 +66,9 @@ std::string StatusPage(const std::vector<ScaleView> &views, int refreshSeconds, 
   page += "<h1>Scales</h1><p class=\"sub\">" + std::to_string(views.size()) + " scales &middot; as of " + Time(now) +
           " &middot; this page refreshes every " + std::to_string(refreshSeconds) + " s</p><div class=\"counts\">";
   for (const char *state : kStates) {
-    page += "<div class=\"count " + std::string(state) + "\"><b>" + std::to_string(counts[state]) + "</b>" + state +
+    // A state no scale is in stays grey, so the eye goes to what needs it.
+    const std::string shade = counts[state] > 0 ? state : "zero";
+    page += "<div class=\"count " + shade + "\"><b>" + std::to_string(counts[state]) + "</b>" + state +
             "</div>";
   }
   page += "</div><table><thead><tr><th>Scale</th><th>State</th><th>Pending</th><th>Last confirmed</th>"
@@ -75,9 +77,10 @@ std::string StatusPage(const std::vector<ScaleView> &views, int refreshSeconds, 
     const std::string name = HtmlEscape(v.scale.name);
     page += "<tr><td><a href=\"/scales/" + name + "\">" + name + "</a><br><small>" + HtmlEscape(v.scale.address) +
             ":" + std::to_string(v.scale.port) + "</small></td><td><span class=\"state " + v.shownState + "\">" +
-            v.shownState + "</span></td><td>" + std::to_string(v.pending) + "</td><td>" +
-            Time(v.state.lastConfirmedAt) + "</td><td class=\"error\">" + HtmlEscape(v.state.lastError) + "</td><td>" +
-            (v.state.failures > 0 ? Time(v.state.nextRetryAt) : "&ndash;") + "</td><td>" +
+            v.shownState + "</span></td><td>" + std::to_string(v.pending) + "</td><td class=\"nowrap\">" +
+            Time(v.state.lastConfirmedAt) + "</td><td class=\"error\">" + HtmlEscape(v.state.lastError) +
+            "</td><td class=\"nowrap\">" + (v.state.failures > 0 ? Time(v.state.nextRetryAt) : "&ndash;") +
+            "</td><td class=\"nowrap\">" +
             HtmlEscape(GroupsText(v.scale.groups)) + "</td></tr>";
   }
   page += "</tbody></table></body></html>\n";
