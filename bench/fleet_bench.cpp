@@ -75,18 +75,16 @@ void NoProgress(void *, int, int, int, const char *) {}
 
 double WindowPush(const vantrel::test::SimProcess &sim) {
   KQ_SetProgressHandler(NoProgress, nullptr);
-  // Timed from the first connect, as the service has to connect too.
+  // Timed from the first connect, as the service has to connect too, and
+  // connected as it connects: every link at once, each on a thread.
   const auto start = Clock::now();
   std::vector<KQ_Link *> links(sim.Count());
   std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < 16; ++t) {
-    threads.emplace_back([&, t] {
-      for (std::size_t i = t; i < links.size(); i += 16) {
-        links[i] = KQ_Connect(sim.Address(i).c_str(), 5000, 10000, 0, 65536, 0);
-      }
-    });
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    threads.emplace_back([&, i] { links[i] = KQ_Connect(sim.Address(i).c_str(), 5000, 10000, 0, 65536, 0); });
   }
   for (auto &th : threads) th.join();
+  const double connected = Seconds(start);
   for (KQ_Link *l : links) KQ_AddDevice_NoCheck(l);
   KQ_SetFirstPLU();
   for (int n = 1; n <= options.records; ++n) {
@@ -99,8 +97,9 @@ double WindowPush(const vantrel::test::SimProcess &sim) {
   for (std::size_t i = 0; i < links.size(); ++i) done += KQ_GetDeviceResult(static_cast<int>(i)) == 1;
   KQ_FreeDevice();
   KQ_SetFirstPLU();
-  std::printf("| window push: %d records to %zu scales (connects included) | %.2f s | %d done |\n", options.records,
-              links.size(), seconds, done);
+  std::printf("| window push: %d records to %zu scales, connects included | %.2f s | %d done; the connects %.2f s "
+              "of it, the push %.2f s |\n",
+              options.records, links.size(), seconds, done, connected, seconds - connected);
   return seconds;
 }
 
