@@ -124,6 +124,14 @@ ReconcileOptions FleetOptions(int concurrency) {
   return o;
 }
 
+// Every scale confirmed a state at or after since (ms since 1970).
+bool AllConfirmedSince(Reconciler &r, int64_t since) {
+  for (const ScaleView &v : r.View()) {
+    if (v.shownState != "ok" || !v.state.lastConfirmedAt || *v.state.lastConfirmedAt < since) return false;
+  }
+  return true;
+}
+
 bool AllOk(Reconciler &r) {
   for (const ScaleView &v : r.View()) {
     if (v.shownState != "ok") return false;
@@ -178,28 +186,43 @@ int main(int argc, char **argv) {
               "window push (connects included) |\n",
               fleet, ok ? "all confirmed" : "SOME FAILED", fleet / window);
 
-  // One scale's own exchange: the small change to one scale that holds the
-  // whole batch, connect included.
+  // One scale's own exchange, by the library alone: connect, the changed
+  // records, close. Against it, the service that runs already and has
+  // every scale up to date, from the staging of the change until every
+  // scale confirmed it.
   {
-    vantrel::test::ScratchFolder oneFolder;
-    FleetStore single(std::make_unique<SqliteDatabase>(oneFolder.Path("one.db")));
-    ScaleConfig s = scales[0];
-    s.port = one.Port();
-    single.AddScales({s});
-    Stage(single, 1, options.records, 1.99);
-    Reconciler(single, FleetOptions(1)).RunOnce({}, false);
-    Stage(single, 1, options.changed, 2.49);
+    double oneScale = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      start = Clock::now();
+      KQ_Link *link = KQ_Connect(one.Address().c_str(), 5000, 10000, 0, 65536, 0);
+      KQ_SetFirstPLU();
+      for (int n = 1; n <= options.changed; ++n) {
+        PluRecord r = Item(n, 2.49);
+        KQ_SetNextPLU(&r);
+      }
+      const bool sent = KQ_SetPLU(link) == 1;
+      KQ_Close(link);
+      if (sent) oneScale = std::min(oneScale, Seconds(start));
+    }
+    KQ_SetFirstPLU();
+    Reconciler service(store, FleetOptions(options.scales));
+    service.Start();
+    while (!AllOk(service)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     start = Clock::now();
-    Reconciler(single, FleetOptions(1)).RunOnce({}, false);
-    const double oneScale = Seconds(start);
+    const int64_t stagedAt = NowMs();
     Stage(store, 1, options.changed, 2.49);
-    start = Clock::now();
-    ok = Reconciler(store, FleetOptions(options.scales)).RunOnce({}, false);
+    service.Wake();
+    while (!AllConfirmedSince(service, stagedAt) && Seconds(start) < 60) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const double changed = Seconds(start);
-    std::printf("| %d changed records to one scale that holds the batch (connect included) | %.1f ms | |\n",
+    ok = AllConfirmedSince(service, stagedAt);
+    service.Stop();
+    std::printf("| %d changed records to one scale by the library: connect, send, close (best of 3) | %.1f ms | |\n",
                 options.changed, oneScale * 1000);
-    std::printf("| the same %d records to all %zu scales | %.1f ms | %s, %.2fx one scale |\n", options.changed,
-                sim.Count(), changed * 1000, ok ? "all confirmed" : "SOME FAILED", changed / oneScale);
+    std::printf("| the same %d records to all %zu scales by the running service, until all confirmed | %.1f ms | %s, "
+                "%.2fx one scale |\n",
+                options.changed, sim.Count(), changed * 1000, ok ? "all confirmed" : "SOME FAILED", changed / oneScale);
   }
 
   {

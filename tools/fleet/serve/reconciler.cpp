@@ -207,7 +207,8 @@ SyncCommit Reconciler::Judge(const Job &job, const SyncResult &result, int64_t n
   c.recordsSent = result.sent;
   c.result = result.ok ? "ok" : "failed";
   c.error = result.error;
-  c.info = result.info;
+  // Written only when it changed: most syncs see the same scale again.
+  if (result.info != scale.info) c.info = result.info;
   bool confirmed = false;
   for (const TableResult &t : result.tables) {
     const auto row = [&](const std::string &how) {
