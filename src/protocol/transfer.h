@@ -65,13 +65,23 @@ bool DownloadLine(CClient &link, std::string_view code, std::string_view recordL
 // What one upload may bring before it is given up on: a scale that streams
 // record lines without ever ending its answer must not keep a call running
 // or fill memory. Each line counts as one record and as the larger of its
-// own length and the record it fills.
+// own length and the record it fills. All uploads of the process together
+// hold at most maxTotalBytes, so that many such scales at once cannot fill
+// the machine either.
+inline constexpr std::size_t kDefaultUploadTotalBytes =
+    sizeof(void *) >= 8 ? std::size_t{2} << 30 : std::size_t{512} << 20;
 struct UploadLimits {
   std::size_t maxRecords = 1'000'000;
   std::size_t maxBytes = std::size_t{512} << 20;
+  std::size_t maxTotalBytes = kDefaultUploadTotalBytes;
 };
-// Process-wide; read by every upload, lowered only by tests.
+// Process-wide; read by every upload as it starts. Set by the host
+// (KQ_SetUploadLimits) while no transfer runs, and by tests.
 UploadLimits &CurrentUploadLimits();
+// KQ_SetUploadLimits: 0 keeps a limit as it is; false, changing nothing,
+// when any value is negative. Values beyond what the process can address
+// count as no bound below it.
+bool SetUploadLimits(long long records, long long bytesPerLink, long long bytesTotal);
 
 // The table an upload asks for and the size of the record each of its
 // lines fills (0 when a line fills no stored record).

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/file_read.h"
 #include "protocol/transfer.h"
+#include "tables/clock.h"
 #include "scratch_folder.h"
 #include "test_link.h"
 #include "vantrel/vantrel.h"
@@ -127,13 +128,17 @@ TEST_F(UploadLimit, AnUploadWithinTheLimitsIsUntouched) {
   EXPECT_EQ(KQ_GetFirstPLU(link.Handle()), 2);
 }
 
-TEST(ClosingDeadline, AnUploadPastTheDeadlineFails) {
+TEST(CallDeadline, AnUploadPastTheDeadlineFailsOutOfStep) {
   TestLink link;
-  link.uploadDeadlineMs = platform::MonotonicMs() - 1;
+  link.deadline.Tighten(platform::MonotonicMs() - 1);
   link.Answer("TIM\t20\t1\t2\t3\t4\t5\t").Answer("END\tTIM\t");
   TimeRecord t{};
-  EXPECT_EQ(KQ_GetTime(link.Handle(), &t), 0);
-  EXPECT_FALSE(link.IsOpen());
+  platform::SetLastSocketError(0);
+  EXPECT_FALSE(GetTime(link, t));
+  EXPECT_TRUE(link.IsOpen());
+  EXPECT_TRUE(link.outOfStep);
+  EXPECT_EQ(platform::LastSocketError(), platform::TimedOutError());
+  EXPECT_EQ(link.Wire(), "UPL\tTIM\t\r\n");  // no acknowledgement
 }
 
 TEST(DownloadToAGoneScale, FailsAfterTheEndLineAndAlongTheWay) {
