@@ -109,6 +109,10 @@ class CClient {
   // Closes the link for good when an exchange cannot be brought back in
   // step (an upload beyond its limits). The link is not open afterwards.
   virtual void Abandon() {}
+  // Whether an answer on this link can be a late one, meant for an earlier
+  // command: a live scale's can, so an END line naming another table ends
+  // some other answer. An answer file's blocks are read where they stand.
+  virtual bool AnswersCanBeStale() const { return true; }
   // The longest single wait of this link in ms; 0 when it has none.
   virtual int32_t WaitBoundMs() const { return 0; }
 

@@ -132,9 +132,12 @@ class UploadBudget {
 };
 
 
-// An END line of a stale answer names the table that answer was for.
-bool NamesOtherTable(const std::vector<std::string_view> &fields, std::string_view code) {
-  return fields.size() > 1 && fields[1] != code;
+// An END line of another command's answer names the table that answer was
+// for; one that names none, or the upload's table or kinds, is this one's.
+bool NamesOtherTable(const std::vector<std::string_view> &fields, const UploadOf &upload) {
+  if (fields.size() < 2 || fields[1].empty() || fields[1] == upload.code) return false;
+  return std::find(upload.endsToo.begin(), upload.endsToo.end(), fields[1]) ==
+         upload.endsToo.end();
 }
 
 }  // namespace
@@ -163,8 +166,8 @@ bool ReceiveNestedUpload(CClient &link, UploadOf upload, const LineHandler &onLi
   };
   for (;;) {
     if (!link.ReceiveLineView(line)) return false;
-    SplitFields(line, kTab, fields);
-    if (fields.empty()) continue;
+    // An empty line counts as any other: a scale that sends nothing but
+    // line ends must not keep the call going either.
     if (!budget.Take(line.size())) {
       link.Abandon();
       return false;
@@ -173,13 +176,20 @@ bool ReceiveNestedUpload(CClient &link, UploadOf upload, const LineHandler &onLi
       link.MarkDeadlinePassed();
       return false;
     }
+    SplitFields(line, kTab, fields);
+    if (fields.empty()) continue;
+    if (!link.outOfStep && fields[0] == "END" && link.AnswersCanBeStale() &&
+        NamesOtherTable(fields, upload)) {
+      link.MarkTimedOut();
+      return false;
+    }
     if (link.outOfStep) {
       if (fields[0] != "END") {
         held.emplace_back(line);
         continue;
       }
       link.outOfStep = false;
-      if (NamesOtherTable(fields, upload.code)) {
+      if (NamesOtherTable(fields, upload)) {
         held.clear();
         continue;
       }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,11 +84,13 @@ UploadLimits &CurrentUploadLimits();
 // count as no bound below it.
 bool SetUploadLimits(long long records, long long bytesPerLink, long long bytesTotal);
 
-// The table an upload asks for and the size of the record each of its
-// lines fills (0 when a line fills no stored record).
+// The table an upload asks for, the size of the record each of its lines
+// fills (0 when a line fills no stored record), and the other codes an END
+// line of its answer may name (the kinds of a nested answer).
 struct UploadOf {
   std::string_view code;
   std::size_t recordBytes = 0;
+  std::span<const std::string_view> endsToo = {};
 };
 
 // Upload loop shared by every table: sends the command line, then hands the
@@ -96,12 +99,17 @@ struct UploadOf {
 // the acknowledgement went out. onLine also sees lines of other codes: the
 // handler decides what it keeps.
 //
-// On a link out of step (an earlier receive timed out) the lines are held
-// back until an END line: one that names another table ends the stale
-// answer, which is dropped, and the upload goes on; any other END line
-// puts the link back in step and the held lines are this answer's. An
-// upload beyond CurrentUploadLimits(), or past the link's closing deadline,
-// fails and abandons the link, as it is out of step for good.
+// An END line that names another table than the upload's is the end of an
+// answer to some other command: on a link in step the upload fails there,
+// keeping what it has, and the link is out of step. On a link out of step
+// (an earlier receive timed out) the lines are held back until an END
+// line: one that names another table ends the stale answer, which is
+// dropped, and the upload goes on; any other END line puts the link back
+// in step and the held lines are this answer's. Every line, an empty one
+// too, counts against CurrentUploadLimits() and is checked against the
+// call's deadline: an upload beyond the limits fails and abandons the
+// link, as it is out of step for good; one past the deadline fails out of
+// step.
 using LineHandler = std::function<void(const std::vector<std::string_view> &fields)>;
 bool RunUpload(CClient &link, std::string_view commandLine, UploadOf upload,
                const LineHandler &onLine);
