@@ -1,6 +1,7 @@
 #include "scale_sync.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "store/record_pack.h"
@@ -50,7 +51,16 @@ class Session {
   bool Send(const std::shared_ptr<const TableWork> &work, TableResult &out);
   bool CheckFirst(const TableJob &t, std::shared_ptr<const TableWork> &work, TableResult &out);
   bool Verify(const TableJob &t, TableResult &out);
+  bool Confirm();
+  void Unproven();
+  SyncResult &Failed(SyncResult &result) {
+    Unproven();
+    return result;
+  }
   int Timeout() const { return job_.scale.timeoutMs; }
+  // Bounds the next call on the link by what it moves: a scale that
+  // trickles its answer cannot hold a worker for longer.
+  void Bound(std::size_t records);
   KQ_Link *Handle() const { return link_.link; }
 
  private:
@@ -60,12 +70,23 @@ class Session {
   }
 
   const SyncJob &job_;
+  LinkSettings settings_;
   StagingGate &gate_;
   SyncResult &result_;
   Link link_;
+  std::vector<TableResult *> unproven_;  // sent to since the scale last answered
 };
 
-bool Session::Open(const LinkSettings &) {
+void Session::Bound(std::size_t records) {
+  // A flow-controlled scale takes about 10 kB/s, some 40 ms a record.
+  const int64_t perRecord = job_.scale.mode == "plain" ? 2 : 40;
+  int64_t ms = settings_.deadlineMs > 0 ? settings_.deadlineMs
+                                        : 4 * int64_t{Timeout()} + 10'000 + perRecord * static_cast<int64_t>(records);
+  KQ_SetTransferDeadline(link_.link, static_cast<int>(std::min<int64_t>(ms, INT32_MAX)));
+}
+
+bool Session::Open(const LinkSettings &settings) {
+  settings_ = settings;
   const ScaleConfig &s = job_.scale;
   const std::string address = s.address + ":" + std::to_string(s.port);
   link_.link = KQ_Connect(address.c_str(), s.timeoutMs, s.timeoutMs, s.timeoutMs, s.bufferSize, s.bufferSize);
@@ -74,6 +95,7 @@ bool Session::Open(const LinkSettings &) {
   if (s.mode == "plain") KQ_SetConnectType(link_.link, 0);
   if (s.mode == "flow") KQ_SetConnectType(link_.link, 1);
   InfoRecord info{};
+  Bound(1);
   if (!KQ_GetInfo(link_.link, &info)) return Fail("reading the scale's information");
   result_.info = InfoText(info);
   result_.replaced = !s.info.empty() && s.info != result_.info;
@@ -81,7 +103,9 @@ bool Session::Open(const LinkSettings &) {
 }
 
 bool Session::ReadBack(const TableJob &t, std::map<int64_t, std::string> &records) {
+  Bound(static_cast<std::size_t>(t.desired->Keys(t.target, job_.member).size()) * 2 + 1000);
   if (!t.table->get(link_.link, 0)) return Fail("reading " + std::string(t.table->name) + " back");
+  unproven_.clear();
   const int count = t.table->getFirst(link_.link);
   std::string bytes(t.table->recordSize, '\0');
   for (int i = 0; i < count && t.table->getNext(link_.link, bytes.data()); ++i) {
@@ -94,7 +118,9 @@ bool Session::Send(const std::shared_ptr<const TableWork> &work, TableResult &ou
   const TableFunctions &table = work->Table();
   const TablePlan &plan = work->Plan();
   const std::string name(table.name);
+  Bound(1);
   if (plan.full && !table.clear(link_.link, 0)) return Fail("clearing " + name);
+  Bound(plan.send.size());
   if (!plan.send.empty() &&
       !gate_.WithStaged(work, [&] { return table.set(link_.link) == 1; })) {
     return Fail("sending " + std::to_string(plan.send.size()) + " " + name + " records");
@@ -102,7 +128,29 @@ bool Session::Send(const std::shared_ptr<const TableWork> &work, TableResult &ou
   out.sent += static_cast<int64_t>(plan.send.size());
   result_.sent += static_cast<int64_t>(plan.send.size());
   out.held = Held{plan.target, plan.groups, {}};
+  unproven_.push_back(&out);
   return true;
+}
+
+// A scale takes its lines in order, so its answer to a read after the
+// downloads proves that it took them: a scale that swallows what it is
+// sent, or stopped answering, does not confirm anything.
+bool Session::Confirm() {
+  if (unproven_.empty()) return true;
+  TimeRecord clock{};
+  Bound(1);
+  if (KQ_GetTime(link_.link, &clock) == 1) {
+    unproven_.clear();
+    return true;
+  }
+  Unproven();
+  return Fail("the scale did not confirm what it was sent");
+}
+
+// After a failure: what the scale took since its last answer is not known.
+void Session::Unproven() {
+  for (TableResult *t : unproven_) t->held.reset();
+  unproven_.clear();
 }
 
 // A scale that was away is read back before anything is sent: if it lost
@@ -157,6 +205,7 @@ bool SameRecord(const std::string &a, const std::string &b) { return a == b; }
 
 SyncResult RunScaleSync(const SyncJob &job, StagingGate &gate, const LinkSettings &settings) {
   SyncResult result;
+  result.tables.reserve(job.tables.size());  // the session keeps pointers into it
   Session session(job, gate, result);
   if (!session.Open(settings)) return result;
   for (const TableJob &t : job.tables) {
@@ -167,16 +216,16 @@ SyncResult RunScaleSync(const SyncJob &job, StagingGate &gate, const LinkSetting
       out.lost = true;
       work = std::make_shared<TableWork>(*t.table, FullPlan(out.table, *t.desired, t.target, job.member), t.desired);
     } else if (job.checkFirst && !session.CheckFirst(t, work, out)) {
-      return result;
+      return session.Failed(result);
     }
     if (work) {
-      if (!session.Send(work, out)) return result;
+      if (!session.Send(work, out)) return session.Failed(result);
       out.how = out.lost || !out.drift.empty() ? "repair" : "download";
       if (!out.drift.empty()) out.repaired = work->Plan().send;
     }
-    if (job.verify && !session.Verify(t, out)) return result;
+    if (job.verify && !session.Verify(t, out)) return session.Failed(result);
   }
-  result.ok = true;
+  result.ok = session.Confirm();
   return result;
 }
 
