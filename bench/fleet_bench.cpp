@@ -213,7 +213,7 @@ int main(int argc, char **argv) {
     Stage(store, 1, options.changed, 2.49);
     service.Wake();
     while (!AllConfirmedSince(service, stagedAt) && Seconds(start) < 60) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const double changed = Seconds(start);
     ok = AllConfirmedSince(service, stagedAt);

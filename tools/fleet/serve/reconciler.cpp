@@ -117,20 +117,30 @@ int64_t Reconciler::LaunchDue(int64_t now, const std::set<std::string> *only, bo
   return next;
 }
 
+// Each pass plans every scale from what is in memory; the database is
+// looked at only when woken from outside, when a batch is due, and every
+// poll interval for what other programs changed, so that a wave of syncs
+// finishing one after another costs no queries.
 void Reconciler::Loop() {
   std::unique_lock lock(mutex_);
+  int64_t nextPoll = 0;
+  std::optional<int64_t> pendingAt;
   while (!stopping_) {
     const bool force = woken_;
     woken_ = false;
-    lock.unlock();
-    Refresh(force);
-    const auto pendingAt = store_.NextPendingTime();
-    lock.lock();
+    replan_ = false;
+    if (force || NowMs() >= nextPoll || (pendingAt && NowMs() >= *pendingAt)) {
+      lock.unlock();
+      Refresh(force);
+      pendingAt = store_.NextPendingTime();
+      lock.lock();
+      nextPoll = NowMs() + options_.pollMs;
+    }
     const int64_t now = NowMs();
-    int64_t next = LaunchDue(now, nullptr, false);
+    int64_t next = std::min(LaunchDue(now, nullptr, false), nextPoll);
     if (pendingAt) next = std::min(next, std::max(now + 1, *pendingAt));
     wake_.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(1, next - NowMs())),
-                   [&] { return stopping_ || woken_; });
+                   [&] { return stopping_ || woken_ || replan_; });
   }
 }
 
@@ -182,7 +192,7 @@ void Reconciler::Committer() {
       counters_.durations.push_back(seconds);
       if (counters_.durations.size() > 4096) counters_.durations.erase(counters_.durations.begin());
     }
-    woken_ = true;
+    replan_ = true;
     wake_.notify_all();
     idle_.notify_all();
   }

@@ -93,7 +93,8 @@ class Reconciler {
   std::mutex mutex_;  // everything below
   std::condition_variable wake_;
   std::condition_variable idle_;
-  bool woken_ = true;
+  bool woken_ = true;    // look at the database again
+  bool replan_ = false;  // a sync ended: plan again from memory
   bool stopping_ = false;
   DesiredSet desired_;
   std::vector<ScaleConfig> scales_;
