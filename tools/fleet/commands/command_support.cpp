@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "serve/clock.h"
 #include "store/sqlite_database.h"
 
 namespace vantrel::fleet {
@@ -61,14 +62,7 @@ int64_t ParseLocalTime(const std::string &text, int64_t now) {
   return static_cast<int64_t>(t) * 1000;
 }
 
-std::string FormatLocalTime(int64_t ms) {
-  const std::time_t t = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
-  return text;
-}
+std::string FormatLocalTime(int64_t ms) { return LocalTime(ms); }
 
 std::string FormatLocalTime(const std::optional<int64_t> &ms) { return ms ? FormatLocalTime(*ms) : "-"; }
 

@@ -1,6 +1,5 @@
 #include "fleet_status.h"
 
-#include <ctime>
 
 namespace vantrel::fleet {
 
@@ -24,12 +23,7 @@ std::vector<ScaleView> ViewsFromStore(FleetStore &store) {
 
 nlohmann::json TimeJson(const std::optional<int64_t> &ms) {
   if (!ms) return nullptr;
-  const std::time_t t = static_cast<std::time_t>(*ms / 1000);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char text[40];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &tm);
-  return text;
+  return LocalTime(*ms, "%Y-%m-%dT%H:%M:%S%z");
 }
 
 nlohmann::json ScaleJson(const ScaleView &v) {

@@ -1,6 +1,5 @@
 #include "pages.h"
 
-#include <ctime>
 #include <map>
 
 namespace vantrel::fleet {
@@ -8,15 +7,7 @@ namespace {
 
 constexpr const char *kStates[] = {"failing", "unreachable", "pending", "syncing", "ok", "disabled"};
 
-std::string Time(const std::optional<int64_t> &ms) {
-  if (!ms) return "&ndash;";
-  const std::time_t t = static_cast<std::time_t>(*ms / 1000);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
-  return text;
-}
+std::string Time(const std::optional<int64_t> &ms) { return ms ? LocalTime(*ms) : "&ndash;"; }
 
 std::string Head(const std::string &title, int refreshSeconds) {
   return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"

@@ -184,6 +184,7 @@ void Reconciler::Committer() {
       for (const std::string &table : c.lost) held.erase(table);
       for (const auto &[table, h] : c.held) held[table] = h;
       running_.erase(c.scaleId);
+      pending_[c.scaleId] = planner_.Plan(desired_, finished[i].first.sync.scale, held).pending;
       ++counters_.attempts;
       if (c.result != "ok") ++counters_.failures;
       counters_.recordsSent += c.recordsSent;
