@@ -189,5 +189,34 @@ TEST_F(FleetCliTest, ABatchPostedWithTheTokenReachesTheScalesAndWithoutItNothing
   EXPECT_EQ(serve.Stop(SIGTERM), 0);
 }
 
+TEST_F(FleetCliTest, TheCustomTableTravelsByTheDefinitionItWasStagedWith) {
+  SimProcess sim;
+  ASSERT_EQ(Fleet({"scale", "add", "s1", sim.Address()}).status, 0);
+  const std::string def = File("plx.def", "PLX\nID\t0\nTEXT\t2\nDEC\t5\n");
+  const std::string rows = File("plx.csv", "Id,Text2,Dec5\n7,A,2.5\n8,B,1\n");
+  ToolResult none = Fleet({"stage", "custom", rows});
+  EXPECT_STATUS(none, 2);
+  EXPECT_NE(none.err.find("--def"), std::string::npos) << none.err;
+  ToolResult textKey = Fleet({"stage", "custom", rows, "--def", File("t.def", "PLX\nTEXT\t2\nID\t0\n")});
+  EXPECT_STATUS(textKey, 2);
+  ASSERT_EQ(Fleet({"stage", "custom", rows, "--def", def}).status, 0);
+  ToolResult other = Fleet({"stage", "custom", rows, "--def", File("o.def", "PLX\nID\t0\nINT\t1\n")});
+  EXPECT_STATUS(other, 2);
+  EXPECT_NE(other.err.find("another definition"), std::string::npos) << other.err;
+  // Later batches take the definition the database keeps.
+  ASSERT_EQ(Fleet({"stage", "custom", File("more.csv", "Id,Dec5\n9,4.25\n")}).status, 0);
+  ToolResult sync = Fleet({"sync"});
+  EXPECT_STATUS(sync, 0);
+  ASSERT_EQ(KQ_LoadCustom(def.c_str()), 1);
+  KQ_Link *link = KQ_Connect(sim.Address().c_str(), 2000, 2000, 2000, 65536, 65536);
+  ASSERT_NE(link, nullptr);
+  ASSERT_EQ(KQ_GetCustom(link, 0), 1);
+  std::map<int, double> held;
+  CustomRecord r;
+  for (int n = KQ_GetFirstCustom(link); n > 0 && KQ_GetNextCustom(link, &r); --n) held[r.Id] = r.Dec[5];
+  KQ_Close(link);
+  EXPECT_EQ(held, (std::map<int, double>{{7, 2.5}, {8, 1}, {9, 4.25}}));
+}
+
 }  // namespace
 }  // namespace vantrel::fleet

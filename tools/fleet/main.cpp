@@ -87,7 +87,7 @@ int main(int argc, char **argv) {
   del->excludes(missing);
   stageCmd->add_option("--format", stage.format, "csv or json (default: by the file's extension)");
   stageCmd->add_option("--encoding", stage.encoding, "the scales' code page for texts")->capture_default_str();
-  stageCmd->add_option("--def", stage.definition, "custom: the table definition file");
+  stageCmd->add_option("--def", stage.definition, "custom: the table definition file (kept in the database)");
   stageCmd->callback([&] { run = [&] { return Stage(options, stage); }; });
 
   app.add_subcommand("batches", "list the batches")->callback([&] { run = [&] { return Batches(options); }; });

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "errors.h"
 #include "records.h"
 #include "row_files.h"
 #include "store/record_pack.h"
+#include "sync/custom_definition.h"
 #include "sync/table_functions.h"
 
 namespace vantrel::fleet {
@@ -86,10 +89,29 @@ std::vector<int64_t> ParseKeys(const std::string &text) {
   return keys;
 }
 
+void UseStoredCustomDefinition(FleetStore &store) {
+  auto text = store.Setting(kCustomDefinition);
+  if (text && !LoadCustomDefinition(*text)) throw std::runtime_error("the stored custom table definition does not load");
+}
+
+void UseCustomDefinitionFile(FleetStore &store, const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) throw UsageError(path + ": cannot read the custom table definition");
+  if (text.size() > 1024 * 1024) throw UsageError(path + ": a custom table definition of over 1 MiB");
+  auto stored = store.Setting(kCustomDefinition);
+  if (stored && *stored != text && store.HasBatchesOf("custom")) {
+    throw UsageError(path + ": the custom batches staged so far were read with another definition; "
+                            "their records would mean something else under this one");
+  }
+  if (!LoadCustomDefinition(text)) throw UsageError(path + ": not a custom table definition the library can load");
+  if (!stored || *stored != text) store.SetSetting(kCustomDefinition, text);
+}
+
 Batch StageInput(FleetStore &store, const BatchInput &input) {
   const TableFunctions *table = FindTable(input.table);
-  if (!table || input.table == "custom") {
-    throw UsageError("table \"" + input.table + "\": use plu, barcode, class, dept, unit, scp or tr1");
+  if (!table) {
+    throw UsageError("table \"" + input.table + "\": use plu, barcode, class, dept, unit, scp, tr1 or custom");
   }
   Batch b;
   b.table = input.table;

@@ -23,6 +23,14 @@ struct BatchInput {
   bool deleteMissing = false;
 };
 
+constexpr const char *kCustomDefinition = "custom_definition";
+
+// The custom table's definition for this process: the one kept in the
+// database, or a file's, which is kept then. A file that differs from the
+// one earlier custom batches were read with is refused.
+void UseStoredCustomDefinition(FleetStore &store);
+void UseCustomDefinitionFile(FleetStore &store, const std::string &path);
+
 // Checks and stores the batch; the batch as stored.
 Batch StageInput(FleetStore &store, const BatchInput &input);
 

@@ -92,6 +92,7 @@ void Expand(const DesiredSet &desired, const std::vector<AuditRow> &rows, int64_
 }
 
 DesiredSet LoadDesired(FleetStore &store) {
+  UseStoredCustomDefinition(store);
   DesiredSet desired;
   desired.Refresh(store);
   return desired;

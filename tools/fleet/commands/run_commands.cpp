@@ -4,6 +4,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "batch_input.h"
 #include "commands.h"
 #include "serve/fleet_status.h"
 #include "serve/http_server.h"
@@ -101,6 +102,7 @@ int SyncOnce(const GlobalOptions &options, const std::vector<std::string> &scale
   for (const std::string &name : scales) {
     if (!store->FindScale(name)) throw UsageError("no scale is named \"" + name + "\"");
   }
+  UseStoredCustomDefinition(*store);
   Reconciler reconciler(*store, args.reconcile);
   const bool ok = reconciler.RunOnce(scales, verify);
   for (const ScaleView &v : reconciler.View()) {
@@ -117,6 +119,7 @@ int Serve(const GlobalOptions &options, ServeArgs args) {
   if (!args.tokenFile.empty()) http.token = ReadToken(args.tokenFile);
   ServiceLock lock(DatabasePath(options));
   auto store = OpenStore(options);
+  UseStoredCustomDefinition(*store);
   Reconciler reconciler(*store, args.reconcile);
   std::unique_ptr<HttpServer> server;
   if (!args.http.empty()) {

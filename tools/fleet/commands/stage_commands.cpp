@@ -73,6 +73,15 @@ int Stage(const GlobalOptions &options, const StageArgs &args) {
   input.deleteKeys = args.deleteKeys;
   input.deleteMissing = args.deleteMissing;
   auto store = OpenStore(options);
+  if (args.table == "custom") {
+    if (!args.definition.empty()) {
+      UseCustomDefinitionFile(*store, args.definition);
+    } else if (store->Setting(kCustomDefinition)) {
+      UseStoredCustomDefinition(*store);
+    } else {
+      throw UsageError("custom: name the table's definition file with --def");
+    }
+  }
   const Batch b = StageInput(*store, input);
   std::printf("staged batch %lld: %lld %s records and %lld deletions for %s, in effect from %s\n",
               static_cast<long long>(b.id), static_cast<long long>(b.puts), b.table.c_str(),

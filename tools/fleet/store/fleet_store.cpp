@@ -341,6 +341,23 @@ void FleetStore::EachAuditSince(int64_t since, const std::function<void(const Au
             [&](const DbRow &r) { each(AuditOfRow(r)); });
 }
 
+std::optional<std::string> FleetStore::Setting(const std::string &name) {
+  std::lock_guard lock(mutex_);
+  auto row = db_->QueryOne("SELECT value FROM fleet_meta WHERE name = $1", {"setting:" + name});
+  return row ? std::optional<std::string>(row->at(0).Text()) : std::nullopt;
+}
+
+void FleetStore::SetSetting(const std::string &name, const std::string &value) {
+  std::lock_guard lock(mutex_);
+  db_->Run("INSERT INTO fleet_meta (name, value) VALUES ($1, $2) ON CONFLICT (name) DO UPDATE SET value = excluded.value",
+           {"setting:" + name, value});
+}
+
+bool FleetStore::HasBatchesOf(const std::string &table) {
+  std::lock_guard lock(mutex_);
+  return db_->QueryOne("SELECT 1 FROM batches WHERE table_name = $1", {table}).has_value();
+}
+
 int64_t FleetStore::ChangeCounter() {
   std::lock_guard lock(mutex_);
   return db_->ChangeCounter();

@@ -119,6 +119,12 @@ class FleetStore {
 
   int64_t ChangeCounter();
 
+  // Named texts the fleet keeps beside its tables, such as the custom
+  // table's definition.
+  std::optional<std::string> Setting(const std::string &name);
+  void SetSetting(const std::string &name, const std::string &value);
+  bool HasBatchesOf(const std::string &table);
+
  private:
   void CommitOne(const SyncCommit &commit);
   void WriteState(int64_t scaleId, const ScaleState &state);
