@@ -89,6 +89,7 @@ int64_t Reconciler::LaunchDue(int64_t now, const std::set<std::string> *only, bo
     const ScaleState &state = states_[scale.id];
     ScalePlan plan = planner_.Plan(desired_, scale, held_[scale.id]);
     pending_[scale.id] = plan.pending;
+    if (plan.tables.empty()) continue;  // the fleet keeps nothing on it yet
     if (!only && state.nextRetryAt && *state.nextRetryAt > now) {
       next = std::min(next, *state.nextRetryAt);
       continue;
@@ -97,7 +98,6 @@ int64_t Reconciler::LaunchDue(int64_t now, const std::set<std::string> *only, bo
                         (!only && VerifyDue(scale, state, now));
     if (!only && options_.verifyEveryMs > 0) next = std::min(next, std::max(now + 1, NextVerifyAt(scale, state)));
     if (!plan.HasWork() && !verify && !state.checkFirst) continue;
-    if (plan.tables.empty()) continue;
     Job job;
     job.sync = SyncJob{scale, Member{scale.name, scale.groups}, std::move(plan.tables), verify, state.checkFirst};
     job.startedAt = now;
