@@ -2,6 +2,7 @@
 // and that what belongs together is written together or not at all.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "scratch_folder.h"
 #include "store/fleet_store.h"
@@ -50,6 +51,9 @@ TEST(FleetStore, RefusesWhatIsNotItsOwnDatabaseAndKeepsItUntouched) {
 
   const std::string fresh = folder.Path("fresh.db");
   Open(fresh)->AddScales({ScaleConfig{0, "s1", "127.0.0.1", 1, "auto", 1024, 1000, true, {"g"}, ""}});
+  struct stat mode {};
+  ASSERT_EQ(::stat(fresh.c_str(), &mode), 0);
+  EXPECT_EQ(mode.st_mode & 0777, 0600u);  // it holds the audit: its owner's only
   auto again = Open(fresh);  // the second start migrates nothing and keeps the scale
   ASSERT_EQ(again->Scales().size(), 1u);
   EXPECT_EQ(again->Scales()[0].groups, std::vector<std::string>{"g"});

@@ -1,6 +1,8 @@
 #include "sqlite_database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <charconv>
 
@@ -36,6 +38,9 @@ DbValue Column(sqlite3_stmt *statement, int i) {
 }  // namespace
 
 SqliteDatabase::SqliteDatabase(const std::string &path) : path_(path) {
+  // A new database is its owner's only: it holds the audit. SQLite gives
+  // its journal files the database file's mode.
+  if (const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
