@@ -19,15 +19,19 @@ if(TARGET vantrel-sim)
 endif()
 
 # The baseline was written by GCC from a build with debug information; the
-# comparison needs the same kind of build to mean anything.
+# comparison needs the same kind of build to mean anything (any -O level).
 find_program(ABIDIFF abidiff)
 find_program(ABIDW abidw)
+string(TOUPPER "${CMAKE_BUILD_TYPE}" _config)
+set(_with_debug_info OFF)
+if(" ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${_config}} " MATCHES " -g([^0 ][^ ]*)? ")
+  set(_with_debug_info ON)
+endif()
 if(ABIDIFF AND ABIDW AND CMAKE_C_COMPILER_ID STREQUAL "GNU")
   add_test(NAME abi_check_selftest
     COMMAND ${_pkg_tests}/abi_check_selftest.sh ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(abi_check_selftest PROPERTIES TIMEOUT 120 LABELS "packaging;unit")
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$"
-     AND NOT VANTREL_SANITIZE)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND _with_debug_info AND NOT VANTREL_SANITIZE)
     add_test(NAME abi_check
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/abi-check.sh $<TARGET_FILE:vantrel>)
     set_tests_properties(abi_check PROPERTIES TIMEOUT 120 LABELS "packaging;unit")
