@@ -1,13 +1,26 @@
-# Tests of what gets shipped: an installed tree, the Debian packages and the
-# interface baseline. Each runs on the finished build, so they carry the
-# label "packaging" and take a few seconds each (the Debian one about half a
-# minute, most of it lintian).
+# Tests of what gets shipped: an installed tree, the wheel, the Debian
+# packages and the interface baseline. Each runs on the finished build, so
+# they carry the label "packaging" and take a few seconds each.
 set(_pkg_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/packaging)
 
 if(TARGET vantrel-sim)
   add_test(NAME packaging_install
     COMMAND ${_pkg_tests}/install_test.sh ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
   set_tests_properties(packaging_install PROPERTIES TIMEOUT 300 LABELS "packaging;integration")
+
+  # The wheel in a fresh venv: pip with no index, the package finding the
+  # library inside itself.
+  if(VANTREL_WHEEL AND NOT CMAKE_CROSSCOMPILING)
+    if(VANTREL_PYTHON)
+      set(_venv_python ${VANTREL_PYTHON})
+    else()
+      set(_venv_python ${Python3_EXECUTABLE})
+    endif()
+    add_test(NAME packaging_wheel
+      COMMAND ${_pkg_tests}/wheel_test.sh ${CMAKE_CURRENT_SOURCE_DIR} ${VANTREL_WHEEL}
+        ${_venv_python} $<TARGET_FILE:vantrel-sim>)
+    set_tests_properties(packaging_wheel PROPERTIES TIMEOUT 120 LABELS "packaging;integration")
+  endif()
 
   find_program(LINTIAN lintian)
   find_program(DPKG_DEB dpkg-deb)
