@@ -82,6 +82,10 @@ add_test(NAME window_plugin_abi
     $<TARGET_FILE:fake_window_plugin_truncated>)
 set_tests_properties(window_plugin_abi PROPERTIES TIMEOUT 120 LABELS integration)
 
+add_test(NAME packaging_configure_without_tests
+  COMMAND ${_pkg_tests}/configure_without_tests.sh ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_GENERATOR})
+set_tests_properties(packaging_configure_without_tests PROPERTIES TIMEOUT 120 LABELS "packaging;unit")
+
 # Every export of the header has its section in docs/api/.
 add_test(NAME api_docs_cover_exports
   COMMAND ${_pkg_tests}/api_docs_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
