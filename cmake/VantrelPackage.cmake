@@ -66,22 +66,17 @@ function(vantrel_deb_package component)
 
   # For the shlibdeps step: the files of the targets that exist in this
   # configuration (the unit-only sanitizer builds make no programs).
-  set(programs "")
-  foreach(target ${ARG_PROGRAMS})
-    if(TARGET ${target})
-      list(APPEND programs $<TARGET_FILE:${target}>)
-    endif()
+  set(text "set(VANTREL_DEB_${upper}_DEPENDS \"${ARG_DEPENDS}\")\n")
+  foreach(kind PROGRAMS PLUGINS)
+    set(files "")
+    foreach(target ${ARG_${kind}})
+      if(TARGET ${target})
+        list(APPEND files $<TARGET_FILE:${target}>)
+      endif()
+    endforeach()
+    string(APPEND text "set(VANTREL_DEB_${upper}_${kind} \"${files}\")\n")
   endforeach()
-  set(plugins "")
-  foreach(target ${ARG_PLUGINS})
-    if(TARGET ${target})
-      list(APPEND plugins $<TARGET_FILE:${target}>)
-    endif()
-  endforeach()
-  set(_deb_shlibs_text "${_deb_shlibs_text}set(VANTREL_DEB_${upper}_DEPENDS \"${ARG_DEPENDS}\")
-set(VANTREL_DEB_${upper}_PROGRAMS \"${programs}\")
-set(VANTREL_DEB_${upper}_PLUGINS \"${plugins}\")
-" PARENT_SCOPE)
+  set(_deb_shlibs_text "${_deb_shlibs_text}${text}" PARENT_SCOPE)
 
   # A plain `cmake --install` leaves these out (EXCLUDE_FROM_ALL installs
   # them only for one component at a time, which is what cpack asks for).
