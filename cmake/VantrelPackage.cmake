@@ -5,8 +5,8 @@
 #   python3-vantrel the Python package (python/), over libvantrel1
 # Build them with `cpack -G DEB` in a build tree configured with
 # -DCMAKE_INSTALL_PREFIX=/usr (scripts/package-deb.sh does it all). A new
-# package is one more vantrel_deb_package() call below, for a component its
-# files are installed with.
+# package is one more vantrel_deb_package() call, below or in a
+# package.cmake of its own, for the component its files are installed with.
 # A parent project that adds this tree with add_subdirectory packages itself.
 if(NOT PROJECT_IS_TOP_LEVEL)
   return()
@@ -123,6 +123,14 @@ vantrel_deb_package(python NAME python3-vantrel SECTION python ARCHITECTURE all
 The vantrel package for Python 3: records as dicts, texts through the
 scale's code page, failures as exceptions, transfers to many scales at once
 and the simulator for tests, over the Vantrel library through ctypes.")
+# A program with packaging files of its own (maintainer scripts, a service
+# unit) keeps them in cmake/debian/<package>/, with a package.cmake there
+# that makes its vantrel_deb_package() call and sets what else its package
+# needs (CPACK_DEBIAN_<COMPONENT>_PACKAGE_CONTROL_EXTRA, ...).
+file(GLOB _own_packages ${CMAKE_CURRENT_LIST_DIR}/debian/*/package.cmake)
+foreach(_file ${_own_packages})
+  include(${_file})
+endforeach()
 set(CPACK_COMPONENTS_ALL ${VANTREL_DEB_COMPONENTS})
 
 # The shlibs file of the library package, written here rather than by CPack:
