@@ -13,11 +13,10 @@ namespace {
 
 std::string Where(const RowSource &source, const Row &row, const std::string &column) {
   std::string at = source.file;
-  if (row.line > 0) {
-    at += ":" + std::to_string(row.line);
-  } else {
-    at += ": record " + std::to_string(row.record);
-  }
+  // Appended piecewise: GCC 12 at -O3 takes ":" + std::string for an
+  // overlapping copy (-Wrestrict).
+  at += row.line > 0 ? ":" : ": record ";
+  at += std::to_string(row.line > 0 ? row.line : row.record);
   return at + ": column \"" + Shown(column) + "\"";
 }
 
