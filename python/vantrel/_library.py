@@ -102,6 +102,7 @@ def _prototypes():
         "KQ_GetSockName": (INT, [LINK, ctypes.c_char_p, UINT]),
         "KQ_GetTargetName": (INT, [LINK, ctypes.c_char_p, UINT]),
         "KQ_SetConnectType": (INT, [LINK, INT]),
+        "KQ_SetDownloadConfirm": (INT, [LINK, INT]),
         "KQ_GetLastError": (INT, []),
         "KQ_SetTraceHandler": (INT, [TraceHandler, VOIDP]),
         "KQ_OpenSerialPort": (LINK, [INT] * 9),

@@ -124,6 +124,17 @@ int32_t DecimalIntegerPart(double x);
 std::string EncodeText(std::string_view text);
 void AppendEncodedText(std::string &line, std::string_view text);
 
+// Whether a text reaches the other end as the one field it is: it ends at
+// its first zero byte or at the end of the view, and up to there holds no
+// TAB (it would split the field) and no CR or LF (they would end the line
+// early). Through the text encoder (encoded) a CR LF pair becomes VT and
+// travels; a lone CR or LF still does not.
+bool TextTravels(std::string_view text, bool encoded);
+// Whether the real writer carries x as the number it is: not NaN, not
+// infinite, at most 9999999 in magnitude. Larger values would travel as
+// "0,0", and the scale would store zero.
+inline bool RealTravels(double x) { return x <= 9999999.0 && x >= -9999999.0; }
+
 // Copies a received text field into a fixed record field of width bytes,
 // expanding VT to CR LF first and cutting to width - 1 bytes plus a zero.
 void DecodeText(char *dest, std::size_t width, std::string_view field);

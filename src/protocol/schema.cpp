@@ -168,6 +168,26 @@ void AppendRecordLine(std::string &line, const TableSchema &schema, const void *
   line.resize(static_cast<std::size_t>(out - line.data()));
 }
 
+bool RecordTravels(const TableSchema &schema, const void *record) {
+  for (const FieldSpec &f : schema.fields) {
+    switch (f.kind) {
+      case FieldKind::Real:
+        if (!RealTravels(GetReal(record, f.offset))) return false;
+        break;
+      case FieldKind::Text:
+      case FieldKind::RawText:
+        if (!TextTravels({TextAt(record, f.offset), f.width}, f.kind == FieldKind::Text)) {
+          return false;
+        }
+        break;
+      case FieldKind::Integer:
+      case FieldKind::Year:
+        break;
+    }
+  }
+  return true;
+}
+
 std::string BuildRecordLine(const TableSchema &schema, const void *record) {
   std::string line;
   line.reserve(64 + schema.fields.size() * 8);

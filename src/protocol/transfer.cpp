@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/socket.h"
 #include "protocol/codec.h"
 
 namespace vantrel {
@@ -24,8 +25,34 @@ std::string CommandLine(std::string_view verb, std::string_view code, int32_t n,
 
 bool ClearTable(CClient &link, std::string_view code, int32_t n) {
   if (!SendFixedLine(link, CommandLine("CLR", code, n, ArgForm::Unsigned))) return false;
-  return SendFixedLine(link, "CLR\tEND\t");
+  if (!SendFixedLine(link, "CLR\tEND\t")) return false;
+  return ConfirmIfAsked(link);
 }
+
+bool ClockReadWithinOneWait(CClient &link) {
+  const int64_t before = link.uploadDeadlineMs;
+  if (int32_t bound = link.WaitBoundMs(); bound > 0) {
+    const int64_t deadline = platform::MonotonicMs() + bound;
+    if (before == 0 || deadline < before) link.uploadDeadlineMs = deadline;
+  }
+  const bool answered =
+      RunUpload(link, CommandLine("UPL", "TIM"), {"TIM"}, [](const std::vector<std::string_view> &) {});
+  link.uploadDeadlineMs = before;
+  return answered;
+}
+
+bool ConfirmDownload(CClient &link) {
+  const bool confirmed = ClockReadWithinOneWait(link);
+  link.downloadUnconfirmed = !confirmed;
+  // A serial or USB link that waited in vain leaves no socket error of its
+  // own, and a host is to learn the one reason an open link can have.
+  if (!confirmed && link.IsOpen() && link.outOfStep) {
+    platform::SetLastSocketError(platform::TimedOutError());
+  }
+  return confirmed;
+}
+
+bool ConfirmIfAsked(CClient &link) { return !link.ConfirmsDownloads() || ConfirmDownload(link); }
 
 bool SendRecordLine(CClient &link, const TableSchema &schema, const void *record,
                     std::string &line) {
@@ -35,8 +62,21 @@ bool SendRecordLine(CClient &link, const TableSchema &schema, const void *record
   return link.SendLine(line);
 }
 
+bool EveryRecordTravels(const TableSchema &schema, const RecordList &records) {
+  for (std::size_t i = 0; i < records.Count(); ++i) {
+    if (!RecordTravels(schema, records.At(i))) return false;
+  }
+  return true;
+}
+
+bool RefuseDownload() {
+  platform::SetLastSocketError(platform::InvalidArgumentError());
+  return false;
+}
+
 bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &staging,
                    TransferObserver *observer) {
+  if (!EveryRecordTravels(schema, staging)) return RefuseDownload();
   if (!SendFixedLine(link, CommandLine("DWL", schema.code))) return false;
   const std::size_t count = staging.Count();
   if (observer) observer->Started(static_cast<int32_t>(count));
@@ -78,7 +118,8 @@ bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &s
 
 bool EndDownload(CClient &link, std::string_view code) {
   if (!SendFixedLine(link, CommandLine("END", code))) return false;
-  return !link.PeerGoneAfterDownload();
+  if (link.ConfirmsDownloads()) return ConfirmDownload(link);
+  return !link.PeerGone();
 }
 
 bool DownloadLine(CClient &link, std::string_view code, std::string_view recordLine) {

@@ -12,14 +12,21 @@ void RunTransferThread(TransferTask &task) noexcept {
   // The error slot is per thread and a thread may serve several rows of one
   // link: each row starts clean so it reports only what its own worker saw.
   platform::SetLastSocketError(0);
+  if (task.link) task.link->downloadUnconfirmed = false;
   try {
     result = (*task.worker)(task);
   } catch (...) {
     result = 0;
   }
+  // A row that succeeded has no error: what the checks on its way met (a
+  // time-out that ended a wait) is no failure of its own.
+  TransferMessage done{TransferMessage::Kind::Done, task.row, result};
+  if (result == 0) {
+    done.error = platform::LastSocketError();
+    done.unconfirmed = task.link && task.link->downloadUnconfirmed;
+  }
   try {
-    task.window->Post(
-        {TransferMessage::Kind::Done, task.row, result, platform::LastSocketError()});
+    task.window->Post(done);
   } catch (...) {
     // Out of memory while queueing: nothing sound is left to do here.
   }
