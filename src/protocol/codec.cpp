@@ -363,46 +363,6 @@ char *PutEncodedText(char *out, std::string_view text) {
   return out;
 }
 
-namespace {
-
-// A flag (the top bit of the byte) for the first byte of word below 0x0E,
-// and perhaps for later ones: the terminator, TAB, LF and CR are all
-// below it, and a text holds few other bytes there.
-uint64_t LowControlBytes(uint64_t word) {
-  return (word - kOnes * 0x0E) & ~word & (kOnes * 0x80);
-}
-
-}  // namespace
-
-bool TextTravels(std::string_view text, bool encoded) {
-  const char *p = text.data();
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  for (;;) {
-    // Eight bytes at a time past the plain ones: a record's texts are
-    // checked before every download, a hundred thousand records at once.
-    if constexpr (std::endian::native == std::endian::little) {
-      for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, p + i, sizeof word);
-        if (uint64_t low = LowControlBytes(word); low != 0) {
-          i += static_cast<std::size_t>(std::countr_zero(low)) / 8;
-          break;
-        }
-      }
-    }
-    while (i < n && static_cast<unsigned char>(p[i]) >= 0x0E) ++i;
-    if (i == n || p[i] == '\0') return true;
-    const char c = p[i];
-    if (c == kTab || c == '\n') return false;
-    if (c == '\r') {
-      if (!encoded || i + 1 == n || p[i + 1] != '\n') return false;
-      ++i;
-    }
-    ++i;
-  }
-}
-
 void AppendEncodedText(std::string &line, std::string_view text) {
   std::size_t start = line.size();
   line.resize(start + text.size());

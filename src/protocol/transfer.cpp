@@ -63,8 +63,9 @@ bool SendRecordLine(CClient &link, const TableSchema &schema, const void *record
 }
 
 bool EveryRecordTravels(const TableSchema &schema, const RecordList &records) {
+  const RecordCheck check(schema);
   for (std::size_t i = 0; i < records.Count(); ++i) {
-    if (!RecordTravels(schema, records.At(i))) return false;
+    if (!check.Travels(records.At(i))) return false;
   }
   return true;
 }
@@ -74,9 +75,13 @@ bool RefuseDownload() {
   return false;
 }
 
-bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &staging,
+bool StagingList::EveryRecordTravels() const {
+  return noted_ ? notTravelling_ == 0 : vantrel::EveryRecordTravels(schema_, records_);
+}
+
+bool DownloadTable(CClient &link, const TableSchema &schema, const StagingList &staging,
                    TransferObserver *observer) {
-  if (!EveryRecordTravels(schema, staging)) return RefuseDownload();
+  if (!staging.EveryRecordTravels()) return RefuseDownload();
   if (!SendFixedLine(link, CommandLine("DWL", schema.code))) return false;
   const std::size_t count = staging.Count();
   if (observer) observer->Started(static_cast<int32_t>(count));
@@ -249,13 +254,13 @@ int TableClear(const FlatTable &t, CClient *link, int32_t n) {
 }
 
 int TableSetFirst(const FlatTable &t) {
-  t.staging.Clear();
+  t.staging.Restart();
   return 1;
 }
 
 int TableSetNext(const FlatTable &t, const void *record) {
   if (!record) return 0;
-  t.staging.Append(record);
+  t.staging.Stage(record);
   return 1;
 }
 

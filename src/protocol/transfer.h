@@ -13,6 +13,7 @@
 #include "protocol/client.h"
 #include "protocol/record_list.h"
 #include "protocol/schema.h"
+#include "protocol/staging_list.h"
 
 namespace vantrel {
 
@@ -85,7 +86,7 @@ bool RefuseDownload();
 // send. The record lines reach the link in runs of whole lines of at most
 // this many bytes.
 inline constexpr std::size_t kDownloadBatchBytes = std::size_t{64} << 10;
-bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &staging,
+bool DownloadTable(CClient &link, const TableSchema &schema, const StagingList &staging,
                    TransferObserver *observer = nullptr);
 
 // Download steps for a record kind of one line (clock, info, passwords, RW
@@ -148,7 +149,7 @@ bool UploadTable(CClient &link, const TableSchema &schema, int32_t n, ArgForm fo
 // upload list, so that its eight exports are one line each.
 struct FlatTable {
   const TableSchema &schema;
-  RecordList &staging;
+  StagingList &staging;
   std::size_t uploadSlot;
 };
 
@@ -162,7 +163,7 @@ inline RecordList &UploadsOf(const FlatTable &table, CClient &link) {
 // has statics of its own.
 template <const TableSchema &(*Schema)()>
 const FlatTable &FlatTableOf() {
-  static RecordList staging{Schema().recordSize};
+  static StagingList staging{Schema()};
   static const FlatTable table{Schema(), staging, LinkTableSlots::NewSlot()};
   return table;
 }

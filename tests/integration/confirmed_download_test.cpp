@@ -237,7 +237,7 @@ TEST_F(ConfirmedDownload, ARecordTheWireWouldCorruptNeverReachesTheScale) {
     EXPECT_EQ(KQ_SetPLU_Window(nullptr, 1), 1);
     EXPECT_EQ(KQ_GetDeviceResult(0), 0);
     EXPECT_EQ(KQ_GetDeviceError(0), EINVAL);
-    const RecordList &staged = PluTable().staging;
+    const StagingList &staged = PluTable().staging;
     ASSERT_EQ(staged.Count(), 2u);
     EXPECT_EQ(std::memcmp(staged.At(1), &bad, sizeof bad), 0);
     EXPECT_EQ(KQ_IsConnected(link), 1);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "protocol/schema.h"
@@ -19,6 +20,7 @@
 #include "tables/print_format.h"
 #include "tables/tc1.h"
 #include "tables/ts1.h"
+#include "scratch_folder.h"
 #include "test_link.h"
 #include "vantrel/vantrel.h"
 
@@ -207,6 +209,29 @@ TEST(RefusedRecords, EveryTextAndRealOfEveryFlatTable) {
       TableSetFirst(*table);
     }
   }
+}
+
+// What a staged record is judged by follows the custom definition loaded
+// when the download begins, not the one it was staged under.
+TEST(RefusedRecords, ACustomRecordIsJudgedByTheDefinitionInForce) {
+  ScratchFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  const std::string withText = folder.Write("text.txt", "CUS\r\nID\t0\r\nTEXT\t3\r\n");
+  const std::string withoutText = folder.Write("int.txt", "CUS\r\nID\t0\r\nINT\t3\r\n");
+  CustomRecord r;
+  KQ_InitCustom(&r);
+  std::strcpy(r.Text[3], "a\tb");
+  for (const auto &[stagedUnder, sentUnder, result] :
+       {std::tuple{withoutText, withText, 0}, std::tuple{withText, withoutText, 1}}) {
+    ASSERT_EQ(KQ_LoadCustom(stagedUnder.c_str()), 1);
+    KQ_SetFirstCustom();
+    KQ_SetNextCustom(&r);
+    ASSERT_EQ(KQ_LoadCustom(sentUnder.c_str()), 1);
+    TestLink link;
+    EXPECT_EQ(KQ_SetCustom(link.Handle()), result) << sentUnder;
+    EXPECT_EQ(link.sent.empty(), result == 0);
+  }
+  KQ_SetFirstCustom();
 }
 
 TEST(RefusedRecords, PrintFormatsTheirItemsInfoAndTexts) {
