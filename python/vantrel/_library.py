@@ -33,6 +33,7 @@ else:
 LINK = ctypes.c_void_p
 INT = ctypes.c_int
 UINT = ctypes.c_uint
+LONGLONG = ctypes.c_longlong
 STR = ctypes.c_char_p
 VOIDP = ctypes.c_void_p
 P = ctypes.POINTER
@@ -41,6 +42,13 @@ P = ctypes.POINTER
 ProgressHandler = FUNCTYPE(None, VOIDP, INT, INT, INT, STR)
 # void (*)(void *user, const char *line)
 TraceHandler = FUNCTYPE(None, VOIDP, STR)
+
+
+class VantrelField(ctypes.Structure):
+    """One field of a table, as Vantrel_GetFields describes it."""
+    _fields_ = [("name", ctypes.c_char_p), ("type", INT), ("width", INT), ("offset", INT),
+                ("position", INT), ("flags", INT)]
+
 
 _FLAT = {
     "Barcode": r.BarcodeRecord, "PLU": r.PluRecord, "Class": r.ClassRecord,
@@ -103,6 +111,8 @@ def _prototypes():
         "KQ_GetTargetName": (INT, [LINK, ctypes.c_char_p, UINT]),
         "KQ_SetConnectType": (INT, [LINK, INT]),
         "KQ_SetDownloadConfirm": (INT, [LINK, INT]),
+        "KQ_SetTransferDeadline": (INT, [LINK, INT]),
+        "KQ_SetUploadLimits": (INT, [LONGLONG, LONGLONG, LONGLONG]),
         "KQ_GetLastError": (INT, []),
         "KQ_SetTraceHandler": (INT, [TraceHandler, VOIDP]),
         "KQ_OpenSerialPort": (LINK, [INT] * 9),
@@ -138,6 +148,7 @@ def _prototypes():
         "KQ_SetPassword": (INT, [LINK, INT, INT]),
         # window variants
         "KQ_SetProgressHandler": (INT, [ProgressHandler, VOIDP]),
+        "KQ_CancelWindowRun": (None, []),
         "KQ_SetSF_Window": (INT, [VOIDP, INT]),
         "KQ_GetTS1_Clear_Window": (INT, [VOIDP, INT]),
         "KQ_GetReport_Clear_Window": (INT, [VOIDP, INT]),
@@ -153,6 +164,8 @@ def _prototypes():
         "StringFormat_Test": (INT, [STR, STR]),
         "StringFormat_Clear": (None, []),
         "Vantrel_Version": (STR, []),
+        "Vantrel_GetFields": (INT, [STR, P(P(VantrelField))]),
+        "Vantrel_SetNextRecords": (INT, [STR, VOIDP, INT]),
     })
     for name in ("PLU", "TC1", "TS1", "PrintFormat", "Font", "Bitmap"):
         p["KQ_Set%s_Window" % name] = (INT, [VOIDP, INT])

@@ -56,6 +56,7 @@ bool SayGoodbye(CClient &link) noexcept {
     if (!link.IsOpen()) return true;
     // A scale that keeps streaming lines must not hold the close for
     // longer than one wait of the link.
+    link.BeginCall();
     return ClockReadWithinOneWait(link);
   } catch (...) {
     return false;

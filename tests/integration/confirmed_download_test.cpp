@@ -156,7 +156,9 @@ TEST_F(ConfirmedDownload, AConfirmationLaterThanTheTimeOutIsNone) {
   }
 }
 
-TEST_F(ConfirmedDownload, AConfirmationWithoutEndIsBoundedAndClosesTheLink) {
+// A scale that answers the clock read with lines and never its END line
+// holds the call one wait of the link more, and no longer.
+TEST_F(ConfirmedDownload, AConfirmationWithoutEndIsBounded) {
   SimProcess sim({"--endless", "TIM"});
   KQ_Link *link = Connect(sim);
   ASSERT_NE(link, nullptr);
@@ -164,8 +166,8 @@ TEST_F(ConfirmedDownload, AConfirmationWithoutEndIsBoundedAndClosesTheLink) {
   int result = -1;
   EXPECT_LT(Timed([&] { result = KQ_SetPLU(link); }), kBoundMs);
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(KQ_IsConnected(link), 0);
-  KQ_Close(link);
+  EXPECT_EQ(KQ_GetLastError(), ETIMEDOUT);
+  EXPECT_LT(Timed([&] { KQ_Close(link); }), kBoundMs);
 }
 
 // The scale answers the confirmation only after it has stored what came
