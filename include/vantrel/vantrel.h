@@ -1046,7 +1046,8 @@ VANTREL_API int VANTREL_CALL KQ_GetNextTS1(KQ_Link *link, Ts1Record *record); /*
 
 /* Many records of one flat table staged in one call, as count calls of its
  * SetNext would stage them: records points to count records of the table's
- * record type, one after the other, each copied whole and not examined.
+ * record type, one after the other, each copied whole (what its downloads
+ * will check of it noted, as SetNext does).
  * table is the name its exports carry, compared exactly: "PLU",
  * "Barcode", "Class", "Dept", "Unit", "SCP", "TR1", "TC1", "TS1" or
  * "Custom". Returns count (0 stages nothing), or -1 for a NULL or unknown

@@ -202,6 +202,13 @@ TEST(RefusedRecords, EveryTextAndRealOfEveryFlatTable) {
       link.scale = true;
       link.ClockAnswer();
       EXPECT_EQ(TableSet(*table, &link), 0);
+      EXPECT_TRUE(link.sent.empty());
+      // Staged many at once, the same.
+      TableSetFirst(*table);
+      std::vector<char> both = good;
+      both.insert(both.end(), bad.begin(), bad.end());
+      ASSERT_EQ(TableSetNextMany(*table, both.data(), 2), 2);
+      EXPECT_EQ(TableSet(*table, &link), 0);
       EXPECT_EQ(KQ_GetLastError(), EINVAL);
       EXPECT_TRUE(link.sent.empty());
       ASSERT_EQ(table->staging.Count(), 2u);
