@@ -64,7 +64,7 @@ class LinkTableSlots {
 //   download not confirmed      as the receive of the confirming exchange     -
 //   (ConfirmDownload)           failed: open and out of step after a time-out
 //                               (ETIMEDOUT on every kind), closed after a
-//                               close, a reset or the exchange's limits
+//                               close, a reset or the upload limits
 //   send refused by a reset     closed          -               -                 -
 //   flow-control request        closed          -               -                 -
 //   unanswered 6 times          (ETIMEDOUT)
