@@ -157,7 +157,14 @@ def test_without_an_encoding_texts_are_bytes_as_they_are(sim):
     with vantrel.connect(s.address, encoding=None) as scale:
         scale.put("dept", [{"Number": 1, "Name": raw}])
         assert scale.get("dept")[0]["Name"] == raw
+    assert s.received().count(b"DEP\t1\t" + raw + b"\t") == 1
+    # Read as GBK, the same bytes are refused with a way out, never turned
+    # into escapes that would write back as something else.
     with vantrel.connect(s.address, encoding="gbk") as scale:
-        name = scale.get("dept")[0]["Name"]
-        scale.put("dept", [{"Number": 1, "Name": name}])
-    assert s.received().count(b"DEP\t1\t" + raw + b"\t") == 2
+        with pytest.raises(vantrel.RecordError) as caught:
+            scale.get("dept")
+    e = caught.value
+    assert (e.index, e.field) == (0, "Name")
+    assert str(e) == ("get dept %s item 0.Name: the scale's text is not gbk; pass the scale's "
+                      "code page as encoding= (or encoding=None for the bytes as they are)"
+                      % s.address)

@@ -20,7 +20,8 @@ library's process-wide staging lists and take turns.
 from . import records, sim  # noqa: F401
 from ._version import __version__  # noqa: F401
 from .discovery import discover, listen  # noqa: F401
-from .errors import ConnectError, Error, LinkBusyError, TimeoutError  # noqa: F401,A004
+from .errors import (ConnectError, Difference, Error, LinkBusyError, RecordError,  # noqa: F401
+                     TimeoutError, VerifyError)  # noqa: A004
 from .many import ProgressEvent, Result, get_many, put_many  # noqa: F401
 from .scale import Scale, connect, load_custom, open_script, open_serial, open_usb  # noqa: F401
 from .tables import TABLES  # noqa: F401

@@ -108,7 +108,8 @@ def _run(scales, table, window_name, window_args, progress, connect_options, bui
             for e in live:
                 if e[2] is not None and e[0]._handle:
                     # A failed scale keeps what had arrived before the failure.
-                    e[2].records = sc.walk(lib, e[0]._handle, table, e[0].encoding) \
+                    e[2].records = sc.walk(lib, e[0]._handle, table, e[0].encoding,
+                                           "get %s %s" % (table.name, e[0].address)) \
                         if lib.KQ_IsConnected(e[0]._handle) else []
         return [e[2] for e in entries]
     finally:

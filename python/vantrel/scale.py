@@ -12,8 +12,10 @@ from collections.abc import Iterable, Mapping
 
 from . import _convert as cv
 from . import records as r
-from ._library import load
-from .errors import ConnectError, Error, LinkBusyError, TimeoutError, TIMEOUT_CODES, error_text
+from ._layout import layout_of
+from ._library import FUNCTYPE, load
+from .errors import (ConnectError, Error, LinkBusyError, RecordError, TimeoutError,
+                     TIMEOUT_CODES, error_text)
 from .tables import table as find_table
 
 DEFAULT_PORT = 33581
@@ -175,42 +177,50 @@ def _items_list(items, what):
 
 def build_records(table, items, encoding):
     """Checks and converts every item before anything is staged or sent."""
-    lib = load()
     what = "put %s" % table.name
     if table.kind == "files":
         return _file_list(table, items, what)
     items = _items_list(items, what)
+    lib = load()
+    if table.kind == "print_format":
+        return _build_formats(lib, table, items, encoding, what)
+    return cv.Encoder(table, getattr(lib, "KQ_Init" + table.stem), encoding, what).compile(items)
+
+
+class _FormatItems:
+    record = r.PrintFormatItemRecord
+    key = None
+
+
+def _build_formats(lib, table, items, encoding, what):
+    formats = cv.Encoder(table, lib.KQ_InitPrintFormat, encoding, what, skip=("items",))
+    elements = cv.Encoder(_FormatItems, lib.KQ_InitPrintFormatItem, None, what)
+    values = formats.normalise(items)
+    # Items are staged under the format's number: two formats with one
+    # number would share (and overwrite) each other's items.
+    formats.check_keys(values)
     out = []
-    numbers = set()
-    for i, item in enumerate(items):
-        at = "%s item %d" % (what, i)
-        rec = table.record()
-        getattr(lib, "KQ_Init" + table.stem)(ctypes.byref(rec))
-        if isinstance(item, table.record):
-            ctypes.memmove(ctypes.byref(rec), ctypes.byref(item), ctypes.sizeof(rec))
-            values = {}
-        else:
-            values = cv.as_mapping(item, at)
-        if table.kind != "print_format":
-            out.append(cv.fill(rec, values, encoding, at))
-            continue
-        cv.fill(rec, values, encoding, at, skip=("items",))
-        # Items are staged under the format's number: two formats with one
-        # number would share (and overwrite) each other's items.
-        if rec.Number in numbers:
-            raise ValueError("%s: a second format numbered %d" % (at, rec.Number))
-        numbers.add(rec.Number)
-        elements = []
-        for j, element in enumerate(_items_list(values.get("items", ()), at + ".items")):
-            el = r.PrintFormatItemRecord()
-            lib.KQ_InitPrintFormatItem(ctypes.byref(el))
-            where = "%s.items[%d]" % (at, j)
+    for i, v in enumerate(values):
+        rec = r.PrintFormatRecord.from_buffer_copy(formats.pack_one(v, i))
+        listed = v.get("items", ())
+        if isinstance(listed, (Mapping, str, bytes)) or not isinstance(listed, Iterable):
+            raise RecordError(what, i, "items", "expected a list of items, not %s"
+                              % type(listed).__name__)
+        built = []
+        for j, element in enumerate(listed):
             if isinstance(element, r.PrintFormatItemRecord):
-                el = element
-            else:
-                cv.fill(el, cv.as_mapping(element, where), None, where)
-            elements.append(el)
-        out.append((rec, elements))
+                built.append(r.PrintFormatItemRecord.from_buffer_copy(element))
+                continue
+            try:
+                mapping = cv.as_mapping(element, "element")
+                built.append(r.PrintFormatItemRecord.from_buffer_copy(elements.pack_one(mapping, j)))
+            except (RecordError, ValueError) as e:
+                field = "items[%d]" % j
+                if isinstance(e, RecordError) and e.field:
+                    field += "." + e.field
+                reason = e.reason if isinstance(e, RecordError) else str(e).split(": ", 1)[1]
+                raise RecordError(what, i, field, reason) from None
+        out.append((rec, built))
     return out
 
 
@@ -262,35 +272,71 @@ def stage(table, built):
                 lib.KQ_SetNextPrintFormatItem(rec.Number, ctypes.byref(el))
         return
     getattr(lib, "KQ_SetFirst" + table.stem)()
-    set_next = getattr(lib, "KQ_SetNext" + table.stem)
-    for rec in built:
-        set_next(ctypes.byref(rec))
+    many = getattr(lib, "Vantrel_SetNextRecords", None)
+    name = table.stem.encode("ascii")
+    size = ctypes.sizeof(table.record)
+    for data, count in built.records():
+        if many is None:
+            # A library from before the bulk staging export.
+            set_next = getattr(lib, "KQ_SetNext" + table.stem)
+            for k in range(count):
+                set_next(ctypes.byref(table.record.from_buffer_copy(data, k * size)))
+            continue
+        buffer = data if isinstance(data, bytes) else (ctypes.c_char * len(data)).from_buffer(data)
+        if many(name, buffer, count) != count:
+            raise Error("put %s" % table.name, None, 0, "the library did not stage the records")
 
 
-def walk(lib, link, table, encoding):
+_untyped = {}
+
+
+def _walker(lib, name):
+    """The export name(link, record) taking the record as a plain address,
+    so that a walk can fill a buffer of many records."""
+    fn = _untyped.get(name)
+    if fn is None:
+        fn = _untyped[name] = ctypes.cast(getattr(lib, name), FUNCTYPE(ctypes.c_int, ctypes.c_void_p,
+                                                                     ctypes.c_void_p))
+    return fn
+
+
+def walk(lib, link, table, encoding, what):
     """The records of the link's upload list of table, as dicts."""
-    out = []
     if table.kind == "print_format":
-        count = lib.KQ_GetFirstPrintFormat(link)
-        rec = r.PrintFormatRecord()
-        for _ in range(count):
-            if not lib.KQ_GetNextPrintFormat(link, ctypes.byref(rec)):
-                break
-            entry = cv.to_dict(rec, encoding)
-            entry["items"] = []
-            el = r.PrintFormatItemRecord()
-            lib.KQ_GetFirstPrintFormatItem(link, rec.Number)
-            while lib.KQ_GetNextPrintFormatItem(link, rec.Number, ctypes.byref(el)):
-                entry["items"].append(cv.to_dict(el, None))
-            out.append(entry)
-        return out
+        return _walk_formats(lib, link, encoding, what)
+    layout = layout_of(table.record)
     count = getattr(lib, "KQ_GetFirst" + table.stem)(link)
-    get_next = getattr(lib, "KQ_GetNext" + table.stem)
-    rec = table.record()
-    for _ in range(count):
-        if not get_next(link, ctypes.byref(rec)):
+    get_next = _walker(lib, "KQ_GetNext" + table.stem)
+    size = layout.size
+    buf = bytearray(min(max(count, 0), cv.BATCH) * size)
+    base = ctypes.addressof(ctypes.c_char.from_buffer(buf)) if buf else 0
+    out = []
+    while len(out) < count:
+        wanted = min(cv.BATCH, count - len(out))
+        got = 0
+        while got < wanted and get_next(link, base + got * size):
+            got += 1
+        out += cv.decode_records(layout, buf, got, encoding, what, start=len(out))
+        if got < wanted:
             break
-        out.append(cv.to_dict(rec, encoding))
+    return out
+
+
+def _walk_formats(lib, link, encoding, what):
+    out = []
+    count = lib.KQ_GetFirstPrintFormat(link)
+    rec = r.PrintFormatRecord()
+    for i in range(count):
+        if not lib.KQ_GetNextPrintFormat(link, ctypes.byref(rec)):
+            break
+        entry = cv.decode_records(layout_of(r.PrintFormatRecord), bytes(rec), 1, encoding, what,
+                                  start=i)[0]
+        entry["items"] = []
+        el = r.PrintFormatItemRecord()
+        lib.KQ_GetFirstPrintFormatItem(link, rec.Number)
+        while lib.KQ_GetNextPrintFormatItem(link, rec.Number, ctypes.byref(el)):
+            entry["items"].append(cv.to_dict(el, None))
+        out.append(entry)
     return out
 
 
@@ -463,7 +509,8 @@ class Scale:
                     result = getattr(lib, "KQ_Get%s_Clear" % t.stem)(link)
                 else:
                     result = getattr(lib, "KQ_Get" + t.stem)(link, n)
-            records = walk(lib, link, t, self.encoding) if lib.KQ_IsConnected(link) else []
+            records = walk(lib, link, t, self.encoding, "%s %s" % (op, self.address)) \
+                if lib.KQ_IsConnected(link) else []
             # A report upload gives the greatest report number, which is 0
             # also for a success whose only report is numbered 0.
             failed = result == 0 and not (t.kind == "report" and records)
@@ -492,7 +539,7 @@ class Scale:
         with self._use("get info") as link:
             if not load().KQ_GetInfo(link, ctypes.byref(rec)):
                 raise self._failure("get info")
-        return cv.to_dict(rec, self.encoding)
+        return cv.to_dict(rec, self.encoding, "get info %s" % self.address)
 
     @info.setter
     def info(self, values):
@@ -579,7 +626,8 @@ class Scale:
                 if not lib.KQ_GetRWText(link, number, buf):
                     raise self._failure("get text %d" % number)
                 if buf.value != start:
-                    return cv.decode_text(buf.value, self.encoding)
+                    return cv.decode_text(buf.value, self.encoding,
+                                          "get text %d %s" % (number, self.address))
         raise KeyError(number)
 
     def _set_text(self, number, text):
