@@ -55,6 +55,65 @@ def test_bad_input_raises_before_anything_is_sent(sim):
     assert [line for line in sent if not line.startswith(b"UPL\t")] == []
 
 
+# What the wire would corrupt, or what cannot be meant: (items, the item
+# and field refused, the reason).
+REFUSED = [
+    ([{"Number": 1, "Name": "a\tb"}], 0, "Name", "a TAB cannot travel inside a text"),
+    ([{"Number": 1, "Text7": "a\rb"}], 0, "Text7", "a lone CR or LF would end the line"),
+    ([{"Number": 1, "Index": "a\nb"}], 0, "Index", "a lone CR or LF would end the line"),
+    ([{"Number": 1, "Name": "a\x0bb"}], 0, "Name", "a VT (vertical tab) cannot travel"),
+    ([GOOD, {"Number": 2, "Price": float("nan")}], 1, "Price", "not a number (NaN) cannot travel"),
+    ([{"Number": 1, "Cost": float("inf")}], 0, "Cost", "inf cannot travel"),
+    ([{"Number": 1, "Tare": float("-inf")}], 0, "Tare", "-inf cannot travel"),
+    ([{"Number": 1, "Price": 1e7}], 0, "Price", "10000000.0 is out of range"),
+    ([{"Number": 1, "Price": -1e7}], 0, "Price", "-10000000.0 is out of range"),
+    ([{"Number": 1, "Price": 12345678}], 0, "Price", "12345678 is out of range"),
+    ([{"Number": 1, "DA4_Number": 1e9}], 0, "DA4_Number", "1000000000.0 is out of range"),
+    ([{"Number": 3000000000}], 0, "Number", "3000000000 is out of range"),
+    ([{"Number": 1, "Class": -2 ** 31 - 1}], 0, "Class", "-2147483649 is out of range"),
+    ([GOOD, {"Name": "梨"}], 1, "Number", "no Number: the scale would store the item as Number 0"),
+    ([{"Number": None}], 0, "Number", "the Number is empty"),
+    ([{"Number": ""}], 0, "Number", "the Number is empty"),
+    ([GOOD, {"Number": 2}, {"Number": 1, "Name": "梨"}], 2, "Number",
+     "Number 1 again, as in item 0: the second would replace the first on the scale"),
+]
+
+
+def test_what_the_wire_cannot_carry_is_refused_before_anything_is_sent(sim):
+    s = sim()
+    with vantrel.connect(s.address) as scale:
+        for items, index, field, reason in REFUSED:
+            with pytest.raises(vantrel.RecordError) as caught:
+                scale.put("plu", items)
+            e = caught.value
+            assert (e.index, e.field) == (index, field), str(e)
+            assert e.reason.startswith(reason), str(e)
+            assert str(e).startswith("put plu item %d.%s: " % (index, field))
+        # The edges of what travels do travel.
+        scale.put("plu", [{"Number": 0, "Price": 9999999}, {"Number": 1, "Price": -9999999},
+                          {"Number": 2147483647, "Text1": "a\r\nb"}])
+    with pytest.raises(vantrel.RecordError, match="item 0.Price: not a number"):
+        vantrel.put_many([s.address], "plu", [{"Number": 1, "Price": float("nan")}])
+    sent = [line for line in s.received() if not line.startswith(b"UPL\t")]
+    assert sent[0] == b"DWL\tPLU\t" and len(sent) == 5
+    assert sent[1].startswith(b"PLU\t0\t0\t\t0\t9999999,0\t")
+    assert sent[2].startswith(b"PLU\t1\t0\t\t0\t-9999999,0\t")
+    assert sent[3].startswith(b"PLU\t2147483647\t") and b"\ta\x0bb\t" in sent[3]
+
+
+@pytest.mark.parametrize("table,key", [
+    ("barcode", "Number"), ("class", "Number"), ("dept", "Number"), ("unit", "Number"),
+    ("scp", "Value1"), ("tr1", "Number"), ("tc1", "Number"), ("ts1", "RecordNumber"),
+    ("custom", "Id"), ("print_format", "Number"),
+])
+def test_every_keyed_table_needs_its_key_once(table, key):
+    with pytest.raises(vantrel.RecordError, match="item 1.%s: no %s" % (key, key)):
+        vantrel.scale.build_records(vantrel.tables.TABLES[table], [{key: 1}, {}], "gbk")
+    with pytest.raises(vantrel.RecordError, match="item 1.%s: %s 1 again, as in item 0"
+                       % (key, key)):
+        vantrel.scale.build_records(vantrel.tables.TABLES[table], [{key: 1}, {key: 1}], "gbk")
+
+
 @pytest.mark.parametrize("address,message", [
     ("127.0.0.1:99999", "outside 1..65535"),
     ("127.0.0.1:x", "not a number"),
