@@ -11,11 +11,12 @@ import threading
 from collections.abc import Iterable, Mapping
 
 from . import _convert as cv
+from . import _verify as verify
 from . import records as r
 from ._layout import layout_of
 from ._library import FUNCTYPE, load
 from .errors import (ConnectError, Error, LinkBusyError, RecordError, TimeoutError,
-                     TIMEOUT_CODES, error_text)
+                     TIMEOUT_CODES, VerifyError, error_text)
 from .tables import table as find_table
 
 DEFAULT_PORT = 33581
@@ -300,26 +301,86 @@ def _walker(lib, name):
     return fn
 
 
-def walk(lib, link, table, encoding, what):
-    """The records of the link's upload list of table, as dicts."""
-    if table.kind == "print_format":
-        return _walk_formats(lib, link, encoding, what)
+def _walk_batches(lib, link, table):
+    """The link's upload list of a flat table: (buffer, count, first index)
+    per batch; the buffer is reused by the next batch."""
     layout = layout_of(table.record)
     count = getattr(lib, "KQ_GetFirst" + table.stem)(link)
     get_next = _walker(lib, "KQ_GetNext" + table.stem)
     size = layout.size
     buf = bytearray(min(max(count, 0), cv.BATCH) * size)
     base = ctypes.addressof(ctypes.c_char.from_buffer(buf)) if buf else 0
-    out = []
-    while len(out) < count:
-        wanted = min(cv.BATCH, count - len(out))
+    done = 0
+    while done < count:
+        wanted = min(cv.BATCH, count - done)
         got = 0
         while got < wanted and get_next(link, base + got * size):
             got += 1
-        out += cv.decode_records(layout, buf, got, encoding, what, start=len(out))
+        yield buf, got, done
+        done += got
         if got < wanted:
-            break
+            return
+
+
+def walk(lib, link, table, encoding, what):
+    """The records of the link's upload list of table, as dicts."""
+    if table.kind == "print_format":
+        return _walk_formats(lib, link, encoding, what)
+    layout = layout_of(table.record)
+    out = []
+    for buf, count, start in _walk_batches(lib, link, table):
+        out += cv.decode_records(layout, buf, count, encoding, what, start)
     return out
+
+
+def walk_packed(lib, link, table):
+    """The same as packed tuples, texts as their fixed fields' bytes; print
+    formats as (format, [items])."""
+    if table.kind == "print_format":
+        out = []
+        rec, el = r.PrintFormatRecord(), r.PrintFormatItemRecord()
+        formats, items = layout_of(r.PrintFormatRecord), layout_of(r.PrintFormatItemRecord)
+        for _ in range(lib.KQ_GetFirstPrintFormat(link)):
+            if not lib.KQ_GetNextPrintFormat(link, ctypes.byref(rec)):
+                break
+            elements = []
+            lib.KQ_GetFirstPrintFormatItem(link, rec.Number)
+            while lib.KQ_GetNextPrintFormatItem(link, rec.Number, ctypes.byref(el)):
+                elements.append(items.struct.unpack(bytes(el)))
+            out.append((formats.struct.unpack(bytes(rec)), elements))
+        return out
+    layout = layout_of(table.record)
+    out = []
+    for buf, count, _ in _walk_batches(lib, link, table):
+        out += layout.struct.iter_unpack(memoryview(buf)[:count * layout.size])
+    return out
+
+
+def sent_packed(table, built):
+    """What build_records built, as the packed tuples walk_packed gives."""
+    if table.kind == "print_format":
+        formats, items = layout_of(r.PrintFormatRecord), layout_of(r.PrintFormatItemRecord)
+        return [(formats.struct.unpack(bytes(rec)), [items.struct.unpack(bytes(el)) for el in els])
+                for rec, els in built]
+    layout = layout_of(table.record)
+    out = []
+    for data, count in built.records():
+        out += layout.struct.iter_unpack(data[:count * layout.size])
+    return out
+
+
+def held_differences(table, built, held, encoding):
+    """Every difference between what was built for table and what a scale holds."""
+    sent = sent_packed(table, built)
+    if table.kind == "print_format":
+        return verify.format_differences(sent, held, encoding)
+    return verify.differences(layout_of(table.record), table.key, sent, held, encoding)
+
+
+def check_verifiable(table):
+    if table.key is None or not table.can_get:
+        raise ValueError("verify: the %s table cannot be compared with what the scale holds"
+                         % table.name)
 
 
 def _walk_formats(lib, link, encoding, what):
@@ -463,19 +524,26 @@ class Scale:
             load().KQ_SetConnectType(link, cv.check_int(connect_type, "connect_type"))
 
     # -- tables -----------------------------------------------------------
-    def put(self, table, items):
+    def put(self, table, items, *, verify=False):
         """Sends items (dicts or dataclasses keyed by field name) to the table.
 
         Every item is checked first: an unknown field, a value of the wrong
-        type, a number outside 32 bits or a text that does not fit raises
-        ValueError before anything is sent. Fields not given keep the
-        record's defaults. "font" takes a file path, "bitmap" a dict of slot
-        to path (or a list of paths for slots 1, 2, ...). A print format may
-        carry its elements under "items".
+        type or out of its field's range, a text that does not fit or that
+        holds a TAB, a lone CR or LF, a missing key (Number) or a key given
+        twice raises RecordError (a ValueError) before anything is sent.
+        Fields not given keep the record's defaults. "font" takes a file
+        path, "bitmap" a dict of slot to path (or a list of paths for slots
+        1, 2, ...). A print format may carry its elements under "items".
+
+        verify=True then reads the table back and compares every record sent
+        with the scale's record of the same key, field by field as the wire
+        carries them; a difference raises VerifyError.
         """
         t = find_table(table)
         if not t.can_put:
             raise ValueError("the %s table is read only" % t.name)
+        if verify:
+            check_verifiable(t)
         built = build_records(t, items, self.encoding)
         op = "put %s" % t.name
         lib = load()
@@ -485,6 +553,17 @@ class Scale:
                 ok = getattr(lib, "KQ_Set" + t.stem)(link)
             if not ok:
                 raise self._failure(op)
+            if verify:
+                self._verify(lib, link, t, built)
+
+    def _verify(self, lib, link, table, built):
+        op = "verify %s" % table.name
+        with stores_lock if table.name == "custom" else contextlib.nullcontext():
+            if not getattr(lib, "KQ_Get" + table.stem)(link, -1):
+                raise self._failure(op)
+        found = held_differences(table, built, walk_packed(lib, link, table), self.encoding)
+        if found:
+            raise VerifyError(op, self.address, table.name, table.key, found)
 
     def get(self, table, n=-1, *, clear=False):
         """Reads the table from the scale as a list of dicts.
