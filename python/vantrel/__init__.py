@@ -17,7 +17,7 @@ the interpreter lock, so reads from several scales overlap. Sends share the
 library's process-wide staging lists and take turns.
 """
 
-from . import records, sim  # noqa: F401
+from . import _trace, records, sim  # noqa: F401
 from ._version import __version__  # noqa: F401
 from .discovery import discover, listen  # noqa: F401
 from .errors import (ConnectError, Difference, Error, LinkBusyError, RecordError,  # noqa: F401
@@ -36,30 +36,13 @@ def __getattr__(name):
     raise AttributeError("module %r has no attribute %r" % (__name__, name))
 
 
-_trace = None
-
-
 def set_trace(callback):
-    """Sends the flow-controlled mode's trace lines (passwords masked) to
-    callback(line) instead of standard output; None restores standard
-    output. The callback may run on the library's worker threads."""
-    global _trace
-    from ._library import TraceHandler, load
-    lib = load()
-    if callback is None:
-        lib.KQ_SetTraceHandler(TraceHandler(), None)
-        _trace = None
-        return
-
-    def forward(user, line):
-        try:
-            callback(line.decode("utf-8", errors="backslashreplace") if line else "")
-        except Exception:  # noqa: BLE001 -- nothing may unwind into the library
-            pass
-
-    handler = TraceHandler(forward)
-    lib.KQ_SetTraceHandler(handler, None)
-    _trace = handler  # kept alive while the library holds it
+    """Sends the library's trace lines (the flow-controlled mode's
+    diagnostics, passwords masked) to callback(line) instead of the logger
+    "vantrel.trace", where they go at DEBUG by default; None sends them
+    there again. The callback may run on the library's worker threads."""
+    from ._library import load
+    _trace.route(load(), callback)
 
 
 def fields(table):
