@@ -524,6 +524,45 @@ VANTREL_STATIC_ASSERT(offsetof(TimeRecord, Second) == 20, "TimeRecord.Second");
  * static text: never NULL, never to be freed. Any thread. */
 VANTREL_API const char *VANTREL_CALL Vantrel_Version(void);
 
+/* ---- field descriptions ------------------------------------------------- */
+
+/* What a field of a table's record holds and how it travels. */
+#define VANTREL_FIELD_INTEGER 1  /* int32_t, signed decimal on the wire */
+#define VANTREL_FIELD_REAL 2     /* double, "M,D" (M / 10^D) on the wire */
+#define VANTREL_FIELD_TEXT 3     /* char[width]; CR LF travels as VT */
+#define VANTREL_FIELD_RAW_TEXT 4 /* char[width], written as it is */
+#define VANTREL_FIELD_YEAR 5     /* int32_t full year; travels as year - 2000 */
+
+/* Flags of a field. */
+#define VANTREL_FIELD_KEY 1      /* the field a scale identifies a record by */
+#define VANTREL_FIELD_DETAIL 2   /* sales reports: on the detail (RES) line,
+                                    not the report's header (REP) line */
+
+/* One field of a table's record, for hosts that move records by name
+ * (files, forms, other languages) without a table of their own. */
+typedef struct VantrelField {
+    const char *name;   /* as the record structure names it: "Price" */
+    int type;           /* VANTREL_FIELD_INTEGER ... VANTREL_FIELD_YEAR */
+    int width;          /* bytes in the record: 4, 8, or the text field's
+                           width with its terminating zero */
+    int offset;         /* bytes from the start of the record */
+    int position;       /* place on the record line: 1 is the field after
+                           the table code */
+    int flags;          /* VANTREL_FIELD_KEY, VANTREL_FIELD_DETAIL */
+} VantrelField;
+
+/* The fields of a table in the order they travel. table is one of
+ * "barcode", "plu", "class", "dept", "unit", "scp", "tr1", "tc1", "ts1",
+ * "custom", "report", "printformat" and "printformatitem", in any case,
+ * "_" and "-" ignored. Sets *fields to an array of the returned count that
+ * the library keeps: for every table but the custom one for the life of the
+ * process; for the custom table, the fields of the loaded definition, valid
+ * until the next KQ_LoadCustom or Vantrel_GetFields("custom") after one.
+ * Returns the count (0 for the custom table before a definition is loaded),
+ * or -1 for an unknown table or a NULL argument, *fields then NULL. Any
+ * thread, but not while KQ_LoadCustom runs. */
+VANTREL_API int VANTREL_CALL Vantrel_GetFields(const char *table, const VantrelField **fields);
+
 /* ---- code-page converters ----------------------------------------------- */
 
 /* Converts a zero-terminated code page 936 (GBK, which contains GB2312) text

@@ -42,6 +42,13 @@ ProgressHandler = FUNCTYPE(None, VOIDP, INT, INT, INT, STR)
 # void (*)(void *user, const char *line)
 TraceHandler = FUNCTYPE(None, VOIDP, STR)
 
+
+class VantrelField(ctypes.Structure):
+    """One field of a table, as Vantrel_GetFields describes it."""
+    _fields_ = [("name", ctypes.c_char_p), ("type", INT), ("width", INT), ("offset", INT),
+                ("position", INT), ("flags", INT)]
+
+
 _FLAT = {
     "Barcode": r.BarcodeRecord, "PLU": r.PluRecord, "Class": r.ClassRecord,
     "Dept": r.DeptRecord, "Unit": r.UnitRecord, "SCP": r.ScpRecord,
@@ -152,6 +159,7 @@ def _prototypes():
         "StringFormat_Test": (INT, [STR, STR]),
         "StringFormat_Clear": (None, []),
         "Vantrel_Version": (STR, []),
+        "Vantrel_GetFields": (INT, [STR, P(P(VantrelField))]),
         "Vantrel_SetNextRecords": (INT, [STR, VOIDP, INT]),
     })
     for name in ("PLU", "TC1", "TS1", "PrintFormat", "Font", "Bitmap"):
