@@ -104,7 +104,7 @@ def test_what_the_wire_cannot_carry_is_refused_before_anything_is_sent(sim):
 @pytest.mark.parametrize("table,key", [
     ("barcode", "Number"), ("class", "Number"), ("dept", "Number"), ("unit", "Number"),
     ("scp", "Value1"), ("tr1", "Number"), ("tc1", "Number"), ("ts1", "RecordNumber"),
-    ("custom", "Id"), ("print_format", "Number"),
+    ("print_format", "Number"),
 ])
 def test_every_keyed_table_needs_its_key_once(table, key):
     with pytest.raises(vantrel.RecordError, match="item 1.%s: no %s" % (key, key)):
@@ -112,6 +112,19 @@ def test_every_keyed_table_needs_its_key_once(table, key):
     with pytest.raises(vantrel.RecordError, match="item 1.%s: %s 1 again, as in item 0"
                        % (key, key)):
         vantrel.scale.build_records(vantrel.tables.TABLES[table], [{key: 1}, {key: 1}], "gbk")
+
+
+def test_the_custom_table_is_keyed_by_its_definitions_first_field(tmp_path):
+    definition = tmp_path / "custom.def"
+    definition.write_bytes(b"CUS\r\nTEXT\t2\r\nID\r\n")
+    vantrel.load_custom(definition)
+    custom = vantrel.tables.TABLES["custom"]
+    with pytest.raises(vantrel.RecordError, match=r"item 1.Text\[2\]: no Text\[2\]"):
+        vantrel.scale.build_records(custom, [{"Text": ["", "", "a"]}, {"Id": 1}], "gbk")
+    with pytest.raises(vantrel.RecordError, match=r"item 1.Text\[2\]: Text\[2\] 'a' again"):
+        vantrel.scale.build_records(custom, [{"Text": ["", "", "a"]}, {"Text": ["b", "", "a"]}],
+                                    "gbk")
+    vantrel.scale.build_records(custom, [{"Text": ["", "", "a"]}, {"Text": ["", "", "b"]}], "gbk")
 
 
 @pytest.mark.parametrize("address,message", [

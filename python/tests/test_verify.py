@@ -77,5 +77,26 @@ def test_many_scales_are_verified_at_once(sim):
     s = sim(count=3)
     results = vantrel.put_many(s.addresses, "plu", ITEMS, verify=True)
     assert [(r.address, r.ok, r.error) for r in results] == [(a, True, None) for a in s.addresses]
-    for log in (s.received(),):
-        assert log.count(b"UPL\tPLU\t-1\t") == 3
+    assert s.received().count(b"UPL\tPLU\t-1\t") == 3
+    # The second of three scales alters what it stores: it alone fails.
+    s = sim(count=3, corrupt_field="PLU:Tare", fault_scale=2)
+    results = vantrel.put_many(s.addresses, "plu", ITEMS, verify=True)
+    assert [r.ok for r in results] == [True, False, True]
+    e = results[1].error
+    assert isinstance(e, vantrel.VerifyError) and e.address == s.addresses[1]
+    assert e.differences == [vantrel.Difference(1, "Tare", 0.0, 1.0)]
+
+
+@pytest.mark.parametrize("field,sent,held", [
+    ("Price", 19.99, 20.0), ("Name", "苹果", b"?\xbb\xb9\xfb"), ("ItemCode", 0, 1),
+])
+def test_a_scale_that_alters_a_record_fails_the_put(sim, field, sent, held):
+    s = sim(corrupt_field="PLU:" + field)
+    with vantrel.connect(s.address) as scale:
+        with pytest.raises(vantrel.VerifyError) as caught:
+            scale.put("plu", ITEMS, verify=True)
+    e = caught.value
+    assert (e.address, e.table, e.key) == (s.address, "plu", "Number")
+    assert [(d.key, d.field) for d in e.differences] == [(1, field)]
+    assert e.differences[0].sent == sent
+    assert e.differences[0].held == held

@@ -20,7 +20,8 @@ import math
 import operator
 from collections.abc import Mapping, Sequence
 
-from ._layout import INT, INT32, REAL, TEXT, layout_of
+from ._fields import MISSING
+from ._layout import INT, INT32, REAL, layout_of
 from .errors import RecordError
 
 INT_MIN = -(1 << 31)
@@ -169,9 +170,10 @@ class Encoder:
     staged; records() then gives the packed records batch by batch.
     """
 
-    def __init__(self, table, init, encoding, what, skip=()):
-        self.table = table
-        self.layout = layout_of(table.record)
+    def __init__(self, record, init, encoding, what, key=None, raw=frozenset(), skip=()):
+        self.layout = layout_of(record)
+        self.key = key            # the table's Key, or None
+        self.raw = raw            # offsets of texts that travel as they are
         self.defaults, self.default_bytes = self.layout.defaults(init)
         self.encoding = encoding
         self.what = what
@@ -180,14 +182,15 @@ class Encoder:
         self.count = 0
 
     # one value, with its exact refusal
-    def _value(self, slot, value, index, field):
+    def _value(self, slot, value, index, field, offset):
         at = _place(self.what, index, field)
         try:
             if slot.kind == INT:
                 return check_int(value, at)
             if slot.kind == REAL:
                 return check_real(value, at)
-            return encode_text(value, self.encoding, slot.width, at, line_breaks=slot.kind == TEXT)
+            return encode_text(value, self.encoding, slot.width, at,
+                               line_breaks=offset not in self.raw)
         except ValueError as e:
             reason = str(e)
             if reason.startswith(at + ": "):
@@ -206,7 +209,7 @@ class Encoder:
                 raise RecordError(self.what, index, None, "%s has no field %r%s" % (
                     layout.record.__name__, name, _suggest(name, layout.slots)))
             if slot.count is None:
-                packed[slot.index] = self._value(slot, value, index, name)
+                packed[slot.index] = self._value(slot, value, index, name, slot.offset)
                 continue
             if isinstance(value, (str, bytes)) or not isinstance(value, Sequence):
                 raise RecordError(self.what, index, name,
@@ -215,10 +218,13 @@ class Encoder:
                 raise RecordError(self.what, index, name,
                                   "%d values, at most %d fit" % (len(value), slot.count))
             for j, element in enumerate(value):
-                packed[slot.index + j] = self._value(slot, element, index, "%s[%d]" % (name, j))
+                packed[slot.index + j] = self._value(slot, element, index, "%s[%d]" % (name, j),
+                                                     slot.offset + j * slot.stride)
         return layout.struct.pack(*packed)
 
     def normalise(self, items):
+        if all(type(item) is dict for item in items):
+            return items
         out = []
         for i, item in enumerate(items):
             if isinstance(item, self.layout.record):
@@ -231,22 +237,24 @@ class Encoder:
         return out
 
     def check_keys(self, values):
-        key = self.table.key
+        key = self.key
         if key is None:
             return
-        try:
-            column = [v[key] for v in values]
-        except KeyError:
-            index = next(i for i, v in enumerate(values) if key not in v)
-            # A misspelt key is better told as such.
-            self.pack_one(values[index], index)
-            raise RecordError(self.what, index, key, "no %s: the scale would store the item as "
-                              "%s 0" % (key, key)) from None
-        for empty in (None, ""):
-            if empty in column:
-                index = next(i for i, k in enumerate(column) if k is empty or k == empty)
-                raise RecordError(self.what, index, key, "the %s is empty: the scale would "
-                                  "store the item as %s 0" % (key, key))
+        column = key.column(values)
+        if not any(empty in column for empty in (MISSING, None, "", b"")):
+            # The usual case, with no Python step per item.
+            empty_keys = ()
+        else:
+            empty_keys = enumerate(column)
+        for index, value in empty_keys:
+            if value is MISSING:
+                # A misspelt key is better told as such.
+                self.pack_one(values[index], index)
+                raise RecordError(self.what, index, key.label, "no %s: the scale would store "
+                                  "the item as %s 0" % (key.label, key.label))
+            if value is None or (isinstance(value, (str, bytes)) and not value):
+                raise RecordError(self.what, index, key.label, "the %s is empty: the scale "
+                                  "would store the item as %s 0" % (key.label, key.label))
         try:
             duplicated = len(set(column)) != len(column)
         except TypeError:
@@ -256,8 +264,9 @@ class Encoder:
             for i, k in enumerate(column):
                 first = seen.setdefault(k, i)
                 if first != i:
-                    raise RecordError(self.what, i, key, "%s %r again, as in item %d: the second "
-                                      "would replace the first on the scale" % (key, k, first))
+                    raise RecordError(self.what, i, key.label, "%s %r again, as in item %d: the "
+                                      "second would replace the first on the scale"
+                                      % (key.label, k, first))
 
     def compile(self, items):
         values = self.normalise(items)

@@ -12,17 +12,10 @@ import ctypes
 import struct
 import threading
 
-from . import records as r
-
-INT, REAL, TEXT, RAW, HIDDEN = "int", "real", "text", "raw", "hidden"
+INT, REAL, TEXT = "int", "real", "text"
 
 # The one array typecode of 4-byte signed integers on this platform.
 INT32 = next(code for code in "ilq" if array.array(code).itemsize == 4)
-
-# Texts written to the wire as they are, without the line-break encoding
-# of the others: a CR LF in them would end the record line.
-_RAW_TEXTS = {(r.BarcodeRecord, "Pattern")}
-
 
 class Slot:
     """One visible field: where its values sit in the record's packed tuple."""
@@ -31,7 +24,7 @@ class Slot:
 
     def __init__(self, name, kind, index, count, width, offset, stride):
         self.name = name
-        self.kind = kind        # INT, REAL, TEXT or RAW
+        self.kind = kind        # INT, REAL or TEXT
         self.index = index      # first position in the packed tuple
         self.count = count      # None for a single value, else the array length
         self.width = width      # texts: bytes including the terminator
@@ -40,7 +33,7 @@ class Slot:
 
     @property
     def is_text(self):
-        return self.kind in (TEXT, RAW)
+        return self.kind == TEXT
 
 
 def _element(ctype):
@@ -71,8 +64,6 @@ class Layout:
             if issubclass(ctype, ctypes.Array) and ctype._type_ is not ctypes.c_char:
                 count, element = ctype._length_, ctype._type_
             kind, code, stride, width = _element(element)
-            if kind == TEXT and (cls, name) in _RAW_TEXTS:
-                kind = RAW
             slots[name] = Slot(name, kind, index, count, width, offset, stride)
             fmt.append(code * (count or 1))
             index += count or 1

@@ -102,15 +102,17 @@ def record_differences(layout, key, sent, held, encoding, prefix=""):
     return out
 
 
-def differences(layout, key_name, sent, held, encoding):
+def differences(layout, key, sent, held, encoding):
     """sent and held: packed tuples of records; the differences of every
-    sent record against the held record with the same key."""
-    key_index = layout.slots[key_name].index
+    sent record against the held record with the same key (a Key)."""
+    key_index = key.index
     by_key = {t[key_index]: t for t in held}
     out = []
     for t in sent:
         key = t[key_index]
         h = by_key.get(key)
+        if isinstance(key, bytes):
+            key = _show(key.partition(b"\0")[0], encoding)
         if h is None:
             out.append(Difference(key, None, None, None))
         elif h != t:
@@ -118,12 +120,12 @@ def differences(layout, key_name, sent, held, encoding):
     return out
 
 
-def format_differences(sent, held, encoding):
+def format_differences(sent, held, key, encoding):
     """Print formats with their items: sent and held are lists of
     (format tuple, [item tuples])."""
     formats = layout_of(PrintFormatRecord)
     items = layout_of(PrintFormatItemRecord)
-    key_index = formats.slots["Number"].index
+    key_index = key.index
     by_key = {f[key_index]: (f, elements) for f, elements in held}
     out = []
     for f, elements in sent:

@@ -146,7 +146,8 @@ def _verify_run(lib, table, passed, built):
                                     scale.encoding)
         if found:
             e[2] = Result(scale.address, False,
-                          VerifyError(operation, scale.address, table.name, table.key, found))
+                          VerifyError(operation, scale.address, table.name, built.key.label,
+                                      found))
 
 
 def _window_run(lib, table, live, window_name, window_args, progress, built, operation=None):

@@ -11,6 +11,7 @@ import threading
 from collections.abc import Iterable, Mapping
 
 from . import _convert as cv
+from . import _fields as fields
 from . import _verify as verify
 from . import records as r
 from ._layout import layout_of
@@ -176,6 +177,14 @@ def _items_list(items, what):
     return list(items)
 
 
+def key_of(table):
+    """The table's key field as the library describes it (None: no key)."""
+    if table.record is None or table.kind == "report":
+        return None
+    with stores_lock:  # the custom table's follows its definition
+        return fields.key(table.name, table.record)
+
+
 def build_records(table, items, encoding):
     """Checks and converts every item before anything is staged or sent."""
     what = "put %s" % table.name
@@ -183,24 +192,29 @@ def build_records(table, items, encoding):
         return _file_list(table, items, what)
     items = _items_list(items, what)
     lib = load()
+    with stores_lock:
+        key, raw = key_of(table), fields.raw_texts(table.name)
     if table.kind == "print_format":
-        return _build_formats(lib, table, items, encoding, what)
-    return cv.Encoder(table, getattr(lib, "KQ_Init" + table.stem), encoding, what).compile(items)
+        return _build_formats(lib, items, encoding, what, key, raw)
+    return cv.Encoder(table.record, getattr(lib, "KQ_Init" + table.stem), encoding, what,
+                      key, raw).compile(items)
 
 
-class _FormatItems:
-    record = r.PrintFormatItemRecord
+class _Formats(list):
+    """Print formats as built: (format, [items]) each, and their key."""
     key = None
 
 
-def _build_formats(lib, table, items, encoding, what):
-    formats = cv.Encoder(table, lib.KQ_InitPrintFormat, encoding, what, skip=("items",))
-    elements = cv.Encoder(_FormatItems, lib.KQ_InitPrintFormatItem, None, what)
+def _build_formats(lib, items, encoding, what, key, raw):
+    formats = cv.Encoder(r.PrintFormatRecord, lib.KQ_InitPrintFormat, encoding, what, key, raw,
+                         skip=("items",))
+    elements = cv.Encoder(r.PrintFormatItemRecord, lib.KQ_InitPrintFormatItem, None, what)
     values = formats.normalise(items)
     # Items are staged under the format's number: two formats with one
     # number would share (and overwrite) each other's items.
     formats.check_keys(values)
-    out = []
+    out = _Formats()
+    out.key = key
     for i, v in enumerate(values):
         rec = r.PrintFormatRecord.from_buffer_copy(formats.pack_one(v, i))
         listed = v.get("items", ())
@@ -373,12 +387,12 @@ def held_differences(table, built, held, encoding):
     """Every difference between what was built for table and what a scale holds."""
     sent = sent_packed(table, built)
     if table.kind == "print_format":
-        return verify.format_differences(sent, held, encoding)
-    return verify.differences(layout_of(table.record), table.key, sent, held, encoding)
+        return verify.format_differences(sent, held, built.key, encoding)
+    return verify.differences(layout_of(table.record), built.key, sent, held, encoding)
 
 
 def check_verifiable(table):
-    if table.key is None or not table.can_get:
+    if not table.can_get or key_of(table) is None:
         raise ValueError("verify: the %s table cannot be compared with what the scale holds"
                          % table.name)
 
@@ -563,7 +577,7 @@ class Scale:
                 raise self._failure(op)
         found = held_differences(table, built, walk_packed(lib, link, table), self.encoding)
         if found:
-            raise VerifyError(op, self.address, table.name, table.key, found)
+            raise VerifyError(op, self.address, table.name, built.key.label, found)
 
     def get(self, table, n=-1, *, clear=False):
         """Reads the table from the scale as a list of dicts.

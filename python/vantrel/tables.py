@@ -4,17 +4,13 @@ from . import records as r
 
 
 class Table:
-    def __init__(self, name, stem, record, kind="flat", window_put=False, window_get=False,
-                 key="Number"):
+    def __init__(self, name, stem, record, kind="flat", window_put=False, window_get=False):
         self.name = name          # as the package's callers write it
         self.stem = stem          # as the exports spell it: KQ_Set<stem>
         self.record = record
         self.kind = kind          # flat, ts1, report, print_format, files
         self.window_put = window_put
         self.window_get = window_get
-        # The field a scale stores a record under (a second record with the
-        # same value replaces the first); None for tables without one.
-        self.key = key if record is not None and kind != "report" else None
 
     @property
     def can_put(self):
@@ -31,12 +27,11 @@ TABLES = {t.name: t for t in (
     Table("class", "Class", r.ClassRecord),
     Table("dept", "Dept", r.DeptRecord),
     Table("unit", "Unit", r.UnitRecord),
-    Table("scp", "SCP", r.ScpRecord, key="Value1"),
+    Table("scp", "SCP", r.ScpRecord),
     Table("tr1", "TR1", r.Tr1Record),
     Table("tc1", "TC1", r.Tc1Record, window_put=True, window_get=True),
-    Table("ts1", "TS1", r.Ts1Record, kind="ts1", window_put=True, window_get=True,
-          key="RecordNumber"),
-    Table("custom", "Custom", r.CustomRecord, key="Id"),
+    Table("ts1", "TS1", r.Ts1Record, kind="ts1", window_put=True, window_get=True),
+    Table("custom", "Custom", r.CustomRecord),
     Table("report", "Report", r.ReportRecord, kind="report", window_get=True),
     Table("print_format", "PrintFormat", r.PrintFormatRecord, kind="print_format",
           window_put=True, window_get=True),
