@@ -666,6 +666,27 @@ VANTREL_API KQ_Link *VANTREL_CALL KQ_Connect_NoCheck(const char *address, int co
  * own close. NULL does
  * nothing. The handle must not be used afterwards. */
 VANTREL_API void VANTREL_CALL KQ_Close(KQ_Link *link);
+/* Bounds every host call on the link (of any kind) in time: each one that
+ * takes the link, from KQ_GetPLU to KQ_Close, and each row of a window run
+ * on it (its information read included), ends within ms milliseconds of
+ * its start, however the scale behaves; one that could not finish by then
+ * fails with KQ_GetLastError ETIMEDOUT and leaves the link open but out of
+ * step, as after a receive time-out (see KQ_Connect). This bounds the call
+ * where ioTimeoutMs bounds only each single wait: a scale that trickles a
+ * line now and then never lets a wait pass. 0, the default, sets no bound.
+ * Returns 1; 0 for a NULL link or a negative ms. */
+VANTREL_API int VANTREL_CALL KQ_SetTransferDeadline(KQ_Link *link, int ms);
+/* Sets the limits every upload is held to (see KQ_Connect): records, the
+ * lines one upload may bring (default 1,000,000); bytesPerLink, the bytes
+ * of records one upload on a link may fill (default 536870912, 512 MiB);
+ * bytesTotal, what all uploads of the process together may hold in their
+ * links' upload lists (default 2147483648, 2 GiB, in a 64-bit process and
+ * 536870912 in a 32-bit one). An upload that would pass any of them fails
+ * as described there (EMSGSIZE, the link closed). 0 keeps a value as it
+ * is. Returns 1; 0, changing nothing, when a value is negative. Call it
+ * while no transfer runs. */
+VANTREL_API int VANTREL_CALL KQ_SetUploadLimits(long long records, long long bytesPerLink,
+                                                long long bytesTotal);
 /* 1 when the link is not NULL and open. A TCP link stops being open when the
  * scale closes or resets the connection (seen by a receive, a failed send
  * or the check after a download), when KQ_GetPeerName fails, when a scale
@@ -1151,6 +1172,15 @@ VANTREL_API int VANTREL_CALL KQ_GetDeviceResult(int index);
  * none, for an entry that failed for another reason (an unexpected answer,
  * a link closed by the scale) and for an index out of range. */
 VANTREL_API int VANTREL_CALL KQ_GetDeviceError(int index);
+
+/* Stops the window runs going on in the process, from any thread (the run
+ * itself holds the thread that called it): every row still running ends as
+ * failed within a few tens of milliseconds (KQ_GetDeviceResult 0,
+ * KQ_GetDeviceError ETIMEDOUT, the link open but out of step), rows already
+ * done keep their result, and the run returns 1 as after the user's Escape
+ * and Close, whatever autoClose says. A run that starts later is not
+ * affected. Does nothing when no run is going on. */
+VANTREL_API void VANTREL_CALL KQ_CancelWindowRun(void);
 
 /* Progress handler events. Rows count from 0 in device-list order; columns
  * are 0 "Address", 1 "Name", 2 "Progress". */

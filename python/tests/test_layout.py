@@ -54,7 +54,8 @@ def test_the_fifteen_records_are_the_headers_records():
 
 
 _C_TYPES = {
-    "int": ctypes.c_int, "unsigned int": ctypes.c_uint, "void": None,
+    "int": ctypes.c_int, "unsigned int": ctypes.c_uint, "long long": ctypes.c_longlong,
+    "void": None,
     "char *": ctypes.c_char_p, "const char *": ctypes.c_char_p,
     "void *": ctypes.c_void_p, "const void *": ctypes.c_void_p, "KQ_Link *": ctypes.c_void_p,
     "int *": ctypes.POINTER(ctypes.c_int),

@@ -33,6 +33,7 @@ else:
 LINK = ctypes.c_void_p
 INT = ctypes.c_int
 UINT = ctypes.c_uint
+LONGLONG = ctypes.c_longlong
 STR = ctypes.c_char_p
 VOIDP = ctypes.c_void_p
 P = ctypes.POINTER
@@ -109,6 +110,8 @@ def _prototypes():
         "KQ_GetSockName": (INT, [LINK, ctypes.c_char_p, UINT]),
         "KQ_GetTargetName": (INT, [LINK, ctypes.c_char_p, UINT]),
         "KQ_SetConnectType": (INT, [LINK, INT]),
+        "KQ_SetTransferDeadline": (INT, [LINK, INT]),
+        "KQ_SetUploadLimits": (INT, [LONGLONG, LONGLONG, LONGLONG]),
         "KQ_GetLastError": (INT, []),
         "KQ_SetTraceHandler": (INT, [TraceHandler, VOIDP]),
         "KQ_OpenSerialPort": (LINK, [INT] * 9),
@@ -144,6 +147,7 @@ def _prototypes():
         "KQ_SetPassword": (INT, [LINK, INT, INT]),
         # window variants
         "KQ_SetProgressHandler": (INT, [ProgressHandler, VOIDP]),
+        "KQ_CancelWindowRun": (None, []),
         "KQ_SetSF_Window": (INT, [VOIDP, INT]),
         "KQ_GetTS1_Clear_Window": (INT, [VOIDP, INT]),
         "KQ_GetReport_Clear_Window": (INT, [VOIDP, INT]),

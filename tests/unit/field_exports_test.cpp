@@ -56,8 +56,9 @@ std::string FillField(const VantrelField &f, void *record) {
 }
 
 template <typename Record>
-void ExpectLinePositions(const char *table, int (*stageFirst)(), int (*stageNext)(const Record *),
-                         int (*send)(KQ_Link *)) {
+void ExpectLinePositions(const char *table, int(VANTREL_CALL *stageFirst)(),
+                         int(VANTREL_CALL *stageNext)(const Record *),
+                         int(VANTREL_CALL *send)(KQ_Link *)) {
   SCOPED_TRACE(table);
   const std::vector<VantrelField> fields = Fields(table);
   ASSERT_FALSE(fields.empty());
