@@ -84,13 +84,15 @@ def _address_text(address, port=None):
 
 
 def connect(address, timeout=1.0, *, port=None, connect_timeout=None, buffer_size=65536,
-            encoding="gbk"):
+            encoding="gbk", deadline=None):
     """Opens a TCP link to the scale at address ("a.b.c.d" or "a.b.c.d:port").
 
     timeout bounds every receive and send on the link (None: no bound);
-    connect_timeout bounds the connection itself (default: timeout, or 5 s).
+    connect_timeout bounds the connection itself (default: timeout, or 5 s);
+    deadline bounds each whole call on the link (see Scale.deadline).
     Raises ConnectError (TimeoutError when the scale did not answer in time).
     """
+    deadline_ms = _ms(deadline, "deadline")
     io_ms = _ms(timeout, "timeout")
     if connect_timeout is None:
         connect_timeout = timeout if timeout else 5.0
@@ -105,12 +107,13 @@ def connect(address, timeout=1.0, *, port=None, connect_timeout=None, buffer_siz
         code = lib.KQ_GetLastError()
         cls = TimeoutError if code in TIMEOUT_CODES else ConnectError
         raise cls("connect", target, code)
-    return Scale(handle, target, encoding)
+    return Scale(handle, target, encoding, deadline_ms)
 
 
 def open_serial(port, baud_rate=9600, *, stop_bits=0, parity=0, byte_size=8, read_timeout=1.0,
-                write_timeout=1.0, encoding="gbk"):
+                write_timeout=1.0, encoding="gbk", deadline=None):
     """Opens a serial link: port is a number (1 is the first port) or a device path."""
+    deadline_ms = _ms(deadline, "deadline")
     if isinstance(port, bool) or not isinstance(port, (int, str, os.PathLike)):
         raise ValueError("port is a port number or a device path, not %r" % (port,))
     for name, value in (("baud_rate", baud_rate), ("stop_bits", stop_bits),
@@ -126,12 +129,13 @@ def open_serial(port, baud_rate=9600, *, stop_bits=0, parity=0, byte_size=8, rea
         handle, where = lib.KQ_OpenSerialDevice(os.fsencode(port), *args), os.fsdecode(port)
     if not handle:
         raise ConnectError("open serial", where, ctypes.get_errno() or 0)
-    return Scale(handle, where, encoding)
+    return Scale(handle, where, encoding, deadline_ms)
 
 
 def open_usb(vendor_id, product_id, *, in_endpoint=1, out_endpoint=1, timeout=1.0,
-             buffer_size=64, encoding="gbk"):
+             buffer_size=64, encoding="gbk", deadline=None):
     """Opens a USB link on the bulk endpoints of the device vendor_id:product_id."""
+    deadline_ms = _ms(deadline, "deadline")
     for name, value in (("vendor_id", vendor_id), ("product_id", product_id),
                         ("in_endpoint", in_endpoint), ("out_endpoint", out_endpoint)):
         cv.check_int(value, name)
@@ -144,12 +148,13 @@ def open_usb(vendor_id, product_id, *, in_endpoint=1, out_endpoint=1, timeout=1.
     where = "usb %04x:%04x" % (vendor_id & 0xFFFF, product_id & 0xFFFF)
     if not handle:
         raise ConnectError("open usb", where, 0, "no usable device (or no USB runtime)")
-    return Scale(handle, where, encoding)
+    return Scale(handle, where, encoding, deadline_ms)
 
 
-def open_script(answer=None, script=None, *, encoding="gbk"):
+def open_script(answer=None, script=None, *, encoding="gbk", deadline=None):
     """Opens a link that writes what it would send to script and answers
     uploads from the download blocks of answer (either may be None)."""
+    deadline_ms = _ms(deadline, "deadline")
     if answer is None and script is None:
         raise ValueError("open_script needs an answer file, a script file or both")
     encoding = _check_encoding(encoding)
@@ -160,7 +165,7 @@ def open_script(answer=None, script=None, *, encoding="gbk"):
     where = "script %s" % os.fsdecode(script if script is not None else answer)
     if not handle:
         raise ConnectError("open script", where, ctypes.get_errno() or 0)
-    return Scale(handle, where, encoding)
+    return Scale(handle, where, encoding, deadline_ms)
 
 
 def load_custom(path):
@@ -438,11 +443,19 @@ class Scale:
     encoding None they are bytes, passed as they are.
     """
 
-    def __init__(self, handle, address, encoding):
+    def __init__(self, handle, address, encoding, deadline_ms=0):
         self._handle = handle
         self.address = address
         self.encoding = encoding
         self._busy = threading.Lock()
+        self._deadline_ms = 0
+        if deadline_ms:
+            try:
+                self._set_deadline(deadline_ms)
+            except BaseException:
+                self._handle = None
+                load().KQ_Close(handle)
+                raise
         self.settings = _Numbered(self._get_setting, self._set_setting)
         self.texts = _Numbered(self._get_text, self._set_text)
 
@@ -511,6 +524,26 @@ class Scale:
                 load().KQ_Close(handle)
         finally:
             self._busy.release()
+
+    @property
+    def deadline(self):
+        """The time in seconds that each whole call on the link may take (a
+        window run's row and the close included), None for no bound (the
+        default): a call that could not finish by then raises TimeoutError
+        and leaves the link out of step, as after a receive time-out. It
+        bounds what timeout cannot: a scale that sends a line now and then
+        and never its end."""
+        return self._deadline_ms / 1000 if self._deadline_ms else None
+
+    @deadline.setter
+    def deadline(self, seconds):
+        self._set_deadline(_ms(seconds, "deadline"))
+
+    def _set_deadline(self, ms):
+        with self._use("set deadline") as link:
+            if not load().KQ_SetTransferDeadline(link, ms):
+                raise Error("set deadline", self.address, 0, "the library refused %d ms" % ms)
+            self._deadline_ms = ms
 
     @property
     def connected(self):
