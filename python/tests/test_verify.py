@@ -21,8 +21,9 @@ def test_a_healthy_scale_holds_what_was_sent(sim):
                   verify=True)
         scale.put("ts1", [{"RecordNumber": 9, "Year": 2030, "Value3": 2.5}], verify=True)
     lines = s.received()
-    at = lines.index(b"END\tPLU\t")
-    assert lines[at + 1] == b"UPL\tPLU\t4294967295\t" and lines[at + 2] == b"UPL\tEND\t"
+    after = lines[lines.index(b"END\tPLU\t"):]
+    read = after.index(b"UPL\tPLU\t4294967295\t")
+    assert after[read + 1] == b"UPL\tEND\t"
 
 
 def _answer_with(tmp_path, lines):

@@ -6,9 +6,16 @@
         items = scale.get("plu")
 
 Failures raise vantrel.Error (vantrel.ConnectError and vantrel.TimeoutError
-for connections that fail or time out), carrying the operation, the scale's
-address and the system error code. vantrel.raw holds the C functions as they
-are and vantrel.records their record structures.
+for connections that fail or time out, vantrel.VerifyError for a scale that
+does not hold what put(..., verify=True) sent), carrying the operation, the
+scale's address and the system error code. Items the wire cannot carry are
+refused before anything is sent with vantrel.RecordError (a ValueError)
+naming the item, the field and the reason. Texts are str in the scale's
+code page, GBK unless a link is given another encoding. vantrel.raw holds
+the C functions as they are and vantrel.records their record structures.
+
+The library's trace goes to the logging logger "vantrel.trace" at DEBUG
+(silent unless configured); set_trace() takes it instead.
 
 Threads: a link is used by one thread at a time, and a second thread that
 calls while the first is inside a call gets vantrel.LinkBusyError. Different
