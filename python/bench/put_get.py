@@ -2,11 +2,13 @@
 socket client that builds, sends and reads the same lines itself, in one
 run against one simulator on loopback.
 
-    python3 python/bench/put_get.py [--count 100000] [--rounds 5]
+    python3 python/bench/put_get.py [--count 100000] [--rounds 5] [--package DIR]
 
-The package is taken from beside this folder unless --installed is given;
-the library and the simulator as the package finds them (VANTREL_LIBRARY,
-VANTREL_SIM). Each round times, for both clients:
+The package is taken from beside this folder, from DIR (the folder that
+holds a vantrel package, such as another tree's python/) with --package, or
+as installed with --installed; the library and the simulator as the package
+finds them (VANTREL_LIBRARY, VANTREL_SIM). Each round times, for both
+clients:
 
 - put: from a list of dicts to the moment the scale has answered a
   request sent after the download (the library's confirming exchange, or
@@ -88,52 +90,48 @@ def hand_put(sock, items):
     sock.sendall(b"".join(lines))
 
 
-def read_lines(sock, pending, until):
-    """Lines up to and including the one that starts with until."""
-    out = []
+def read_answer(sock):
+    """The lines of one answer, up to and including its END line."""
+    chunks = []
+    tail = b""
     while True:
-        while True:
-            end = pending.find(b"\r\n")
-            if end < 0:
-                break
-            line, pending = pending[:end], pending[end + 2:]
-            out.append(line)
-            if line.startswith(until):
-                return out, pending
         data = sock.recv(1 << 20)
         if not data:
             raise ConnectionError("the scale closed the connection")
-        pending += data
+        chunks.append(data)
+        tail = (tail + data)[-64:]
+        end = tail.rfind(b"END\t")
+        if end >= 0 and (end == 0 or tail[end - 1:end] == b"\n") and tail.endswith(b"\r\n"):
+            return b"".join(chunks).split(b"\r\n")[:-1]
 
 
 def hand_clock(sock):
     sock.sendall(b"UPL\tTIM\t\r\n")
-    read_lines(sock, b"", b"END")
+    read_answer(sock)
     sock.sendall(b"UPL\tEND\t\r\n")
 
 
 def hand_get(sock):
     sock.sendall(b"UPL\tPLU\t4294967295\t\r\n")
-    lines, _ = read_lines(sock, b"", b"END")
+    lines = read_answer(sock)
     sock.sendall(b"UPL\tEND\t\r\n")
-
-    def number(field):
-        return int(field) if field else 0
-
-    def real(field):
-        m, _, d = field.partition(b",")
-        return int(m) / 10.0 ** int(d) if d else float(int(m or 0))
-
-    def text(field):
-        return field.decode("gbk").replace("\x0b", "\r\n")
-
-    convert = [real if n in REALS else text if n in TEXTS else number for n in NAMES]
+    ints = [i for i, n in enumerate(NAMES) if n not in REALS and n not in TEXTS]
+    reals = [i for i, n in enumerate(NAMES) if n in REALS]
+    texts = [i for i, n in enumerate(NAMES) if n in TEXTS]
     records = []
-    for line in lines[:-1]:
+    for line in lines:
         fields = line.split(b"\t")
         if fields[0] != b"PLU":
             continue
-        records.append({n: c(f) for n, c, f in zip(NAMES, convert, fields[1:])})
+        values = fields[1:len(NAMES) + 1]
+        for i in ints:
+            values[i] = int(values[i])
+        for i in reals:
+            m, _, d = values[i].partition(b",")
+            values[i] = int(m) / 10.0 ** int(d) if d else float(int(m))
+        for i in texts:
+            values[i] = values[i].decode("gbk").replace("\x0b", "\r\n")
+        records.append(dict(zip(NAMES, values)))
     return records
 
 
@@ -142,8 +140,8 @@ def hand_connect(address):
     sock = socket.create_connection((host, int(port)), timeout=30)
     sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     # What the library reads on connecting, so that both start alike.
-    sock.sendall(b"UPL\tINA\t\r\n")
-    read_lines(sock, b"", b"END")
+    sock.sendall(b"UPL\tINF\t\r\n")
+    read_answer(sock)
     sock.sendall(b"UPL\tEND\t\r\n")
     return sock
 
@@ -160,8 +158,12 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--installed", action="store_true",
                         help="use the installed package, not the one beside this folder")
+    parser.add_argument("--package", metavar="DIR",
+                        help="use the vantrel package in DIR (another tree's python/)")
     args = parser.parse_args()
-    if not args.installed:
+    if args.package:
+        sys.path.insert(0, os.path.abspath(args.package))
+    elif not args.installed:
         sys.path.insert(0, os.path.dirname(HERE))
     import vantrel
 

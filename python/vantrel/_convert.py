@@ -176,6 +176,7 @@ class Encoder:
         self.raw = raw            # offsets of texts that travel as they are
         self.defaults, self.default_bytes = self.layout.defaults(init)
         self.encoding = encoding
+        self.joinable = joinable(encoding)
         self.what = what
         self.skip = skip          # fields that are not the record's (print formats' items)
         self.batches = []
@@ -323,14 +324,30 @@ class Encoder:
             if not all(type(v) is bytes for v in column):
                 return None
             data = column
+            joined = b"".join(data)
+        elif self.joinable:
+            # One conversion for the whole column, its texts joined by zero
+            # bytes, which the checks below find nowhere else.
+            try:
+                text = "\0".join(column)
+            except TypeError:
+                return None
+            if text.count("\0") != len(column) - 1:
+                return None
+            try:
+                joined = text.encode(self.encoding)
+            except UnicodeEncodeError:
+                return None
+            data = joined.split(b"\0")
+            joined = joined.replace(b"\0", b"")
         else:
             try:
                 data = [v.encode(self.encoding) for v in column]
             except (AttributeError, TypeError, UnicodeEncodeError):
                 return None
+            joined = b"".join(data)
         if max(map(len, data)) >= slot.width:
             return None
-        joined = b"".join(data)
         if any(bad in joined for bad in _BAD_TEXT_BYTES):
             return None
         return data
