@@ -141,6 +141,7 @@ class VerifyError(Error):
         Error.__init__(self, operation, address, 0, text)
         self.message = "%s %s: the scale does not hold what was sent: %s" % (
             operation, address, text)
+        self.args = (self.message,)
 
     def __reduce__(self):
         return (type(self), (self.operation, self.address, self.table, self.key,
