@@ -159,10 +159,6 @@ def _suggest(name, known):
     return " (did you mean %r?)" % near if near else ""
 
 
-def _place(what, index, field):
-    return str(RecordError(what, index, field, "")).rstrip(": ")
-
-
 class Encoder:
     """Checks the items of one call and turns them into packed records.
 
@@ -184,19 +180,16 @@ class Encoder:
 
     # one value, with its exact refusal
     def _value(self, slot, value, index, field, offset):
-        at = _place(self.what, index, field)
         try:
+            # The checkers' messages then start with ": " and the reason.
             if slot.kind == INT:
-                return check_int(value, at)
+                return check_int(value, "")
             if slot.kind == REAL:
-                return check_real(value, at)
-            return encode_text(value, self.encoding, slot.width, at,
+                return check_real(value, "")
+            return encode_text(value, self.encoding, slot.width, "",
                                line_breaks=offset not in self.raw)
         except ValueError as e:
-            reason = str(e)
-            if reason.startswith(at + ": "):
-                reason = reason[len(at) + 2:]
-            raise RecordError(self.what, index, field, reason) from None
+            raise RecordError(self.what, index, field, str(e)[2:]) from None
 
     def pack_one(self, values, index):
         """The packed bytes of one item, every field checked."""
