@@ -349,15 +349,17 @@ class Encoder:
     def records(self):
         """(buffer, count) per batch; a buffer is reused by the next batch."""
         size = self.layout.size
-        template = self.default_bytes * BATCH
+        step = size // 4
+        most = max((count for count, columns, _ in self.batches if columns is not None), default=0)
+        # As many records as the largest batch packed column-wise holds.
+        template = self.default_bytes * most
         buf = bytearray(template)
         ints = memoryview(buf).cast(INT32)
-        step = size // 4
         for count, columns, rows in self.batches:
             if columns is None:
                 yield rows, count
                 continue
-            buf[:] = template
+            buf[:count * size] = template[:count * size]
             for slot, data in columns:
                 first = slot.offset // 4
                 end = first + count * step
