@@ -23,7 +23,7 @@ BAD_PUTS = [
     ("plu", [{"Number": 1, "Name": "a\tb"}], "TAB"),
     ("plu", [{"Number": 1, "Name": "a\nb"}], "lone CR or LF"),
     ("plu", [{"Number": 1, "Name": "a\0b"}], "zero byte"),
-    ("plu", [{"Number": 1, "Name": "€ and ☃"}], "cannot be converted to gbk"),
+    ("plu", [{"Number": 1, "Name": "€ and ☃"}], "cannot be converted to GBK"),
     ("plu", [GOOD, {"Number": 2, "Name": 5}], "item 1.Name: expected a text"),
     ("plu", GOOD, "expected a list of items"),
     ("custom", [{"Id": 1, "Int": [0] * 41}], "at most 40 fit"),

@@ -191,6 +191,6 @@ def test_without_an_encoding_texts_are_bytes_as_they_are(sim):
             scale.get("dept")
     e = caught.value
     assert (e.index, e.field) == (0, "Name")
-    assert str(e) == ("get dept %s item 0.Name: the scale's text is not gbk; pass the scale's "
+    assert str(e) == ("get dept %s item 0.Name: the scale's text is not GBK; pass the scale's "
                       "code page as encoding= (or encoding=None for the bytes as they are)"
                       % s.address)

@@ -84,7 +84,7 @@ def encode_text(value, encoding, width, what, line_breaks=True):
         except UnicodeEncodeError as e:
             raise ValueError("%s: the text cannot be converted to %s (%r at %d); pass the "
                              "scale's code page as encoding=, or bytes"
-                             % (what, encoding, value[e.start:e.end], e.start)) from None
+                             % (what, encoding.upper(), value[e.start:e.end], e.start)) from None
     elif isinstance(value, (bytes, bytearray, memoryview)):
         data = bytes(value)
     else:
@@ -114,7 +114,7 @@ def joinable(encoding):
 def decode_error(what, index, field, encoding):
     return RecordError(what, index, field,
                        "the scale's text is not %s; pass the scale's code page as encoding= "
-                       "(or encoding=None for the bytes as they are)" % encoding)
+                       "(or encoding=None for the bytes as they are)" % encoding.upper())
 
 
 def decode_text(data, encoding, what="text", index=None, field=None):
