@@ -58,8 +58,8 @@ def test_a_deadline_ends_a_call_that_a_trickling_scale_would_keep_going(sim):
     guard = threading.Timer(10.0, s.stop)
     guard.start()
     try:
-        with vantrel.connect(s.address, timeout=2.0, deadline=0.4) as scale:
-            assert scale.deadline == 0.4
+        with vantrel.connect(s.address, timeout=2.0, deadline=0.25) as scale:
+            assert scale.deadline == 0.25
             start = time.monotonic()
             with pytest.raises(vantrel.TimeoutError) as caught:
                 scale.get("plu")
