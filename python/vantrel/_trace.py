@@ -46,4 +46,10 @@ def route(lib, callback=None):
         lib.KQ_SetTraceHandler(handler, None)
 
 
-_library.ON_LOAD.append(route)
+def _on_load(lib):
+    # A library from before the trace handler keeps printing its own way.
+    if hasattr(lib, "KQ_SetTraceHandler"):
+        route(lib)
+
+
+_library.ON_LOAD.append(_on_load)
