@@ -31,6 +31,11 @@ foreach(tool vantrel-sim vantrel-cli)
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
   endif()
 endforeach()
+# The fleet service is a package of its own, with its systemd unit.
+if(TARGET vantrel-fleet)
+  install(TARGETS vantrel-fleet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT fleet)
+  install(FILES cmake/debian/fleet/vantrel-fleet.service DESTINATION lib/systemd/system COMPONENT fleet)
+endif()
 
 # CMake package: find_package(Vantrel) gives Vantrel::vantrel.
 install(EXPORT VantrelTargets NAMESPACE Vantrel::
@@ -71,7 +76,11 @@ if(SCDOC)
     list(APPEND VANTREL_MAN_PAGES ${out})
     # A page belongs with its program: the library's own pages go with dev.
     string(REGEX REPLACE "\\.[0-9]$" "" program ${page})
-    if(program STREQUAL "vantrel-sim" OR program STREQUAL "vantrel")
+    if(program STREQUAL "vantrel-fleet")
+      if(TARGET vantrel-fleet)
+        install(FILES ${out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT fleet)
+      endif()
+    elseif(program STREQUAL "vantrel-sim" OR program STREQUAL "vantrel")
       if(program STREQUAL "vantrel")
         set(program vantrel-cli)
       endif()

@@ -21,6 +21,9 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENTS_ALL runtime dev tools python)
+if(TARGET vantrel-fleet)
+  list(APPEND CPACK_COMPONENTS_ALL fleet)
+endif()
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -35,6 +38,20 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME vantrel-tools)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-vantrel)
+set(CPACK_DEBIAN_FLEET_PACKAGE_NAME vantrel-fleet)
+set(CPACK_DEBIAN_FLEET_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_FLEET_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_FLEET_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_CURRENT_LIST_DIR}/debian/fleet/postinst ${CMAKE_CURRENT_LIST_DIR}/debian/fleet/prerm
+  ${CMAKE_CURRENT_LIST_DIR}/debian/fleet/postrm)
+set(CPACK_DEBIAN_FLEET_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_FLEET_DESCRIPTION
+  "keeps every label-printing price scale at the records it should hold
+vantrel-fleet keeps a database of scales, the records each should hold
+(per shop, group or scale, from a time on) and what each was confirmed to
+hold, syncs every scale that differs with retries, verifies them by reading
+back, and keeps an audit of which price each scale held when. A systemd
+service with a status page, a JSON API and Prometheus metrics.")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 # Pure Python: one package for every architecture the library is built for.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
@@ -74,6 +91,7 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
 set(VANTREL_DEB_DEV_DEPENDS "libvantrel${PROJECT_VERSION_MAJOR} (= ${_deb_version})")
 set(VANTREL_DEB_TOOLS_DEPENDS "libvantrel${PROJECT_VERSION_MAJOR} (= ${_deb_version})")
+set(VANTREL_DEB_FLEET_DEPENDS "libvantrel${PROJECT_VERSION_MAJOR} (= ${_deb_version}), adduser")
 # The package loads the library by its SONAME, so it needs exactly this
 # build's library; no compiled code, so nothing for dpkg-shlibdeps.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
@@ -87,6 +105,10 @@ foreach(_tool vantrel-sim vantrel-cli)
     list(APPEND _shlib_tools $<TARGET_FILE:${_tool}>)
   endif()
 endforeach()
+set(_shlib_fleet "")
+if(TARGET vantrel-fleet)
+  set(_shlib_fleet $<TARGET_FILE:vantrel-fleet>)
+endif()
 set(_shlib_plugin "")
 if(TARGET vantrel-gtk)
   set(_shlib_plugin $<TARGET_FILE:vantrel-gtk>)
@@ -96,6 +118,8 @@ file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/CPackShlibs.cmake CONTENT
 set(VANTREL_SHLIB_CORE_DIR \"$<TARGET_FILE_DIR:vantrel>\")
 set(VANTREL_SHLIB_PLUGIN \"${_shlib_plugin}\")
 set(VANTREL_SHLIB_TOOLS \"${_shlib_tools}\")
+set(VANTREL_SHLIB_FLEET \"${_shlib_fleet}\")
+set(VANTREL_DEB_FLEET_DEPENDS \"${VANTREL_DEB_FLEET_DEPENDS}\")
 set(VANTREL_DEB_DEV_DEPENDS \"${VANTREL_DEB_DEV_DEPENDS}\")
 set(VANTREL_DEB_TOOLS_DEPENDS \"${VANTREL_DEB_TOOLS_DEPENDS}\")
 ")
@@ -107,7 +131,7 @@ set(CPACK_VANTREL_SHLIBS_FILE ${CMAKE_BINARY_DIR}/CPackShlibs.cmake)
 # one component at a time, which is what cpack asks for).
 set(_deb_changelog ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz)
 string(TIMESTAMP _deb_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-foreach(component runtime dev tools python)
+foreach(component ${CPACK_COMPONENTS_ALL})
   string(TOUPPER ${component} _upper)
   set(_pkg ${CPACK_DEBIAN_${_upper}_PACKAGE_NAME})
   set(_log ${CMAKE_BINARY_DIR}/debian/${_pkg}/changelog.Debian)

@@ -13,6 +13,7 @@ packages=(
   abigail-tools scdoc lintian dpkg-dev file
   python3 python3-pytest python3-pip python3-setuptools
   libcli11-dev libcsv-dev nlohmann-json3-dev tmux
+  libsqlite3-dev libcpp-httplib-dev chromium chromium-driver python3-selenium
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = windows ]; then

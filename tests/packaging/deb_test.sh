@@ -41,6 +41,15 @@ grep -q "libvantrel$major (= $version-1)" <<<"$(dpkg-deb -f "$python" Depends)" 
 grep -q ' \./usr/lib/python3/dist-packages/vantrel/__init__\.py$' <<<"$(dpkg-deb -c "$python")" ||
   fail "python3-vantrel does not put the package in dist-packages"
 
+fleet="$work/debs/vantrel-fleet_${version}-1_$(dpkg --print-architecture).deb"
+if [ -f "$fleet" ]; then
+  grep -q "libvantrel$major (= $version-1)" <<<"$(dpkg-deb -f "$fleet" Depends)" ||
+    fail "vantrel-fleet does not depend on its library"
+  grep -Eq ' \./(usr/)?lib/systemd/system/vantrel-fleet\.service$' <<<"$(dpkg-deb -c "$fleet")" ||
+    fail "vantrel-fleet has no systemd unit"
+  dpkg-deb -I "$fleet" postinst | grep -q 'adduser --system' || fail "vantrel-fleet adds no service user"
+fi
+
 for deb in "$work"/debs/*.deb; do dpkg -x "$deb" "$work/root"; done
 check_installed "$work/root/usr"
 echo "deb test passed"
