@@ -1048,11 +1048,11 @@ VANTREL_API int VANTREL_CALL KQ_GetNextTS1(KQ_Link *link, Ts1Record *record); /*
  * SetNext would stage them: records points to count records of the table's
  * record type, one after the other, each copied whole (what its downloads
  * will check of it noted, as SetNext does).
- * table is the name its exports carry, compared exactly: "PLU",
- * "Barcode", "Class", "Dept", "Unit", "SCP", "TR1", "TC1", "TS1" or
- * "Custom". Returns count (0 stages nothing), or -1 for a NULL or unknown
- * table, a negative count, or NULL records with count above 0: nothing is
- * staged then. Should memory run out part way, -1 with the records before
+ * table is one of "plu", "barcode", "class", "dept", "unit", "scp", "tr1",
+ * "tc1", "ts1" and "custom", named as for Vantrel_GetFields (any case, "_"
+ * and "-" ignored). Returns count (0 stages nothing), or -1 for a NULL or
+ * unknown table, a negative count, or NULL records with count above 0:
+ * nothing is staged then. Should memory run out part way, -1 with the records before
  * that staged. Call SetFirst first to replace the list rather than add to
  * it. The staging lists' thread rule applies. */
 VANTREL_API int VANTREL_CALL Vantrel_SetNextRecords(const char *table, const void *records,
