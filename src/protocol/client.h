@@ -149,6 +149,17 @@ class CClient {
   // Until an END line shows where a timed-out answer stops, END lines that
   // name another table end that stale answer, not the current upload.
   bool outOfStep = false;
+  // The tables whose answers timed out since the link was last in step:
+  // each may still arrive, and would then pass for the answer of the next
+  // request for the same table.
+  std::vector<std::string> lateAnswers;
+  bool AnswerMayBeLate(std::string_view code) const {
+    if (!outOfStep) return false;
+    for (const std::string &late : lateAnswers) {
+      if (late == code) return true;
+    }
+    return false;
+  }
   // How long each host call on the link may take in ms (0: no bound), and
   // when the current one must be over; every wait of the transport and
   // every received line asks the deadline.

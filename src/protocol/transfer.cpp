@@ -29,18 +29,37 @@ bool ClearTable(CClient &link, std::string_view code, int32_t n) {
   return ConfirmIfAsked(link);
 }
 
-// The clock read is the last exchange of its call (a download's, or the
+namespace {
+
+// A read that is the last exchange of its call (a download's, or the
 // close's), so the call may end with it.
-bool ClockReadWithinOneWait(CClient &link) {
+bool ReadWithinOneWait(CClient &link, UploadOf upload) {
   if (int32_t bound = link.WaitBoundMs(); bound > 0) {
     link.deadline.Tighten(platform::MonotonicMs() + bound);
   }
-  return RunUpload(link, CommandLine("UPL", "TIM"), {"TIM"},
+  return RunUpload(link, CommandLine("UPL", upload.code), upload,
                    [](const std::vector<std::string_view> &) {});
 }
 
+constexpr std::string_view kInformationEndsToo[] = {"INA"};
+
+// The clock read, unless a clock answer that timed out may still come: it
+// would be taken for this one's and prove nothing of the download just
+// sent. The information read stands in then, which every scale answers as
+// well. With both overdue no read can prove it.
+bool ConfirmingRead(CClient &link) {
+  if (!link.AnswerMayBeLate("TIM")) return ReadWithinOneWait(link, {"TIM"});
+  if (!link.AnswerMayBeLate("INF")) return ReadWithinOneWait(link, {"INF", 0, kInformationEndsToo});
+  platform::SetLastSocketError(platform::TimedOutError());
+  return false;
+}
+
+}  // namespace
+
+bool ClockReadWithinOneWait(CClient &link) { return ReadWithinOneWait(link, {"TIM"}); }
+
 bool ConfirmDownload(CClient &link) {
-  const bool confirmed = ClockReadWithinOneWait(link);
+  const bool confirmed = ConfirmingRead(link);
   link.downloadUnconfirmed = !confirmed;
   // A serial or USB link that waited in vain leaves no socket error of its
   // own, and a host is to learn the one reason an open link can have.
@@ -209,8 +228,15 @@ bool ReceiveNestedUpload(CClient &link, UploadOf upload, const LineHandler &onLi
     onLine(f);
     return false;
   };
+  // An answer given up on while the link stays open may still come.
+  auto late = [&link, &upload] {
+    if (link.IsOpen() && link.outOfStep && !link.AnswerMayBeLate(upload.code)) {
+      link.lateAnswers.emplace_back(upload.code);
+    }
+    return false;
+  };
   for (;;) {
-    if (!link.ReceiveLineView(line)) return false;
+    if (!link.ReceiveLineView(line)) return late();
     // An empty line counts as any other: a scale that sends nothing but
     // line ends must not keep the call going either.
     if (!budget.Take(line.size())) {
@@ -219,14 +245,14 @@ bool ReceiveNestedUpload(CClient &link, UploadOf upload, const LineHandler &onLi
     }
     if (link.deadline.Passed()) {
       link.MarkDeadlinePassed();
-      return false;
+      return late();
     }
     SplitFields(line, kTab, fields);
     if (fields.empty()) continue;
     if (!link.outOfStep && fields[0] == "END" && link.AnswersCanBeStale() &&
         NamesOtherTable(fields, upload)) {
       link.MarkTimedOut();
-      return false;
+      return late();
     }
     if (link.outOfStep) {
       if (fields[0] != "END") {
@@ -234,6 +260,7 @@ bool ReceiveNestedUpload(CClient &link, UploadOf upload, const LineHandler &onLi
         continue;
       }
       link.outOfStep = false;
+      link.lateAnswers.clear();
       if (NamesOtherTable(fields, upload)) {
         held.clear();
         continue;
