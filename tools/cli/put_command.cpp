@@ -1,9 +1,12 @@
 // put: a file of records to every scale. Everything is read and checked
 // before the first connection, so a bad file sends nothing.
+#include <stdexcept>
+
 #include "output.h"
 #include "print_format_rows.h"
 #include "scale_run.h"
 #include "table_commands.h"
+#include "verify.h"
 
 namespace vantrel::cli {
 
@@ -21,6 +24,16 @@ common::ReadOptions InputOptions(const GlobalOptions &options, const TableArgs &
   return read;
 }
 
+[[noreturn]] void ReadBackFailed(const GlobalOptions &options) {
+  throw std::runtime_error("verify: reading the table back failed: " +
+                           ReasonText(KQ_GetLastError(), options.timeoutMs));
+}
+
+std::string Differ(std::size_t differing, std::size_t sent, const std::string &what) {
+  return "verify: the scale holds " + std::to_string(differing) + " of the " +
+         std::to_string(sent) + " records sent otherwise: " + what;
+}
+
 ExitStatus PutFormats(const GlobalOptions &options, const TableArgs &args) {
   const TextEncoding encoding(options.encoding);
   const common::ReadOptions read = InputOptions(options, args);
@@ -36,6 +49,13 @@ ExitStatus PutFormats(const GlobalOptions &options, const TableArgs &args) {
     return KQ_SetPrintFormat(link) == 1;
   };
   if (!clearN) job.window = [] { return KQ_SetPrintFormat_Window(nullptr, 1); };
+  if (args.verify) {
+    job.after = [&](std::size_t, KQ_Link *link) {
+      if (KQ_GetPrintFormat(link, 0) != 1) ReadBackFailed(options);
+      const common::Comparison c = CompareFormats(formats, WalkFormats(link), encoding);
+      if (!c.Same()) throw std::runtime_error(Differ(c.differing, formats.size(), DescribeDifferences(c)));
+    };
+  }
   return RunOnScales(options, targets, job);
 }
 
@@ -49,15 +69,8 @@ ExitStatus PutTable(const GlobalOptions &options, const TableArgs &args) {
   const TextEncoding encoding(options.encoding);
   const TableKind &kind = FlatKind(args);
   const TableFields fields = FieldsOf(kind);
-  common::ReadOptions read = InputOptions(options, args);
-  read.fields = &fields;
-  Records records{fields.RecordSize(), {}};
-  const RowSource source{args.file, {}};
-  common::ReadRowsEach(args.file, read, [&](const Row &row) {
-    void *record = records.Add();
-    kind.init(record);
-    common::FillRecord(fields, source, row, encoding, record);
-  });
+  const Records records =
+      common::ReadRecords(args.file, InputOptions(options, args), fields, kind.init, encoding);
   const std::vector<Target> targets = ResolveTargets(options);
   Stage(kind, records);
   ScaleJob job;
@@ -67,6 +80,16 @@ ExitStatus PutTable(const GlobalOptions &options, const TableArgs &args) {
     return kind.set(link) == 1;
   };
   if (kind.setWindow && !clearN) job.window = [&kind] { return kind.setWindow(nullptr, 1); };
+  if (args.verify) {
+    job.after = [&](std::size_t, KQ_Link *link) {
+      if (!GetRecords(kind, link, 0)) ReadBackFailed(options);
+      const common::Comparison c =
+          common::CompareRecords(fields, records, WalkUpload(kind, link), encoding);
+      if (!c.Same()) {
+        throw std::runtime_error(Differ(c.differing, records.Count(), DescribeDifferences(c)));
+      }
+    };
+  }
   return RunOnScales(options, targets, job);
 }
 

@@ -208,6 +208,9 @@ void AddTableCommands(CommandLine &line) {
           ->expected(0, 1);
   put->add_option("--def", args->definition, "custom: the table definition file");
   put->add_option("--items", args->itemsFile, "printformat CSV: the items file");
+  put->add_flag("--verify", args->verify,
+                "read the table back and compare every record sent, field by field; a scale "
+                "that holds anything else fails");
   put->callback([&line, args, clearValues, clearOption] {
     if (clearOption->count() > 0) args->clearN = clearValues->empty() ? 0 : (*clearValues)[0];
     line.run = [&line, args] { return PutTable(line.options, *args); };

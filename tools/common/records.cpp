@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include <limits>
+
 #include "errors.h"
+#include "wire_values.h"
 
 namespace vantrel::common {
 
@@ -21,62 +24,97 @@ std::string Where(const RowSource &source, const Row &row, const std::string &co
   return at + ": column \"" + Shown(column) + "\"";
 }
 
-bool ParseInteger(const std::string &text, int32_t &out) {
-  const char *end = text.data() + text.size();
-  auto [at, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && at == end && !text.empty();
-}
+enum class Parsed { Ok, NotANumber, OutOfRange };
 
-bool ParseReal(const std::string &text, double &out) {
+Parsed ParseInteger(const std::string &text, int32_t &out) {
   const char *begin = text.data();
   const char *end = begin + text.size();
   if (begin != end && *begin == '+') ++begin;
   auto [at, ec] = std::from_chars(begin, end, out);
-  return ec == std::errc() && at == end && begin != end && std::isfinite(out);
+  if (begin == end || at != end) return Parsed::NotANumber;
+  if (ec == std::errc::result_out_of_range) return Parsed::OutOfRange;
+  return ec == std::errc() ? Parsed::Ok : Parsed::NotANumber;
+}
+
+Parsed ParseReal(const std::string &text, double &out) {
+  const char *begin = text.data();
+  const char *end = begin + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  auto [at, ec] = std::from_chars(begin, end, out);
+  if (begin == end || at != end) return Parsed::NotANumber;
+  if (ec == std::errc::result_out_of_range) return Parsed::OutOfRange;
+  return ec == std::errc() ? Parsed::Ok : Parsed::NotANumber;
+}
+
+std::string Quoted(const Cell &cell) { return "\"" + Shown(cell.text) + "\""; }
+
+void SetInteger(const Field &field, const Cell &cell, const std::string &where, void *at) {
+  int32_t value = 0;
+  switch (ParseInteger(cell.text, value)) {
+    case Parsed::NotANumber:
+      throw InputError(where + ": " + Quoted(cell) + " is not a whole number");
+    case Parsed::OutOfRange:
+      throw InputError(where + ": " + Quoted(cell) +
+                       " is out of range: a whole number from -2147483648 to 2147483647");
+    case Parsed::Ok:
+      break;
+  }
+  // The line carries the year less 2000, which must fit as well.
+  if (field.type == FieldType::Year && value < std::numeric_limits<int32_t>::min() + 2000) {
+    throw InputError(where + ": " + Quoted(cell) + " is out of range for a year");
+  }
+  std::memcpy(at, &value, sizeof value);
+}
+
+void SetReal(const Cell &cell, const std::string &where, void *at) {
+  double value = 0;
+  switch (ParseReal(cell.text, value)) {
+    case Parsed::NotANumber:
+      throw InputError(where + ": " + Quoted(cell) + " is not a number");
+    case Parsed::OutOfRange:
+      throw InputError(where + ": " + Quoted(cell) +
+                       " is out of range: the scale takes at most 9999999 and at least -9999999 here");
+    case Parsed::Ok:
+      break;
+  }
+  if (const std::string refused = RealRefusal(value); !refused.empty()) {
+    throw InputError(where + ": " + Quoted(cell) + " is " + refused);
+  }
+  std::memcpy(at, &value, sizeof value);
+}
+
+void SetText(const Field &field, const Cell &cell, const std::string &where,
+             const TextEncoding &encoding, void *at) {
+  if (cell.type != Cell::Type::Text) throw InputError(where + ": a text is expected, in quotes");
+  std::optional<std::string> bytes = encoding.ToScale(cell.text);
+  if (!bytes) throw InputError(where + ": the text cannot be converted to " + encoding.Name());
+  if (bytes->find('\0') != std::string::npos) {
+    throw InputError(where + ": the text holds a zero byte");
+  }
+  if (const std::string refused = TextRefusal(*bytes, field.type == FieldType::Text);
+      !refused.empty()) {
+    throw InputError(where + ": the text " + refused);
+  }
+  if (bytes->size() > field.width - 1) {
+    throw InputError(where + ": the text is " + std::to_string(bytes->size()) +
+                     " bytes long; the field holds at most " + std::to_string(field.width - 1));
+  }
+  std::memset(at, 0, field.width);
+  std::memcpy(at, bytes->data(), bytes->size());
 }
 
 void SetField(const Field &field, const Cell &cell, const std::string &where,
               const TextEncoding &encoding, void *record) {
-  auto *base = static_cast<unsigned char *>(record) + field.offset;
+  auto *at = static_cast<unsigned char *>(record) + field.offset;
   switch (field.type) {
     case FieldType::Integer:
-    case FieldType::Year: {
-      int32_t value = 0;
-      if (!ParseInteger(cell.text, value)) {
-        throw InputError(where + ": \"" + Shown(cell.text) + "\" is not a whole number");
-      }
-      std::memcpy(base, &value, sizeof value);
-      return;
-    }
-    case FieldType::Real: {
-      double value = 0;
-      if (!ParseReal(cell.text, value)) {
-        throw InputError(where + ": \"" + Shown(cell.text) + "\" is not a number");
-      }
-      std::memcpy(base, &value, sizeof value);
-      return;
-    }
+    case FieldType::Year:
+      return SetInteger(field, cell, where, at);
+    case FieldType::Real:
+      return SetReal(cell, where, at);
     case FieldType::Text:
-    case FieldType::RawText: {
-      if (cell.type != Cell::Type::Text) {
-        throw InputError(where + ": a text is expected, in quotes");
-      }
-      std::optional<std::string> bytes = encoding.ToScale(cell.text);
-      if (!bytes) {
-        throw InputError(where + ": the text cannot be converted to " + encoding.Name());
-      }
-      if (bytes->find('\0') != std::string::npos) {
-        throw InputError(where + ": the text holds a zero byte");
-      }
-      if (bytes->size() > field.width - 1) {
-        throw InputError(where + ": the text is " + std::to_string(bytes->size()) +
-                         " bytes long; the field holds at most " +
-                         std::to_string(field.width - 1));
-      }
-      std::memset(base, 0, field.width);
-      std::memcpy(base, bytes->data(), bytes->size());
-      return;
-    }
+    case FieldType::RawText:
+      return SetText(field, cell, where, encoding, at);
   }
 }
 
@@ -108,12 +146,42 @@ void FillRecord(const TableFields &fields, const RowSource &source, const Row &r
 Records RowsToRecords(const TableFields &fields, int (*init)(void *record),
                       const RowSource &source, const TextEncoding &encoding) {
   Records records{fields.RecordSize(), {}};
+  KeyCheck keys(fields);
   for (const Row &row : source.rows) {
     void *record = records.Add();
     init(record);
     FillRecord(fields, source, row, encoding, record);
+    keys.Check(source, row, record);
   }
   return records;
+}
+
+KeyCheck::KeyCheck(const TableFields &fields) : fields_(&fields), key_(fields.Key()) {
+  if (key_) keyName_ = key_->name;
+}
+
+void KeyCheck::Check(const RowSource &source, const Row &row, const void *record) {
+  if (!key_) return;
+  const Cell *cell = nullptr;
+  for (const auto &[column, value] : row.cells) {
+    if (fields_->Find(column) == key_) cell = &value;
+  }
+  const std::string place = row.line > 0 ? "line " + std::to_string(row.line)
+                                          : "record " + std::to_string(row.record);
+  const std::string at = row.line > 0 ? source.file + ":" + std::to_string(row.line)
+                                      : source.file + ": record " + std::to_string(row.record);
+  if (!cell || cell->text.empty()) {
+    throw InputError(at + ": column \"" + keyName_ + "\": " + (cell ? "empty" : "missing") +
+                     ", but every record needs its " + keyName_ +
+                     " (the scale keeps records by it)");
+  }
+  const auto *bytes = static_cast<const char *>(record) + key_->offset;
+  std::string key(bytes, key_->IsText() ? strnlen(bytes, key_->width) : key_->width);
+  const auto [earlier, added] = seen_.emplace(std::move(key), place);
+  if (!added) {
+    throw InputError(at + ": " + keyName_ + " " + Quoted(*cell) + " is on " + earlier->second +
+                     " as well; give each record once");
+  }
 }
 
 std::vector<Cell> RecordCells(const TableFields &fields, const void *record,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,24 @@ void FillRecord(const TableFields &fields, const RowSource &source, const Row &r
 // the row's cells.
 Records RowsToRecords(const TableFields &fields, int (*init)(void *record),
                       const RowSource &source, const TextEncoding &encoding);
+
+// Watches the key of the records of one file: a record must carry its key
+// (a scale keeps records by it, and an empty one would become key 0), and
+// each key comes once, since a second record of a key would replace the
+// first on the scale.
+class KeyCheck {
+ public:
+  explicit KeyCheck(const TableFields &fields);
+  // An InputError naming the row's place for a row whose key cell is
+  // missing or empty, or whose key an earlier row had (naming that row too).
+  void Check(const RowSource &source, const Row &row, const void *record);
+
+ private:
+  const TableFields *fields_;
+  const Field *key_ = nullptr;
+  std::string keyName_;
+  std::unordered_map<std::string, std::string> seen_;  // key bytes -> place
+};
 
 // A record as cells in field order. A DecodeError naming the record
 // (position counts from 1) for a text that does not convert from the

@@ -70,6 +70,23 @@ void ReadRowsEach(const std::string &path, const ReadOptions &options, const Row
   ReadCsvRows(text, path, options, each);
 }
 
+Records ReadRecords(const std::string &path, const ReadOptions &options,
+                    const TableFields &fields, int (*init)(void *record),
+                    const TextEncoding &encoding) {
+  ReadOptions checked = options;
+  checked.fields = &fields;
+  const RowSource source{path, {}};
+  Records records{fields.RecordSize(), {}};
+  KeyCheck keys(fields);
+  ReadRowsEach(path, checked, [&](const Row &row) {
+    void *record = records.Add();
+    init(record);
+    FillRecord(fields, source, row, encoding, record);
+    keys.Check(source, row, record);
+  });
+  return records;
+}
+
 RowSource ReadRows(const std::string &path, const ReadOptions &options) {
   RowSource source{path, {}};
   ReadRowsEach(path, options, [&](const Row &row) { source.rows.push_back(row); });

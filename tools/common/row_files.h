@@ -43,6 +43,13 @@ void ReadRowsEach(const std::string &path, const ReadOptions &options, const Row
 RowSource ReadRows(const std::string &path, const ReadOptions &options);
 RowSource ReadRows(const std::string &path, Format format);
 
+// Reads a file of a table's records: each row read, filled over init (the
+// table's KQ_Init function), its key checked, then appended, so that no row
+// is kept. An InputError for the first row or value refused.
+Records ReadRecords(const std::string &path, const ReadOptions &options,
+                    const TableFields &fields, int (*init)(void *record),
+                    const TextEncoding &encoding);
+
 struct RowTable {
   std::vector<std::string> columns;
   std::vector<std::vector<Cell>> rows;
