@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cli_fixture.h"
+#include "tmux_session.h"
 
 namespace vantrel::test {
 namespace {
@@ -31,7 +32,7 @@ TEST(CliMany, ThirteenScalesWithOneUnreachableEndInASummaryAndStatusOne) {
 
   const ToolResult put = RunTool(Args({"put", "plu", csv}, scales));
   EXPECT_TOOL_STATUS(put, 1);
-  EXPECT_NE(put.err.find("12 of 13 scales done; 127.0.0.1:1: cannot connect: connection refused"),
+  EXPECT_NE(put.err.find("12 of 13 scales done; 1 failed:\n  127.0.0.1:1: cannot connect: connection refused"),
             std::string::npos)
       << put.err;
   // Standard error is a file here: plain lines, one per scale, no cursor
@@ -80,7 +81,7 @@ TEST(CliMany, AScaleThatStopsAnsweringIsNamedWithTheTimeOutItMissed) {
   const ToolResult both = RunTool({"--timeout", "300", "--scale", healthy.Address(), "--scale",
                                    silent.Address(), "get", "plu", "-o", dir.Path("out") + "/"});
   EXPECT_TOOL_STATUS(both, 1);
-  EXPECT_NE(both.err.find("1 of 2 scales done; " + silent.Address() + ": " + reason), std::string::npos)
+  EXPECT_NE(both.err.find("1 of 2 scales done; 1 failed:\n  " + silent.Address() + ": " + reason), std::string::npos)
       << both.err;
 }
 
@@ -92,33 +93,13 @@ TEST(CliMany, PushCommandsGoesToEveryScaleInTurn) {
   WriteFile(commands, "PLU\t7\t700\tMilk\t1.5\t2\t3\t4\n");
   const ToolResult r = RunTool(Args({"push-commands", commands, "--scale", kClosed}, ScaleArgs(sim)));
   EXPECT_TOOL_STATUS(r, 1);
-  EXPECT_NE(r.err.find("2 of 3 scales done; 127.0.0.1:1: cannot connect"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 of 3 scales done; 1 failed:\n  127.0.0.1:1: cannot connect"), std::string::npos) << r.err;
   ASSERT_TRUE(WaitForFileText(log, "scale 2 conn 1 < END\\tPLU"));
   EXPECT_EQ(CountInLog(ReadFile(log), "< PLU\\t7\\t700\\t"), 2u);
 }
 
-// The screen of a tmux session that the test starts on a private socket
-// and ends when it goes.
-class Tmux {
- public:
-  explicit Tmux(const std::string &socket) : socket_(socket) {}
-  ~Tmux() { std::system(("tmux -S " + socket_ + " kill-server 2>/dev/null").c_str()); }
-  bool Start(const std::string &command) {
-    return std::system(("tmux -S " + socket_ + " new-session -d -x 170 -y 30 '" + command + "'")
-                           .c_str()) == 0;
-  }
-  std::string Screen() const {
-    const std::string file = socket_ + ".screen";
-    std::system(("tmux -S " + socket_ + " capture-pane -p > " + file + " 2>/dev/null").c_str());
-    return ReadFile(file);
-  }
-
- private:
-  std::string socket_;
-};
-
 TEST(CliMany, OnATerminalTheTableIsRedrawnInPlace) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (!Tmux::Installed()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
   // A little delay per answer, so the table is drawn more than once.
   SimProcess sim({"--count", "3", "--delay-ms", "20"});
@@ -127,13 +108,9 @@ TEST(CliMany, OnATerminalTheTableIsRedrawnInPlace) {
   std::string command = std::string(VANTREL_CLI_PATH);
   for (const auto &a : ScaleArgs(sim)) command += " " + a;
   command += " --scale " + kClosed + " get plu -o " + dir.Path("out") + "/; echo EXIT=$?; sleep 60";
-  Tmux tmux(dir.Path("tmux.sock"));
+  Tmux tmux(dir.Path("tmux.sock"), 170, 30);
   ASSERT_TRUE(tmux.Start(command));
-  std::string screen;
-  for (int i = 0; i < 400 && screen.find("EXIT=") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    screen = tmux.Screen();
-  }
+  const std::string screen = tmux.WaitFor("EXIT=");
   ASSERT_NE(screen.find("EXIT=1"), std::string::npos) << screen;
   for (std::size_t i = 0; i < sim.Count(); ++i) {
     // Each row once: redrawn in place, not written again below.
@@ -142,7 +119,7 @@ TEST(CliMany, OnATerminalTheTableIsRedrawnInPlace) {
   EXPECT_EQ(CountInLog(screen, "vantrel-sim-SIM-"), 3u) << screen;
   EXPECT_EQ(CountInLog(screen, " done\n"), 3u) << screen;
   EXPECT_NE(screen.find("127.0.0.1:1 "), std::string::npos) << screen;
-  EXPECT_NE(screen.find("3 of 4 scales done; 127.0.0.1:1: cannot connect: connection refused"),
+  EXPECT_NE(screen.find("3 of 4 scales done; 1 failed:\n  127.0.0.1:1: cannot connect: connection refused"),
             std::string::npos)
       << screen;
 }

@@ -50,7 +50,7 @@ TEST(CliVerify, ManyScalesAtOnceFailOnlyTheOneThatDiffers) {
   WriteFile(csv, kItems);
   SimProcess healthy({"--count", "2"});
   SimProcess altering({"--corrupt-field", "PLU:Name"});
-  const std::string want = "2 of 3 scales done; " + altering.Address() +
+  const std::string want = "2 of 3 scales done; 1 failed:\n  " + altering.Address() +
                            ": verify: the scale holds 1 of the 2 records sent otherwise: Number 1: "
                            "Name is \"?pple\" on the scale, \"Apple\" was sent";
   // Through the window run (PLU has one) and on the tool's own threads.
@@ -67,7 +67,7 @@ TEST(CliVerify, ManyScalesAtOnceFailOnlyTheOneThatDiffers) {
   const ToolResult cls = RunTool(Args({"put", "class", classCsv, "--verify", "--scale", classes.Address()},
                                       ScaleArgs(healthy)));
   EXPECT_TOOL_STATUS(cls, 1);
-  EXPECT_NE(cls.err.find("2 of 3 scales done; " + classes.Address() +
+  EXPECT_NE(cls.err.find("2 of 3 scales done; 1 failed:\n  " + classes.Address() +
                          ": verify: the scale holds 1 of the 1 records sent otherwise: Number 4: "
                          "Value1 is 11 on the scale, 10 was sent"),
             std::string::npos)
@@ -101,7 +101,7 @@ TEST(CliVerify, AGetWhoseFileCannotBeWrittenFailsThatScalesRow) {
   ASSERT_EQ(mkdir((folder + blocked + ".csv").c_str(), 0700), 0);
   const ToolResult r = RunTool(Args({"get", "plu", "-o", folder}, ScaleArgs(sim)));
   EXPECT_TOOL_STATUS(r, 1);
-  EXPECT_NE(r.err.find("1 of 2 scales done; " + sim.Address(1) + ": " + folder + blocked +
+  EXPECT_NE(r.err.find("1 of 2 scales done; 1 failed:\n  " + sim.Address(1) + ": " + folder + blocked +
                        ".csv: cannot create the file (it is a folder)"),
             std::string::npos)
       << r.err;

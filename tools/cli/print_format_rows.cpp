@@ -14,14 +14,8 @@ namespace {
 constexpr const char *kItemsKey = "Items";
 constexpr const char *kFormatColumn = "Format";
 
-const TableFields &FormatFields() {
-  static const TableFields fields = common::FieldsOf("printformat");
-  return fields;
-}
-const TableFields &ItemFields() {
-  static const TableFields fields = common::FieldsOf("printformatitem");
-  return fields;
-}
+const TableFields &FormatFields() { return FormatFieldsOf(); }
+const TableFields &ItemFields() { return ItemFieldsOf(); }
 
 PrintFormatRecord FormatOf(const RowSource &source, const Row &row, const TextEncoding &encoding) {
   PrintFormatRecord format{};
@@ -42,6 +36,16 @@ std::string RecordPlace(const std::string &path, const Row &row) {
 }
 
 }  // namespace
+
+const TableFields &FormatFieldsOf() {
+  static const TableFields fields = common::FieldsOf("printformat");
+  return fields;
+}
+
+const TableFields &ItemFieldsOf() {
+  static const TableFields fields = common::FieldsOf("printformatitem");
+  return fields;
+}
 
 std::vector<FormatWithItems> ReadFormatsJson(const std::string &path,
                                              const common::ReadOptions &options,

@@ -18,6 +18,10 @@ struct FormatWithItems {
   std::vector<PrintFormatItemRecord> items;
 };
 
+// The fields of the two record kinds, as the library describes them.
+const TableFields &FormatFieldsOf();
+const TableFields &ItemFieldsOf();
+
 // An InputError naming file, line or record and column for anything the
 // table's checks refuse, before anything is staged.
 std::vector<FormatWithItems> ReadFormatsJson(const std::string &path,

@@ -1,5 +1,6 @@
 // put: a file of records to every scale. Everything is read and checked
 // before the first connection, so a bad file sends nothing.
+#include <cerrno>
 #include <stdexcept>
 
 #include "output.h"
@@ -7,6 +8,7 @@
 #include "scale_run.h"
 #include "table_commands.h"
 #include "verify.h"
+#include "wire_values.h"
 
 namespace vantrel::cli {
 
@@ -25,8 +27,9 @@ common::ReadOptions InputOptions(const GlobalOptions &options, const TableArgs &
 }
 
 [[noreturn]] void ReadBackFailed(const GlobalOptions &options) {
+  const int systemError = errno;
   throw std::runtime_error("verify: reading the table back failed: " +
-                           ReasonText(KQ_GetLastError(), options.timeoutMs));
+                           FailureReason(options, {KQ_GetLastError(), systemError, 0, 0}));
 }
 
 std::string Differ(std::size_t differing, std::size_t sent, const std::string &what) {
@@ -49,7 +52,13 @@ ExitStatus PutFormats(const GlobalOptions &options, const TableArgs &args) {
     return KQ_SetPrintFormat(link) == 1;
   };
   if (!clearN) job.window = [] { return KQ_SetPrintFormat_Window(nullptr, 1); };
+  for (const auto &entry : formats) {
+    job.bytes += common::LineBytesOf(FormatFieldsOf(), &entry.format);
+    for (const auto &item : entry.items) job.bytes += common::LineBytesOf(ItemFieldsOf(), &item);
+  }
   if (args.verify) {
+    job.bytes += kTableBytes;
+    job.afterActivity = "verifying";
     job.after = [&](std::size_t, KQ_Link *link) {
       if (KQ_GetPrintFormat(link, 0) != 1) ReadBackFailed(options);
       const common::Comparison c = CompareFormats(formats, WalkFormats(link), encoding);
@@ -80,7 +89,10 @@ ExitStatus PutTable(const GlobalOptions &options, const TableArgs &args) {
     return kind.set(link) == 1;
   };
   if (kind.setWindow && !clearN) job.window = [&kind] { return kind.setWindow(nullptr, 1); };
+  for (std::size_t i = 0; i < records.Count(); ++i) job.bytes += common::LineBytesOf(fields, records.At(i));
   if (args.verify) {
+    job.bytes += kTableBytes;
+    job.afterActivity = "verifying";
     job.after = [&](std::size_t, KQ_Link *link) {
       if (!GetRecords(kind, link, 0)) ReadBackFailed(options);
       const common::Comparison c =

@@ -80,6 +80,8 @@ ExitStatus GetPrintFormats(const GlobalOptions &options, const TableArgs &args,
   ScaleJob job;
   job.perLink = [n](KQ_Link *link) { return KQ_GetPrintFormat(link, n) == 1; };
   job.window = [n] { return KQ_GetPrintFormat_Window(n, nullptr, 1); };
+  job.bytes = kTableBytes;
+  job.activity = "reading";
   job.after = [&](std::size_t target, KQ_Link *link) {
     const auto formats = WalkFormats(link);
     const Target &t = targets[target];
@@ -108,6 +110,8 @@ ExitStatus GetReports(const GlobalOptions &options, const TableArgs &args,
     job.perLink = [n](KQ_Link *link) { return KQ_GetReport(link, n) != 0; };
     job.window = [n] { return KQ_GetReport_Window(n, nullptr, 1); };
   }
+  job.bytes = kTableBytes;
+  job.activity = "reading";
   const TableFields fields = common::FieldsOf("report");
   job.after = [&](std::size_t target, KQ_Link *link) {
     Records records{sizeof(ReportRecord), {}};
@@ -144,6 +148,8 @@ ExitStatus GetTable(const GlobalOptions &options, const TableArgs &args) {
     job.perLink = [&kind, n](KQ_Link *link) { return GetRecords(kind, link, n); };
     if (kind.getWindow) job.window = [&kind, n] { return kind.getWindow(n, nullptr, 1); };
   }
+  job.bytes = kTableBytes;
+  job.activity = "reading";
   const TableFields fields = FieldsOf(kind);
   job.after = [&](std::size_t target, KQ_Link *link) {
     WriteOutput(OutputPath(args.file, targets[target], targets.size(), format),

@@ -15,13 +15,7 @@ namespace vantrel::common {
 namespace {
 
 std::string Where(const RowSource &source, const Row &row, const std::string &column) {
-  std::string at = source.file;
-  if (row.line > 0) {
-    at += ":" + std::to_string(row.line);
-  } else {
-    at += ": record " + std::to_string(row.record);
-  }
-  return at + ": column \"" + Shown(column) + "\"";
+  return PlaceOf(source.file, row) + ": column \"" + Shown(column) + "\"";
 }
 
 enum class Parsed { Ok, NotANumber, OutOfRange };
@@ -126,6 +120,11 @@ std::string RealText(double value) {
 
 }  // namespace
 
+std::string PlaceOf(const std::string &file, const Row &row) {
+  if (row.line > 0) return file + ":" + std::to_string(row.line);
+  return file + ": record " + std::to_string(row.record);
+}
+
 void FillRecord(const TableFields &fields, const RowSource &source, const Row &row,
                 const TextEncoding &encoding, void *record) {
   if (!row.nested.empty()) {
@@ -168,8 +167,7 @@ void KeyCheck::Check(const RowSource &source, const Row &row, const void *record
   }
   const std::string place = row.line > 0 ? "line " + std::to_string(row.line)
                                           : "record " + std::to_string(row.record);
-  const std::string at = row.line > 0 ? source.file + ":" + std::to_string(row.line)
-                                      : source.file + ": record " + std::to_string(row.record);
+  const std::string at = PlaceOf(source.file, row);
   if (!cell || cell->text.empty()) {
     throw InputError(at + ": column \"" + keyName_ + "\": " + (cell ? "empty" : "missing") +
                      ", but every record needs its " + keyName_ +

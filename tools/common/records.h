@@ -31,6 +31,10 @@ struct Row {
   std::vector<std::pair<std::string, std::vector<Row>>> nested = {};
 };
 
+// How messages name a row: "file:line", or "file: record N" for a format
+// without lines.
+std::string PlaceOf(const std::string &file, const Row &row);
+
 struct RowSource {
   std::string file;
   std::vector<Row> rows;

@@ -79,6 +79,13 @@ Records ReadRecords(const std::string &path, const ReadOptions &options,
   Records records{fields.RecordSize(), {}};
   KeyCheck keys(fields);
   ReadRowsEach(path, checked, [&](const Row &row) {
+    if (records.Count() + 1 > options.maxRecords ||
+        records.bytes.size() + records.size > options.maxRecordBytes) {
+      throw InputError(PlaceOf(path, row) + ": more records than one transfer carries (at most " +
+                       std::to_string(std::min(options.maxRecords,
+                                               options.maxRecordBytes / records.size)) +
+                       " of this table); split the file");
+    }
     void *record = records.Add();
     init(record);
     FillRecord(fields, source, row, encoding, record);

@@ -29,6 +29,11 @@ struct ReadOptions {
   // When given, a CSV header's columns are checked against these fields,
   // so that a typo is reported on the header's own line.
   const TableFields *fields = nullptr;
+  // ReadRecords: at most this many records, and records of at most this
+  // many bytes together, the most one upload of the library brings back;
+  // a file beyond them could not even be read back from a scale.
+  std::size_t maxRecords = 1000000;
+  std::size_t maxRecordBytes = std::size_t{512} << 20;
 };
 
 using RowHandler = std::function<void(const Row &row)>;

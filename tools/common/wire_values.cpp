@@ -1,6 +1,7 @@
 #include "wire_values.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace vantrel::common {
@@ -81,6 +82,19 @@ std::string TextRefusal(std::string_view bytes, bool encoded) {
                    : "holds a line break, which would end the record early";
   }
   return {};
+}
+
+std::size_t LineBytesOf(const TableFields &fields, const void *record) {
+  std::size_t bytes = 6;  // the code, its TAB and CR LF
+  for (const Field &field : fields.Fields()) {
+    if (field.IsText()) {
+      const auto *text = static_cast<const char *>(record) + field.offset;
+      bytes += strnlen(text, field.width) + 1;
+    } else {
+      bytes += field.type == FieldType::Real ? 14 : 12;
+    }
+  }
+  return bytes;
 }
 
 std::string TextOnWire(std::string_view bytes) {

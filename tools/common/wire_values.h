@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "table_fields.h"
+
 namespace vantrel::common {
 
 inline constexpr double kMaxRealMagnitude = 9999999.0;
@@ -35,5 +37,9 @@ std::string TextRefusal(std::string_view bytes, bool encoded);
 
 // The bytes a text field puts on the line: CR LF as VT, as the encoder does.
 std::string TextOnWire(std::string_view bytes);
+
+// About the bytes of the record's line (numbers at their longest), for the
+// time a transfer may take.
+std::size_t LineBytesOf(const TableFields &fields, const void *record);
 
 }  // namespace vantrel::common
