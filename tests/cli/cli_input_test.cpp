@@ -120,6 +120,53 @@ TEST_F(CliInput, UsageErrorsExitTwoAndSayWhatToDo) {
   EXPECT_EQ(CountInLog(ReadFile(log), "DWL"), 0u);
 }
 
+// Files as spreadsheets save them: each gives these records, or the
+// message when it cannot.
+TEST_F(CliInput, SpreadsheetFilesGiveTheirRecordsOrSayWhatToDo) {
+  // "苹果" in UTF-8 and in GBK.
+  const std::string apple = "\xE8\x8B\xB9\xE6\x9E\x9C";
+  const std::string appleGbk = "\xC6\xBB\xB9\xFB";
+  const Json records = Json::parse(R"([{"Number":1,"Name":"A;b","Price":1.5},{"Number":2,"Name":"", "Price":2}])");
+  const Json chinese = Json::array({{{"Number", 1}, {"Name", apple}, {"Price", 1.5}}});
+  const struct {
+    const char *name;
+    std::string text;
+    std::vector<std::string> extra;
+    Json want;            // the records, or null
+    std::string message;  // else what the tool says, whole
+  } cases[] = {
+      {"UTF-8 with a BOM and CR LF", "\xEF\xBB\xBFNumber,Name,Price\r\n1,\"A;b\",1.5\r\n2,,2\r\n", {}, records, ""},
+      {"semicolons and LF", "Number;Name;Price\n1;\"A;b\";1.5\n2;;2\n", {}, records, ""},
+      {"TAB-separated", "Number\tName\tPrice\r\n1\tA;b\t1.5\r\n2\t\t2\r\n", {}, records, ""},
+      {"a separator given", "Number;Name,Price\n1;A;b,1.5\n", {"--delimiter", ","},
+       nullptr, "vantrel: FILE:1: column \"Number;Name\": no such field in this table\n"},
+      {"GBK as Chinese spreadsheets save it", "Number,Name,Price\r\n1," + appleGbk + ",1.5\r\n", {}, nullptr,
+       "vantrel: FILE:2: the file is not UTF-8; if it was saved as GBK, add --input-encoding GBK\n"},
+      {"GBK named", "Number,Name,Price\r\n1," + appleGbk + ",1.5\r\n", {"--input-encoding", "GBK"}, chinese, ""},
+      {"a header typo", "Number,Nmae\n1,A\n", {}, nullptr,
+       "vantrel: FILE:1: column \"Nmae\": no such field in this table\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Path("sheet.csv");
+    WriteFile(path, c.text);
+    const ToolResult r = RunTool(Args({"--scale", sim.Address(), "put", "plu", path, "--clear"}, c.extra));
+    if (!c.message.empty()) {
+      std::string want = c.message;
+      want.replace(want.find("FILE"), 4, path);
+      EXPECT_TOOL_STATUS(r, 2);
+      EXPECT_EQ(r.err, want);
+      continue;
+    }
+    EXPECT_TOOL_STATUS(r, 0);
+    const Json got = ParseJson(RunTool({"--scale", sim.Address(), "--format", "json", "get", "plu"}));
+    ASSERT_EQ(got.size(), c.want.size()) << got.dump();
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      for (const auto &[column, value] : c.want[i].items()) EXPECT_EQ(got[i][column], value) << column;
+    }
+  }
+}
+
 TEST_F(CliInput, ChineseNamesTravelAsGbkAndComeBackAsUtf8) {
   const std::string csv = dir.Path("items.csv");
   // "价格" and "苹果" in UTF-8.

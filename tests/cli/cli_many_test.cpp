@@ -124,5 +124,69 @@ TEST(CliMany, OnATerminalTheTableIsRedrawnInPlace) {
       << screen;
 }
 
+// Columns a captured line takes: "…" and the like are one each.
+std::size_t Columns(const std::string &line) {
+  std::size_t n = 0;
+  for (unsigned char c : line) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+TEST(CliMany, ThirtyScalesOnAnEightyColumnTerminalStayOnTheScreen) {
+  if (!Tmux::Installed()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  SimProcess sim({"--count", "25", "--delay-ms", "10"});
+  const std::string csv = dir.Path("items.csv");
+  WriteFile(csv, "Number,Name\n1,A\n2,B\n3,C\n");
+  std::string command = "printf \"%.0s\\n\" $(seq 30); " + std::string(VANTREL_CLI_PATH);
+  for (const auto &a : ScaleArgs(sim)) command += " " + a;
+  // Five that refuse the connection, among the others.
+  for (int port = 1; port <= 5; ++port) command += " --scale 127.0.0.1:" + std::to_string(port);
+  command += " put plu " + csv + "; echo EXIT=$?; sleep 60";
+  Tmux tmux(dir.Path("tmux.sock"), 80, 24);
+  ASSERT_TRUE(tmux.Start(command));
+  const std::string all = tmux.WaitFor("EXIT=", true);
+  ASSERT_NE(all.find("EXIT=1"), std::string::npos) << all;
+  std::size_t rows = 0;
+  std::size_t start = 0;
+  for (std::size_t end; (end = all.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = all.substr(start, end - start);
+    if (line.rfind("127.0.0.1:", 0) != 0 && line.rfind("\xE2\x80\xA6", 0) != 0) continue;
+    ++rows;
+    // A table row never wraps: the terminal would have made two of it.
+    EXPECT_LE(Columns(line), 79u) << line;
+  }
+  EXPECT_GE(rows, 10u) << all;
+  // Each scale's row at most once in screen and scrollback together: the
+  // redraw went back over the same rows.
+  for (std::size_t i = 0; i < sim.Count(); ++i) {
+    EXPECT_LE(CountInLog(all, "\n" + sim.Address(i) + " "), 1u) << sim.Address(i) << "\n" << all;
+  }
+  // The summary names every failure with its whole reason.
+  const std::string reason = ": cannot connect: connection refused; is the address and port right, "
+                             "and is the scale's network service on?\n";
+  EXPECT_NE(all.find("25 of 30 scales done; 5 failed:\n"), std::string::npos) << all;
+  for (int port = 1; port <= 5; ++port) {
+    EXPECT_NE(all.find("\n  127.0.0.1:" + std::to_string(port) + reason), std::string::npos) << all;
+  }
+}
+
+TEST(CliMany, InfoAndClockOfManyScalesComeAsATableWithTheAddressFirst) {
+  SimProcess sim({"--count", "2", "--name", "Deli"});
+  const ToolResult info = RunTool(Args({"--format", "json", "info", "--scale", kClosed}, ScaleArgs(sim)));
+  EXPECT_TOOL_STATUS(info, 1);
+  const Json rows = ParseJson(info);
+  ASSERT_EQ(rows.size(), 2u) << info.out;
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(rows[i]["Address"], sim.Address(i));
+    EXPECT_EQ(rows[i]["InfText1"], "Deli");
+  }
+  EXPECT_NE(info.err.find("2 of 3 scales done; 1 failed:\n  127.0.0.1:1: cannot connect"), std::string::npos)
+      << info.err;
+  const ToolResult clock = RunTool(Args({"--format", "csv", "clock", "get"}, ScaleArgs(sim)));
+  EXPECT_TOOL_STATUS(clock, 0);
+  EXPECT_EQ(clock.out.substr(0, clock.out.find('\n')), "\"Address\",\"Clock\"\r");
+  EXPECT_NE(clock.out.find("\"" + sim.Address(1) + "\",\"20"), std::string::npos) << clock.out;
+}
+
 }  // namespace
 }  // namespace vantrel::test

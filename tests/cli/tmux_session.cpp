@@ -27,7 +27,7 @@ bool Tmux::Start(const std::string &command) {
 
 std::string Tmux::Screen(bool history) const {
   const std::string file = socket_ + ".screen";
-  std::system(Run(std::string("capture-pane -p") + (history ? " -S -" : "") + " > " + file +
+  std::system(Run(std::string("capture-pane -p") + (history ? " -J -S -" : "") + " > " + file +
                   " 2>/dev/null")
                   .c_str());
   return ReadFile(file);

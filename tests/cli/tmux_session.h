@@ -16,7 +16,8 @@ class Tmux {
   static bool Installed();
   // Runs a shell command in the session's one window.
   bool Start(const std::string &command);
-  // The visible screen; with history, the scrollback above it as well.
+  // The visible screen; with history, the scrollback above it as well, and
+  // lines the terminal wrapped joined again.
   std::string Screen(bool history = false) const;
   // The screen once it shows text, polled for at most 20 s.
   std::string WaitFor(const std::string &text, bool history = false) const;

@@ -19,10 +19,20 @@ Format InputFormat(const GlobalOptions &options, const std::string &path) {
   return FormatOfFile(path);
 }
 
+char Delimiter(const std::string &text) {
+  if (text.empty()) return 0;
+  if (text == "tab" || text == "TAB" || text == "\\t" || text == "\t") return '\t';
+  if (text.size() == 1 && text != "\"" && text != "\r" && text != "\n") return text[0];
+  throw UsageFailure("--delimiter takes one character, such as \",\" or \";\", or tab");
+}
+
 common::ReadOptions InputOptions(const GlobalOptions &options, const TableArgs &args) {
   common::ReadOptions read;
   read.format = InputFormat(options, args.file);
+  read.delimiter = Delimiter(args.delimiter);
   read.inputEncoding = args.inputEncoding;
+  // An unknown name is a usage error before the file is read.
+  const TextEncoding check(read.inputEncoding);
   return read;
 }
 
