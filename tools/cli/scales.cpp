@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <limits>
 #include <fstream>
@@ -84,7 +85,9 @@ std::string ResolveAddress(const std::string &text) {
   addrinfo *found = nullptr;
   const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
   if (rc != 0 || !found) {
-    throw UsageFailure("\"" + host + "\": the name does not resolve (" + gai_strerror(rc) +
+    std::string why = rc == EAI_NONAME ? "no host of that name is known" : gai_strerror(rc);
+    why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+    throw UsageFailure("\"" + host + "\": the name does not resolve (" + why +
                        "); give the scale's address, such as 192.168.1.101");
   }
   char dotted[INET_ADDRSTRLEN] = {};
