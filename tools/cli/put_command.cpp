@@ -1,6 +1,7 @@
 // put: a file of records to every scale. Everything is read and checked
 // before the first connection, so a bad file sends nothing.
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "output.h"
@@ -88,18 +89,23 @@ ExitStatus PutTable(const GlobalOptions &options, const TableArgs &args) {
   const TextEncoding encoding(options.encoding);
   const TableKind &kind = FlatKind(args);
   const TableFields fields = FieldsOf(kind);
-  const Records records =
-      common::ReadRecords(args.file, InputOptions(options, args), fields, kind.init, encoding);
-  const std::vector<Target> targets = ResolveTargets(options);
-  Stage(kind, records);
+  // Each record is staged as it is read; only a verify keeps a copy.
   ScaleJob job;
+  Records records{fields.RecordSize(), {}};
+  kind.setFirst();
+  common::ReadRecordsEach(args.file, InputOptions(options, args), fields, kind.init, encoding,
+                          [&](const void *record) {
+                            kind.setNext(record);
+                            job.bytes += common::LineBytesOf(fields, record);
+                            if (args.verify) std::memcpy(records.Add(), record, records.size);
+                          });
+  const std::vector<Target> targets = ResolveTargets(options);
   const std::optional<int> clearN = args.clearN;
   job.perLink = [&kind, clearN](KQ_Link *link) {
     if (clearN && kind.clear(link, *clearN) != 1) return false;
     return kind.set(link) == 1;
   };
   if (kind.setWindow && !clearN) job.window = [&kind] { return kind.setWindow(nullptr, 1); };
-  for (std::size_t i = 0; i < records.Count(); ++i) job.bytes += common::LineBytesOf(fields, records.At(i));
   if (args.verify) {
     job.bytes += kTableBytes;
     job.afterActivity = "verifying";

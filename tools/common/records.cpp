@@ -165,19 +165,28 @@ void KeyCheck::Check(const RowSource &source, const Row &row, const void *record
   for (const auto &[column, value] : row.cells) {
     if (fields_->Find(column) == key_) cell = &value;
   }
-  const std::string place = row.line > 0 ? "line " + std::to_string(row.line)
-                                          : "record " + std::to_string(row.record);
   const std::string at = PlaceOf(source.file, row);
   if (!cell || cell->text.empty()) {
     throw InputError(at + ": column \"" + keyName_ + "\": " + (cell ? "empty" : "missing") +
                      ", but every record needs its " + keyName_ +
                      " (the scale keeps records by it)");
   }
+  // Kept small: a file of a million small records keeps a million keys.
+  const int place = row.line > 0 ? row.line : row.record;
   const auto *bytes = static_cast<const char *>(record) + key_->offset;
-  std::string key(bytes, key_->IsText() ? strnlen(bytes, key_->width) : key_->width);
-  const auto [earlier, added] = seen_.emplace(std::move(key), place);
-  if (!added) {
-    throw InputError(at + ": " + keyName_ + " " + Quoted(*cell) + " is on " + earlier->second +
+  int earlier = 0;
+  if (key_->IsText()) {
+    const auto [at2, added] = textKeys_.emplace(std::string(bytes, strnlen(bytes, key_->width)), place);
+    if (!added) earlier = at2->second;
+  } else {
+    int32_t number = 0;
+    std::memcpy(&number, bytes, sizeof number);
+    const auto [at2, added] = numberKeys_.emplace(number, place);
+    if (!added) earlier = at2->second;
+  }
+  if (earlier != 0) {
+    throw InputError(at + ": " + keyName_ + " " + Quoted(*cell) + " is on " +
+                     (row.line > 0 ? "line " : "record ") + std::to_string(earlier) +
                      " as well; give each record once");
   }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -80,7 +81,9 @@ class KeyCheck {
   const TableFields *fields_;
   const Field *key_ = nullptr;
   std::string keyName_;
-  std::unordered_map<std::string, std::string> seen_;  // key bytes -> place
+  // The key's value -> the line (or record) it was first on.
+  std::unordered_map<int32_t, int> numberKeys_;
+  std::unordered_map<std::string, int> textKeys_;
 };
 
 // A record as cells in field order. A DecodeError naming the record

@@ -54,6 +54,12 @@ RowSource ReadRows(const std::string &path, Format format);
 Records ReadRecords(const std::string &path, const ReadOptions &options,
                     const TableFields &fields, int (*init)(void *record),
                     const TextEncoding &encoding);
+// The same, each record handed over as soon as it is checked (to be staged
+// at once, say) and not kept; the count read is returned.
+std::size_t ReadRecordsEach(const std::string &path, const ReadOptions &options,
+                            const TableFields &fields, int (*init)(void *record),
+                            const TextEncoding &encoding,
+                            const std::function<void(const void *record)> &each);
 
 struct RowTable {
   std::vector<std::string> columns;
