@@ -15,12 +15,6 @@ namespace {
 // Nothing listens on port 1 of the loopback: the connection is refused.
 const std::string kClosed = "127.0.0.1:1";
 
-std::vector<std::string> ScaleArgs(const SimProcess &sim) {
-  std::vector<std::string> args;
-  for (std::size_t i = 0; i < sim.Count(); ++i) args.insert(args.end(), {"--scale", sim.Address(i)});
-  return args;
-}
-
 TEST(CliMany, ThirteenScalesWithOneUnreachableEndInASummaryAndStatusOne) {
   TempDir dir;
   const std::string log = dir.Path("sim.log");

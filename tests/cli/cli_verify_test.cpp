@@ -14,12 +14,6 @@ namespace {
 const char *const kItems =
     "Number,Name,Price,Cost\r\n1,Apple,19.99,1234567.5\r\n2,\"Fig\r\nripe\",0.12345678,-9999999\r\n";
 
-std::vector<std::string> ScaleArgs(const SimProcess &sim) {
-  std::vector<std::string> args;
-  for (std::size_t i = 0; i < sim.Count(); ++i) args.insert(args.end(), {"--scale", sim.Address(i)});
-  return args;
-}
-
 TEST(CliVerify, AHealthyScalePassesAndOneThatAltersARecordIsNamedWithKeyAndField) {
   TempDir dir;
   const std::string csv = dir.Path("items.csv");

@@ -20,17 +20,9 @@ std::string Where(const RowSource &source, const Row &row, const std::string &co
 
 enum class Parsed { Ok, NotANumber, OutOfRange };
 
-Parsed ParseInteger(const std::string &text, int32_t &out) {
-  const char *begin = text.data();
-  const char *end = begin + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  auto [at, ec] = std::from_chars(begin, end, out);
-  if (begin == end || at != end) return Parsed::NotANumber;
-  if (ec == std::errc::result_out_of_range) return Parsed::OutOfRange;
-  return ec == std::errc() ? Parsed::Ok : Parsed::NotANumber;
-}
-
-Parsed ParseReal(const std::string &text, double &out) {
+// A whole number or a real as from_chars reads it, a leading "+" allowed.
+template <typename Number>
+Parsed ParseNumber(const std::string &text, Number &out) {
   const char *begin = text.data();
   const char *end = begin + text.size();
   if (begin != end && *begin == '+') ++begin;
@@ -44,7 +36,7 @@ std::string Quoted(const Cell &cell) { return "\"" + Shown(cell.text) + "\""; }
 
 void SetInteger(const Field &field, const Cell &cell, const std::string &where, void *at) {
   int32_t value = 0;
-  switch (ParseInteger(cell.text, value)) {
+  switch (ParseNumber(cell.text, value)) {
     case Parsed::NotANumber:
       throw InputError(where + ": " + Quoted(cell) + " is not a whole number");
     case Parsed::OutOfRange:
@@ -62,7 +54,7 @@ void SetInteger(const Field &field, const Cell &cell, const std::string &where, 
 
 void SetReal(const Cell &cell, const std::string &where, void *at) {
   double value = 0;
-  switch (ParseReal(cell.text, value)) {
+  switch (ParseNumber(cell.text, value)) {
     case Parsed::NotANumber:
       throw InputError(where + ": " + Quoted(cell) + " is not a number");
     case Parsed::OutOfRange:
