@@ -286,7 +286,10 @@ void AddTableCommands(CommandLine &line) {
   auto *fields = line.app.add_subcommand(
       "fields", "show the columns a table's files use: each field with its type, what it "
                 "holds, its place on the record line and the key; no scale is needed");
-  fields->add_option("table", args->table, tableHelp + ", printformatitem")->required();
+  fields->add_option("table", args->table,
+                     "the table: plu, barcode, class, dept, unit, scp, tr1, tc1, ts1, report, "
+                     "printformat, printformatitem (a format's items) or custom")
+      ->required();
   fields->add_option("--def", args->definition, "custom: the table definition file");
   fields->callback(run(ShowFields));
 
