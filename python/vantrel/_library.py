@@ -176,13 +176,26 @@ def _prototypes():
 PROTOTYPES = _prototypes()
 
 
+# Written by `cmake --install` beside the package outside /usr: the path of
+# the prefix's library relative to the package's folder, so that a moved
+# prefix still finds its own library.
+PREFIX_LIBRARY_FILE = "_prefix_library.txt"
+
+
 def candidate_paths():
-    """Where the library is looked for, in order."""
+    """Where the library is looked for, in order: the path in VANTREL_LIBRARY;
+    the library inside the package (a wheel); the library of the prefix the
+    package was installed into; the system's library search."""
     override = os.environ.get(ENV_LIBRARY)
     if override:
         return [override]
     here = os.path.dirname(os.path.abspath(__file__))
     paths = [os.path.join(here, name) for name in LIBRARY_NAMES]
+    try:
+        with open(os.path.join(here, PREFIX_LIBRARY_FILE), encoding="utf-8") as f:
+            paths.append(os.path.normpath(os.path.join(here, f.read().strip())))
+    except OSError:
+        pass
     paths = [p for p in paths if os.path.exists(p)]
     # Bare names go through the system's own library search.
     paths += list(LIBRARY_NAMES)

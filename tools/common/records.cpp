@@ -113,8 +113,12 @@ std::string RealText(double value) {
 }  // namespace
 
 std::string PlaceOf(const std::string &file, const Row &row) {
-  if (row.line > 0) return file + ":" + std::to_string(row.line);
-  return file + ": record " + std::to_string(row.record);
+  std::string at = file;
+  // Appended piecewise: GCC 12 at -O3 takes ":" + std::string for an
+  // overlapping copy (-Wrestrict).
+  at += row.line > 0 ? ":" : ": record ";
+  at += std::to_string(row.line > 0 ? row.line : row.record);
+  return at;
 }
 
 void FillRecord(const TableFields &fields, const RowSource &source, const Row &row,
@@ -137,12 +141,10 @@ void FillRecord(const TableFields &fields, const RowSource &source, const Row &r
 Records RowsToRecords(const TableFields &fields, int (*init)(void *record),
                       const RowSource &source, const TextEncoding &encoding) {
   Records records{fields.RecordSize(), {}};
-  KeyCheck keys(fields);
   for (const Row &row : source.rows) {
     void *record = records.Add();
     init(record);
     FillRecord(fields, source, row, encoding, record);
-    keys.Check(source, row, record);
   }
   return records;
 }

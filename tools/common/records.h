@@ -62,7 +62,8 @@ struct Records {
 void FillRecord(const TableFields &fields, const RowSource &source, const Row &row,
                 const TextEncoding &encoding, void *record);
 // Every row as a record: init (the table's KQ_Init function) first, then
-// the row's cells.
+// the row's cells. Keys are left to the caller (KeyCheck, or ReadRecords,
+// which checks them).
 Records RowsToRecords(const TableFields &fields, int (*init)(void *record),
                       const RowSource &source, const TextEncoding &encoding);
 
