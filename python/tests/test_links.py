@@ -38,9 +38,11 @@ def test_serial_line_carries_the_same_lines(tmp_path):
     try:
         path = os.ttyname(device)
         with vantrel.open_serial(path, 9600, read_timeout=0.5) as scale:
+            # The scale confirms the download by answering a clock read.
+            os.write(controller, b"TIM\t26\t1\t2\t3\t4\t5\t\r\nEND\tTIM\t\r\n")
             scale.put("dept", [{"Number": 4, "Name": "鲜"}])
-            assert _read_until(controller, b"END\tDEP\t\r\n") == \
-                b"DWL\tDEP\t\r\nDEP\t4\t\xcf\xca\t\r\nEND\tDEP\t\r\n"
+            assert _read_until(controller, b"UPL\tEND\t\r\n") == \
+                b"DWL\tDEP\t\r\nDEP\t4\t\xcf\xca\t\r\nEND\tDEP\t\r\nUPL\tTIM\t\r\nUPL\tEND\t\r\n"
             os.write(controller, b"TIM\t26\t1\t2\t3\t4\t5\t\r\nEND\tTIM\t\r\n")
             assert scale.clock.isoformat() == "2026-01-02T03:04:05"
     finally:

@@ -130,7 +130,11 @@ def test_lines_on_the_wire(sim, tmp_path):
     plu = lines[lines.index(b"DWL\tPLU\t") + 1]
     assert plu.startswith(b"PLU\t1\t0\t\t0\t") and b"\ta\x0bb\t" in plu
     assert b"FNT\t@@AOJE\t" in lines
-    assert lines[-4:-2] == [b"CLR\tDEP\t4294967295\t", b"CLR\tEND\t"]
+    # Each download and clear is confirmed by a clock read; the close makes
+    # one more.
+    clock_read = [b"UPL\tTIM\t", b"UPL\tEND\t"]
+    assert lines[start + 3:start + 5] == clock_read
+    assert lines[-6:] == [b"CLR\tDEP\t4294967295\t", b"CLR\tEND\t"] + clock_read + clock_read
 
 
 def test_single_values(sim):

@@ -110,6 +110,7 @@ def _prototypes():
         "KQ_GetSockName": (INT, [LINK, ctypes.c_char_p, UINT]),
         "KQ_GetTargetName": (INT, [LINK, ctypes.c_char_p, UINT]),
         "KQ_SetConnectType": (INT, [LINK, INT]),
+        "KQ_SetDownloadConfirm": (INT, [LINK, INT]),
         "KQ_SetTransferDeadline": (INT, [LINK, INT]),
         "KQ_SetUploadLimits": (INT, [LONGLONG, LONGLONG, LONGLONG]),
         "KQ_GetLastError": (INT, []),
