@@ -76,7 +76,11 @@ std::string Bar(long long done, long long total, bool complete) {
     filled = static_cast<std::size_t>(std::clamp<long long>(done * static_cast<long long>(kBarWidth) / total, 0,
                                                             static_cast<long long>(kBarWidth)));
   }
-  return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]";
+  // Appended piecewise: GCC 12 at -O3 takes "literal" + std::string for an
+  // overlapping copy (-Wrestrict).
+  std::string bar = "[";
+  bar.append(filled, '#').append(kBarWidth - filled, '.') += ']';
+  return bar;
 }
 
 }  // namespace
@@ -241,7 +245,8 @@ void ProgressBoard::Draw() {
   const Layout layout = LayoutFor(columns_);
   const std::vector<std::size_t> shown = Shown();
   std::string text;
-  for (std::size_t i : shown) text += "\r" + Render(lines_[i], layout, columns_) + "\x1b[K\n";
+  auto row = [&](const std::string &line) { text.append("\r").append(line).append("\x1b[K\n"); };
+  for (std::size_t i : shown) row(Render(lines_[i], layout, columns_));
   std::size_t rows = shown.size();
   if (shown.size() < lines_.size()) {
     std::size_t done = 0, failed = 0, running = 0;
@@ -250,10 +255,11 @@ void ProgressBoard::Draw() {
       failed += l.state == Line::State::Failed;
       running += l.state == Line::State::Running;
     }
-    const std::string more = "\xE2\x80\xA6 " + std::to_string(lines_.size() - shown.size()) +
-                             " more (" + std::to_string(done) + " done, " + std::to_string(failed) +
-                             " failed, " + std::to_string(running) + " running in all)";
-    text += "\r" + FitWidth(more, columns_) + "\x1b[K\n";
+    std::string more = "\xE2\x80\xA6 ";
+    more += std::to_string(lines_.size() - shown.size()) + " more (" + std::to_string(done) +
+            " done, " + std::to_string(failed) + " failed, " + std::to_string(running) +
+            " running in all)";
+    row(FitWidth(more, columns_));
     ++rows;
   }
   std::fputs(text.c_str(), out_);

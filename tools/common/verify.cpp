@@ -50,7 +50,11 @@ Carried CarriedValue(const void *record, const Field &field, const TextEncoding 
       const std::string_view bytes = TextBytes(record, field);
       std::string wire = field.type == FieldType::Text ? TextOnWire(bytes) : std::string(bytes);
       const std::string text = encoding.FromScale(bytes).value_or(std::string(bytes));
-      return {std::move(wire), "\"" + Shown(text) + "\""};
+      // Appended piecewise: GCC 12 at -O3 takes "literal" + std::string
+      // for an overlapping copy (-Wrestrict).
+      std::string shown = "\"";
+      shown.append(Shown(text)) += '"';
+      return {std::move(wire), std::move(shown)};
     }
   }
   return {};
