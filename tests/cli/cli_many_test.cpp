@@ -98,7 +98,8 @@ TEST(CliMany, AScaleThatDropsWhatItIsSentFailsItsRowAndTheSummary) {
   EXPECT_TOOL_STATUS(both, 1);
   EXPECT_NE(both.err.find(healthy.Address() + " "), std::string::npos) << both.err;
   EXPECT_NE(both.err.find("failed: " + reason), std::string::npos) << both.err;
-  EXPECT_NE(both.err.find("1 of 2 scales done; " + dropping.Address() + ": " + reason), std::string::npos)
+  EXPECT_NE(both.err.find("1 of 2 scales done; 1 failed:\n  " + dropping.Address() + ": " + reason),
+            std::string::npos)
       << both.err;
 }
 

@@ -33,7 +33,8 @@ std::string LibraryWrites(double price) {
   // "PLU\t1\t0\t\t0\tM,D\t..."
   const std::string all = text.str();
   const auto line = all.find("PLU\t1\t");
-  if (line == std::string::npos) return "no PLU line";
+  // What the line cannot carry, the library refuses to send at all.
+  if (line == std::string::npos) return "refused";
   std::size_t at = line;
   for (int tabs = 0; tabs < 5; ++tabs) at = all.find('\t', at) + 1;
   return all.substr(at, all.find('\t', at) - at);
@@ -48,7 +49,7 @@ TEST(WireValues, RealsAreCarriedAsTheLibraryWritesThem) {
     SCOPED_TRACE(x);
     const WireReal real = RealOnWire(x);
     const std::string mine =
-        real.carried ? std::to_string(real.mantissa) + "," + std::to_string(real.decimals) : "0,0";
+        real.carried ? std::to_string(real.mantissa) + "," + std::to_string(real.decimals) : "refused";
     EXPECT_EQ(mine, LibraryWrites(x));
   }
 }
