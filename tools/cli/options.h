@@ -23,6 +23,7 @@ struct GlobalOptions {
   std::string script;
   std::string answers;
   int timeoutMs = 3000;
+  int deadlineMs = -1;  // --deadline; -1 derives one from the transfer (scales.h)
   std::string mode = "auto";
   std::string format;  // empty: by file extension or terminal
   std::string encoding = "UTF-8";
