@@ -171,21 +171,28 @@ TEST_F(CliInput, ChineseNamesTravelAsGbkAndComeBackAsUtf8) {
   const std::string csv = dir.Path("items.csv");
   // "价格" and "苹果" in UTF-8.
   WriteFile(csv, "Number,Name,Text1\n1,\xE4\xBB\xB7\xE6\xA0\xBC,\xE8\x8B\xB9\xE6\x9E\x9C\n");
-  EXPECT_TOOL_STATUS(RunTool({"--scale", sim.Address(), "--encoding", "GBK", "put", "plu", csv}), 0);
+  // GBK is the default code page, as the Python package's.
+  EXPECT_TOOL_STATUS(RunTool({"--scale", sim.Address(), "put", "plu", csv}), 0);
   ASSERT_TRUE(WaitForFileText(log, "END\\tPLU"));
   EXPECT_NE(ReadFile(log).find("\\t9\\t\xBC\xDB\xB8\xF1\\t\xC6\xBB\xB9\xFB\\t"), std::string::npos)
       << ReadFile(log);
-  const ToolResult got =
-      RunTool({"--scale", sim.Address(), "--encoding", "GBK", "--format", "json", "get", "plu"});
-  EXPECT_TOOL_STATUS(got, 0);
-  const Json rows = ParseJson(got);
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0]["Name"], "\xE4\xBB\xB7\xE6\xA0\xBC");
-  EXPECT_EQ(rows[0]["Text1"], "\xE8\x8B\xB9\xE6\x9E\x9C");
+  const std::vector<std::vector<std::string>> named = {{"--encoding", "GBK"}, {}};
+  for (std::vector<std::string> args : named) {
+    args.insert(args.end(), {"--scale", sim.Address(), "--format", "json", "get", "plu"});
+    const ToolResult got = RunTool(args);
+    EXPECT_TOOL_STATUS(got, 0);
+    const Json rows = ParseJson(got);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["Name"], "\xE4\xBB\xB7\xE6\xA0\xBC");
+    EXPECT_EQ(rows[0]["Text1"], "\xE8\x8B\xB9\xE6\x9E\x9C");
+  }
   // Read as UTF-8 the bytes make no sense: the tool says so and how to fix it.
-  const ToolResult raw = RunTool({"--scale", sim.Address(), "--format", "json", "get", "plu"});
+  const ToolResult raw =
+      RunTool({"--scale", sim.Address(), "--encoding", "UTF-8", "--format", "json", "get", "plu"});
   EXPECT_TOOL_STATUS(raw, 1);
-  EXPECT_NE(raw.err.find("try --encoding GBK"), std::string::npos) << raw.err;
+  EXPECT_NE(raw.err.find("the scale's text is not UTF-8; give the scale's code page with --encoding"),
+            std::string::npos)
+      << raw.err;
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ std::string Decoded(const GlobalOptions &options, const char *bytes) {
   std::optional<std::string> text = encoding.FromScale(bytes);
   if (!text || !IsValidUtf8(*text)) {
     throw Failure(kExitSomeFailed, "the scale's text is not " + encoding.Name() +
-                                       "; try --encoding GBK (or the scale's code page)");
+                                       "; give the scale's code page with --encoding");
   }
   return *text;
 }
@@ -239,7 +239,8 @@ ExitStatus TextGet(const GlobalOptions &options, int number) {
 ExitStatus TextSet(const GlobalOptions &options, int number, const std::string &text) {
   TextEncoding encoding(options.encoding);
   std::optional<std::string> bytes = encoding.ToScale(text);
-  if (!bytes) throw UsageFailure("the text cannot be converted to " + encoding.Name());
+  if (!bytes) throw UsageFailure("the text cannot be converted to " + encoding.Name() +
+                                       "; give the scale's code page with --encoding");
   if (const std::string refused = common::TextRefusal(*bytes, true); !refused.empty()) {
     throw UsageFailure("the text " + refused);
   }

@@ -26,7 +26,7 @@ struct GlobalOptions {
   int deadlineMs = -1;  // --deadline; -1 derives one from the transfer (scales.h)
   std::string mode = "auto";
   std::string format;  // empty: by file extension or terminal
-  std::string encoding = "UTF-8";
+  std::string encoding = "GBK";
   bool verbose = false;
 };
 

@@ -73,7 +73,8 @@ void SetText(const Field &field, const Cell &cell, const std::string &where,
              const TextEncoding &encoding, void *at) {
   if (cell.type != Cell::Type::Text) throw InputError(where + ": a text is expected, in quotes");
   std::optional<std::string> bytes = encoding.ToScale(cell.text);
-  if (!bytes) throw InputError(where + ": the text cannot be converted to " + encoding.Name());
+  if (!bytes) throw InputError(where + ": the text cannot be converted to " + encoding.Name() +
+                                   "; give the scale's code page with --encoding");
   if (bytes->find('\0') != std::string::npos) {
     throw InputError(where + ": the text holds a zero byte");
   }
@@ -212,8 +213,8 @@ std::vector<Cell> RecordCells(const TableFields &fields, const void *record,
         std::optional<std::string> text = encoding.FromScale(bytes);
         if (!text || !IsValidUtf8(*text)) {
           throw DecodeError("record " + std::to_string(position) + ", field \"" + field.name +
-                            "\": the text is not " + encoding.Name() +
-                            "; try --encoding GBK (or the scale's code page)");
+                            "\": the scale's text is not " + encoding.Name() +
+                            "; give the scale's code page with --encoding");
         }
         cells.push_back({*text, Cell::Type::Text});
         break;
