@@ -54,14 +54,18 @@ bool GetTime(CClient &link, TimeRecord &time) {
 void SayGoodbye(CClient &link) noexcept {
   try {
     if (!link.IsOpen()) return;
-    // A scale that keeps streaming lines must not hold the close for
-    // longer than one wait of the link.
+    // A scale that keeps streaming lines, or stays silent to flow-control
+    // requests, must not hold the reading for longer than one wait of the
+    // link; the wait for the scale's own close that follows keeps the
+    // call's own bound.
     link.BeginCall();
+    const platform::CallDeadline callsOwn = link.deadline;
     if (int32_t bound = link.WaitBoundMs(); bound > 0) {
       link.deadline.Tighten(platform::MonotonicMs() + bound);
     }
     TimeRecord scratch{};
     GetTime(link, scratch);
+    link.deadline = callsOwn;
   } catch (...) {
   }
 }
