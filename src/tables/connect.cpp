@@ -18,7 +18,12 @@ void ChooseSendMode(CTcpClient &link) {
   // A flow-controlled scale may end its lines the escaped way from its
   // first answer on, before we know which mode it wants.
   link.AcceptEscapedEnds(true);
+  // A scale that trickles lines without end must not hold the connect: the
+  // reading gets one wait of the link in all, as the closing one does.
+  link.deadline.Arm(0);
+  link.deadline.Tighten(platform::MonotonicMs() + link.WaitBoundMs());
   bool read = GetInfo(link, info);
+  link.deadline.Arm(0);
   link.AcceptEscapedEnds(false);
   if (read && info.ConnectType == 1) link.ConnectType = 1;
 }
