@@ -167,7 +167,7 @@ TEST(DiscoveryUdp, FailedSetUpKeepsThePreviousList) {
 // differ in their port.
 TEST(DiscoveryUdp, SimulatorScalesAreListedOnceEach) {
   VANTREL_TEST_IN_PRIVATE_NETNS({});
-  SimProcess sim({"--count", "2", "--udp"});
+  SimProcess sim({"--count", "2", "--udp", "--udp-bind", "0.0.0.0"});
   ASSERT_EQ(sim.UdpPort(), kQueryPort);
   EXPECT_EQ(KQ_FindDeviceUDP(kQueryPort, 0, kWaitMs), 2);
   std::vector<std::string> want = {sim.Address(0), sim.Address(1)};
@@ -179,8 +179,10 @@ TEST(DiscoveryUdp, SimulatorScalesAreListedOnceEach) {
 // broadcast on the shared discovery port and answer from their address.
 TEST(DiscoveryUdp, SimulatorsAtTwoAddressesComeBackInByteOrder) {
   VANTREL_TEST_IN_PRIVATE_NETNS({"192.168.1.9", "192.168.1.10"});
-  SimProcess nine({"--listen", "192.168.1.9:33581", "--udp", "--udp-answer-from", "192.168.1.9"});
-  SimProcess ten({"--listen", "192.168.1.10:33581", "--udp", "--udp-answer-from", "192.168.1.10"});
+  SimProcess nine({"--listen", "192.168.1.9:33581", "--udp", "--udp-bind", "0.0.0.0", "--udp-answer-from",
+                  "192.168.1.9"});
+  SimProcess ten({"--listen", "192.168.1.10:33581", "--udp", "--udp-bind", "0.0.0.0", "--udp-answer-from",
+                 "192.168.1.10"});
   EXPECT_EQ(KQ_FindDeviceUDP(kQueryPort, 0, kWaitMs), 2);
   EXPECT_EQ(WalkFound(), (std::vector<std::string>{"192.168.1.10:33581", "192.168.1.9:33581"}));
 }
