@@ -597,9 +597,13 @@ VANTREL_API int VANTREL_CALL KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *rec
  * - An upload (every table, the nested ones, the information, clock and RW
  *   reads, the clock read of KQ_Close) fails once it has brought 1,000,000
  *   lines or lines filling 512 MiB of records (each line counted as the
- *   larger of its own length and its table's record size), whichever comes
- *   first; what arrived is kept as after a time-out, and the link is closed,
- *   since the scale is out of step with it (KQ_GetLastError: EMSGSIZE).
+ *   larger of its own length and its table's record size; an empty line
+ *   counts as any other), or once all uploads of the process together would
+ *   hold more than 2 GiB (512 MiB in a 32-bit process; a link's upload list
+ *   holds its share until the link is destroyed), whichever comes first;
+ *   KQ_SetUploadLimits sets these. What arrived is kept as after a
+ *   time-out, and the link is closed, since the scale is out of step with
+ *   it (KQ_GetLastError: EMSGSIZE).
  * - A receive that times out leaves the link open but out of step: before
  *   its next command the link drops what it has already received, and until
  *   an END line arrives, an END line naming another table than the one

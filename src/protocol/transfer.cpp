@@ -113,20 +113,34 @@ bool SetUploadLimits(long long records, long long bytesPerLink, long long bytesT
 
 namespace {
 
-// Counts what an upload has brought against the limits.
+// Counts what an upload has brought against the limits: its own, and the
+// process-wide total through the charge it takes over from its list (what
+// the list's earlier uploads held, since its memory stays) and hands back
+// at the end.
 class UploadBudget {
  public:
-  explicit UploadBudget(std::size_t recordBytes)
-      : limits_(CurrentUploadLimits()), recordBytes_(recordBytes) {}
+  explicit UploadBudget(const UploadOf &upload)
+      : limits_(CurrentUploadLimits()), recordBytes_(upload.recordBytes), keptIn_(upload.keptIn) {
+    if (keptIn_) charge_ = std::move(*keptIn_);
+  }
+  ~UploadBudget() {
+    if (keptIn_) *keptIn_ = std::move(charge_);
+  }
+  UploadBudget(const UploadBudget &) = delete;
+  UploadBudget &operator=(const UploadBudget &) = delete;
+
   bool Take(std::size_t lineBytes) {
     ++records_;
     bytes_ += std::max(lineBytes, recordBytes_);
-    return records_ <= limits_.maxRecords && bytes_ <= limits_.maxBytes;
+    return records_ <= limits_.maxRecords && bytes_ <= limits_.maxBytes &&
+           charge_.RaiseTo(bytes_, limits_.maxTotalBytes);
   }
 
  private:
   UploadLimits limits_;
   std::size_t recordBytes_;
+  UploadCharge *keptIn_;
+  UploadCharge charge_;
   std::size_t records_ = 0;
   std::size_t bytes_ = 0;
 };
@@ -154,7 +168,7 @@ bool ReceiveUpload(CClient &link, UploadOf upload, const LineHandler &onLine) {
 
 bool ReceiveNestedUpload(CClient &link, UploadOf upload, const LineHandler &onLine,
                          const std::function<bool()> &atTopLevel) {
-  UploadBudget budget(upload.recordBytes);
+  UploadBudget budget(upload);
   std::string_view line;
   std::vector<std::string_view> fields;
   std::vector<std::string> held;
@@ -217,7 +231,7 @@ bool UploadTable(CClient &link, const TableSchema &schema, int32_t n, ArgForm fo
   if (!OpenUpload(link, schema.code, n, form, observer)) return false;
   // Parsed straight into the list: the parse writes every byte of the
   // record, so no scratch copy is needed.
-  return ReceiveUpload(link, {schema.code, schema.recordSize},
+  return ReceiveUpload(link, {schema.code, schema.recordSize, {}, &into.held},
                        [&](const std::vector<std::string_view> &fields) {
     if (fields[0] != schema.code) return;
     ParseRecordLine(schema, fields, into.AppendSlot());

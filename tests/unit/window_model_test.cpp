@@ -231,6 +231,31 @@ TEST_F(WindowModel, ACancelClosesAWindowWhoseRowsHaveAllFinished) {
   EXPECT_EQ(view.calls.back(), "end 8");
 }
 
+// Rows uploading at once on their own threads share the process-wide
+// total: together they never hold more, whichever of them gets there.
+TEST_F(WindowModel, RowsUploadingAtOnceStayWithinTheProcessTotal) {
+  constexpr std::size_t kLine = sizeof(BarcodeRecord);
+  TestLink c;
+  for (TestLink *link : {&a, &b, &c}) {
+    for (int i = 1; i <= 10; ++i) link->Answer("BAR\t" + std::to_string(i) + "\t");
+    link->Answer("END\tBAR\t");
+  }
+  const std::size_t before = UploadCharge::Held();
+  CurrentUploadLimits().maxTotalBytes = 12 * kLine;
+  ProgressDialogSetup s = MakeSetup({&a, &b, &c}, BarcodeUploadWorker);
+  s.startThread = StartTransferThread;
+  {
+    ProgressDialog dialog(std::move(s));
+    view.RunModal(dialog);
+    EXPECT_LT(dialog.Result(0) + dialog.Result(1) + dialog.Result(2), 3);
+  }
+  CurrentUploadLimits() = {};
+  EXPECT_LE(UploadCharge::Held() - before, 12 * kLine);
+  std::size_t kept = 0;
+  for (TestLink *link : {&a, &b, &c}) kept += UploadsOf(BarcodeTable(), *link).Count();
+  EXPECT_LE(kept, 12u);
+}
+
 TEST_F(WindowModel, RowsNamingTheSameLinkTakeTurnsOnIt) {
   ProgressDialogSetup s = MakeSetup({&a, &b, &a}, BarcodeSendWorker);
   s.startThread = StartTransferThread;
