@@ -768,7 +768,10 @@ VANTREL_API KQ_Link *VANTREL_CALL KQ_OpenFile(const char *answerFile, const char
 /* UDP search: broadcasts the query "UDP\t\r\n" five times to
  * 255.255.255.255:queryPort from localPort (0 picks a free one) and collects
  * replies "UDP <port> [name]" that come from queryPort, each one restarting a
- * wait of timeoutMs (0 or below waits 3000 ms). The found scales form a list
+ * wait of timeoutMs (0 or below waits 3000 ms), for 20 times timeoutMs in
+ * all, at most 60 s (never less than one wait) and at most 4,096 datagrams,
+ * so that a host that keeps sending cannot hold the call. The device list
+ * window's search (Vantrel_TxList) is bounded the same way. The found scales form a list
  * of "address:port" texts in byte-wise order, each listed once. Returns the
  * count (0 when nobody answered), or 0 when the socket could not be set up or
  * a query not sent; the list then keeps what the previous search left.
