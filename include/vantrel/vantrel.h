@@ -750,8 +750,10 @@ VANTREL_API KQ_Link *VANTREL_CALL KQ_OpenUsb(int vendorId, int productId, int in
 
 /* ---- links: script files ------------------------------------------------ */
 /* Opens a link that stands in for a scale. Everything the table functions
- * would send is written to scriptFile (created or truncated; it starts with
- * "ECS\tVER\t100\t" and KQ_Close ends it with "END\tECS\t"), except the
+ * would send is written to scriptFile (created or truncated, readable and
+ * writable by its owner only, since it may hold passwords: mode 0600 on
+ * POSIX systems, the folder's rights on Windows; it starts with
+ * "ECS\tVER\t100\t" and ends with "END\tECS\t"), except the
  * "UPL" request lines; each upload is answered from the download block of
  * its table ("DWL", TAB, code, TAB ... up to the "END" line) in answerFile,
  * searched from the start of the file on every request, so a script written
@@ -761,7 +763,11 @@ VANTREL_API KQ_Link *VANTREL_CALL KQ_OpenUsb(int vendorId, int productId, int in
  * The answer file is read when the link opens: when both names denote the
  * same file, the uploads are answered from what it held before the script
  * replaced it. KQ_Close answers its clock reading from a "TIM" block when
- * the answer file has one. */
+ * the answer file has one. Every send writes at once, the trailer with it
+ * in a regular file, so the call whose lines (or whose trailer) do not fit
+ * on a full disk fails, and KQ_Close has nothing left to write; after a
+ * failed write every later send fails too, and the script keeps what was
+ * written whole, with its trailer where that fits. */
 VANTREL_API KQ_Link *VANTREL_CALL KQ_OpenFile(const char *answerFile, const char *scriptFile);
 
 /* ---- discovery ---------------------------------------------------------- */
