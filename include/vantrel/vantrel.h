@@ -554,7 +554,12 @@ VANTREL_API int VANTREL_CALL KQ_SetNextBarcode(const BarcodeRecord *record);
 VANTREL_API int VANTREL_CALL KQ_SetBarcode(KQ_Link *link);
 /* Reads the table into the link's upload list. 1 when the scale's end line
  * came and was acknowledged; 0 otherwise, keeping what arrived (walkable
- * while the link stays open). */
+ * while the link stays open). "What arrived" counts only lines known to be
+ * this answer's: on a link out of step (an earlier call timed out, see
+ * KQ_Connect) the lines are held until an END line shows whose answer they
+ * are, and held lines that no END line claimed when the call fails (a
+ * time-out, the deadline) are dropped, not kept. Every Get of every table
+ * keeps what arrived this way. */
 VANTREL_API int VANTREL_CALL KQ_GetBarcode(KQ_Link *link, int n);
 /* Rewinds the walk. Number of records in the upload list. */
 VANTREL_API int VANTREL_CALL KQ_GetFirstBarcode(KQ_Link *link);
@@ -870,7 +875,8 @@ VANTREL_API int VANTREL_CALL KQ_SetPassword(KQ_Link *link, int number, int passw
  * (1 when both went out); SetFirst empties the staging list (1); SetNext
  * stages a copy (1); Set sends the staging list (1 when the end line went
  * out); Get reads the table into the link's upload list (1 when the scale's
- * end line came and was acknowledged, else 0 keeping what arrived); GetFirst
+ * end line came and was acknowledged, else 0 keeping what arrived, as
+ * KQ_GetBarcode says); GetFirst
  * rewinds the walk and returns the count; GetNext copies the record under
  * the cursor (1, or 0 at the end). A field missing at the end of a received
  * line keeps its Init default; one present but not a number reads as 0. */
