@@ -571,10 +571,11 @@ VANTREL_API int VANTREL_CALL KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *rec
 /* address: dotted IPv4 address, optionally ":" and a port (default 33581);
  * no host names (a text that is not an address becomes 255.255.255.255).
  * Waits at most connectTimeoutMs (not negative) for the connection, then
- * 100 ms, then reads the scale information record, for at most ioTimeoutMs
- * in all (5000 ms when ioTimeoutMs is 0): a scale whose ConnectType is 1
- * gets the flow-controlled send mode, any other answer (or none) the plain
- * mode.
+ * 100 ms, then reads the scale information record, for at most twice
+ * ioTimeoutMs in all (5000 ms stands for an ioTimeoutMs of 0): a scale
+ * whose ConnectType is 1 gets the flow-controlled send mode, any other
+ * answer (or none) the plain mode; a scale still sending that answer when
+ * the time is up is given up on as one that never ends it.
  * Escaped line ends (backslash CR backslash LF) are accepted in that first
  * answer too.
  * ioTimeoutMs bounds every single wait of the link, each receive and each
