@@ -1,6 +1,8 @@
-// The script file as the system sees it: created for its owner only, since
-// it holds passwords, and on a full disk every write that does not fit,
-// the trailer included, fails the call that made it.
+// Files as the system gives them. The script file is created for its owner
+// only, since it holds passwords, and on a full disk every write that does
+// not fit, the trailer included, fails the call that made it. A file read
+// whole stops at its bound while it is read, not only by the size it shows
+// before.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/file_read.h"
 #include "sim_files.h"
 #include "vantrel/vantrel.h"
 
@@ -108,6 +111,18 @@ TEST(ScriptFileOnDisk, AFullDiskFailsTheDownloadWhoseTrailerDoesNotFit) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace can be made here";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A file of the proc file system shows the size 0 and has more: the bound
+// holds for what is read.
+TEST(FileReading, StopsAtTheBoundWhileItReads) {
+  const std::string status = "/proc/self/status";
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadFileWhole(status, bytes));
+  ASSERT_GT(bytes.size(), 100u);
+  EXPECT_TRUE(platform::ReadableRegularFile(status, 100));
+  EXPECT_FALSE(platform::ReadFileWhole(status, bytes, 100));
+  EXPECT_TRUE(bytes.empty());
 }
 
 }  // namespace
