@@ -77,7 +77,7 @@ if(VANTREL_WINDOWS_TESTS)
   # Linux side, started through the broker.
   file(GLOB VANTREL_WIN_SUPPORT_SOURCES CONFIGURE_DEPENDS ${T}/support/*.cpp)
   list(FILTER VANTREL_WIN_SUPPORT_SOURCES EXCLUDE REGEX
-       "/(gtk_dialog_probe|netns|pty_pair|sim_process|sim_raw_client|udp_responder|xvfb_server)\\.cpp$")
+       "/(child_process|gtk_dialog_probe|netns|pty_pair|sim_process|sim_raw_client|udp_responder|xvfb_server)\\.cpp$")
   list(APPEND VANTREL_WIN_SUPPORT_SOURCES ${T}/windows/sim_process_win.cpp
        ${T}/windows/netns_win.cpp ${T}/windows/sim_raw_client_win.cpp
        ${T}/windows/test_main.cpp)

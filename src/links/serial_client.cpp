@@ -22,11 +22,11 @@ bool CSerialClient::SendLine(std::string_view line) {
   DiscardIfTimedOut();
   int32_t wait = writeTimeoutMs;
   if (deadline.Limits() && writeTimeoutMs > 0 && (wait = deadline.TimeLeftMs(writeTimeoutMs)) == 0) {
-    MarkDeadlinePassed();
+    CallOver();
     return false;
   }
   if (port->WriteAll(line, wait)) return true;
-  if (deadline.Passed()) MarkDeadlinePassed();
+  CallOver();
   return false;
 }
 
@@ -53,7 +53,7 @@ bool CSerialClient::ReceiveLine(std::string &line) {
   for (;;) {
     if (!ReadByte(byte)) {
       MarkTimedOut();
-      if (deadline.Passed()) MarkDeadlinePassed();
+      CallOver();
       return false;
     }
     reader.Feed(std::string_view(&byte, 1));

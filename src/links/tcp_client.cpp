@@ -93,7 +93,7 @@ bool CTcpClient::SendLine(std::string_view line) {
   // the link as a receive would; a send time-out leaves it open, and one
   // cut short by the call's deadline out of step.
   if (!sent) PeerGone();
-  if (!sent && IsOpen() && deadline.Passed()) MarkDeadlinePassed();
+  if (!sent && IsOpen()) CallOver();
   return sent;
 }
 

@@ -97,7 +97,7 @@ bool CUsbClient::Prepare() {
 unsigned int CUsbClient::TransferTimeoutNow() {
   if (!deadline.Limits()) return timeoutMs;
   const int32_t left = deadline.TimeLeftMs(static_cast<int32_t>(timeoutMs));
-  if (left == 0) MarkDeadlinePassed();
+  if (left == 0) CallOver();
   return left == platform::CallDeadline::kNoLimit ? timeoutMs : static_cast<unsigned int>(left);
 }
 
@@ -128,7 +128,7 @@ bool CUsbClient::ReceiveLine(std::string &line) {
   for (;;) {
     if (received.Next(line)) return true;
     if (failed) MarkTimedOut();
-    if (failed && deadline.Passed()) MarkDeadlinePassed();
+    if (failed) CallOver();
     if (failed || !runtime->bulkTransfer) return false;
     // Same bound as the other links: a device that never ends its line is
     // given up on instead of growing the buffer without limit.

@@ -133,10 +133,10 @@ class Socket {
 
  private:
   bool Bounded() const { return deadline_ && deadline_->Limits(); }
-  // The calls while the deadline bounds them: each waits in slices of the
-  // deadline for the socket to be ready, then moves what it can at once.
-  IoResult BoundedSend(const char *data, std::size_t size);
-  IoResult BoundedReceive(char *data, std::size_t size);
+  // A send (forWrite) or a receive while the deadline bounds it: it waits
+  // in slices of the deadline for the socket to be ready, then moves what
+  // it can at once.
+  IoResult BoundedMove(bool forWrite, void *data, std::size_t size);
   // Waits until a send (forWrite) or a receive would not block, for at
   // most optionMs (0 or less: no limit of its own), never past the
   // deadline.
@@ -146,6 +146,7 @@ class Socket {
   // nothing does).
   Readiness WaitOnce(bool forWrite, int32_t timeoutMs);
   IoResult SendNow(const char *data, std::size_t size);
+  bool SetTimeoutOption(bool send, int32_t milliseconds);
 
   const CallDeadline *deadline_ = nullptr;
   // The time-outs last set, for stacks where the library bounds each call

@@ -1,5 +1,6 @@
-// The bounded waits of a socket whose link's call has a deadline, the same
-// on every platform; only the single wait and the send that does not wait
+// What a socket does the same on every platform: the bounded waits of a
+// socket whose link's call has a deadline, and keeping the time-outs set.
+// Only the single wait, the send that does not wait and the socket option
 // are the platform's own.
 #include "platform/socket.h"
 
@@ -33,24 +34,33 @@ Readiness Socket::WaitBounded(bool forWrite, int32_t optionMs) {
   }
 }
 
-IoResult Socket::BoundedReceive(char *data, std::size_t size) {
+// What can move at once moves without a wait, so a transfer in full flow
+// costs one call a piece as without a deadline.
+IoResult Socket::BoundedMove(bool forWrite, void *data, std::size_t size) {
   for (;;) {
-    const Readiness ready = WaitBounded(false, receiveTimeoutMs_);
+    IoResult moved = forWrite ? SendNow(static_cast<const char *>(data), size)
+                              : ReceiveNow(static_cast<char *>(data), size);
+    if (moved.status != IoResult::Status::TimedOut) return moved;
+    const Readiness ready = WaitBounded(forWrite, forWrite ? sendTimeoutMs_ : receiveTimeoutMs_);
     if (ready == Readiness::TimedOut) return {IoResult::Status::TimedOut, 0};
     if (ready == Readiness::Failed) return {IoResult::Status::Failed, 0};
-    IoResult got = ReceiveNow(data, size);
-    if (got.status != IoResult::Status::TimedOut) return got;
   }
 }
 
-IoResult Socket::BoundedSend(const char *data, std::size_t size) {
-  for (;;) {
-    const Readiness ready = WaitBounded(true, sendTimeoutMs_);
-    if (ready == Readiness::TimedOut) return {IoResult::Status::TimedOut, 0};
-    if (ready == Readiness::Failed) return {IoResult::Status::Failed, 0};
-    IoResult sent = SendNow(data, size);
-    if (sent.status != IoResult::Status::TimedOut) return sent;
-  }
+// Kept as well as set: the waits a deadline cuts into slices count against
+// them, and not every Winsock (Wine's among them) ends a blocking call when
+// the option's time has passed, so each call there also waits for
+// readiness first, for at most that time.
+bool Socket::SetReceiveTimeout(int32_t ms) {
+  if (!SetTimeoutOption(false, ms)) return false;
+  receiveTimeoutMs_ = ms;
+  return true;
+}
+
+bool Socket::SetSendTimeout(int32_t ms) {
+  if (!SetTimeoutOption(true, ms)) return false;
+  sendTimeoutMs_ = ms;
+  return true;
 }
 
 }  // namespace vantrel::platform

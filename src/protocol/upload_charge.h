@@ -38,6 +38,12 @@ class UploadCharge {
     bytes_ = bytes;
     return true;
   }
+  // Gives back what this charge holds beyond bytes.
+  void LowerTo(std::size_t bytes) {
+    if (bytes >= bytes_) return;
+    Total().fetch_sub(bytes_ - bytes);
+    bytes_ = bytes;
+  }
   void Release() { Total().fetch_sub(std::exchange(bytes_, 0)); }
 
   // What every charge of the process holds together.

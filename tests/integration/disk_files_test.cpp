@@ -8,14 +8,12 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 
+#include "child_process.h"
 #include "platform/file_read.h"
 #include "sim_files.h"
 #include "vantrel/vantrel.h"
@@ -95,22 +93,9 @@ int FullDiskChild(const std::string &folder) {
 TEST(ScriptFileOnDisk, AFullDiskFailsTheDownloadWhoseTrailerDoesNotFit) {
   TempDir dir;
   ASSERT_EQ(mkdir(dir.Path("disk").c_str(), 0700), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) _exit(FullDiskChild(dir.Path("disk")));
-  int status = 0;
-  const auto give = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > give) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      FAIL() << "the child did not end";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace can be made here";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const int code = RunInChild([&] { return FullDiskChild(dir.Path("disk")); }, 30);
+  if (code == 77) GTEST_SKIP() << "no private mount namespace can be made here";
+  EXPECT_EQ(code, 0) << "10 no link, 11 and 12 downloads not failed, 13 and 14 script wrong";
 }
 
 // A file of the proc file system shows the size 0 and has more: the bound

@@ -168,15 +168,8 @@ bool Socket::SetNoDelay(bool on) {
   // The last error is left alone: a refusal here fails no call of the host.
   return setsockopt(Fd(handle_), IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0;
 }
-bool Socket::SetReceiveTimeout(int32_t ms) {
-  if (!SetTimeout(handle_, SO_RCVTIMEO, ms)) return false;
-  receiveTimeoutMs_ = ms;
-  return true;
-}
-bool Socket::SetSendTimeout(int32_t ms) {
-  if (!SetTimeout(handle_, SO_SNDTIMEO, ms)) return false;
-  sendTimeoutMs_ = ms;
-  return true;
+bool Socket::SetTimeoutOption(bool send, int32_t ms) {
+  return SetTimeout(handle_, send ? SO_SNDTIMEO : SO_RCVTIMEO, ms);
 }
 
 bool Socket::SetNonBlocking(bool on) {
@@ -200,7 +193,7 @@ bool Socket::ConnectWithin(Endpoint remote, int32_t timeoutMs) {
 }
 
 IoResult Socket::Send(const char *data, std::size_t size) {
-  if (Bounded()) return BoundedSend(data, size);
+  if (Bounded()) return BoundedMove(true, const_cast<char *>(data), size);
   for (;;) {
     ssize_t n = send(Fd(handle_), data, size, MSG_NOSIGNAL);
     if (n >= 0) return {IoResult::Status::Done, static_cast<std::size_t>(n)};
@@ -263,7 +256,7 @@ IoResult ReceiveOnce(SocketHandle handle, char *data, std::size_t size, int flag
 }  // namespace
 
 IoResult Socket::Receive(char *data, std::size_t size) {
-  if (Bounded()) return BoundedReceive(data, size);
+  if (Bounded()) return BoundedMove(false, data, size);
   return ReceiveOnce(handle_, data, size, 0);
 }
 

@@ -174,18 +174,8 @@ bool Socket::SetNoDelay(bool enable) {
   return setsockopt(Raw(handle_), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on),
                     sizeof on) == 0;
 }
-// Kept as well as set: not every Winsock (Wine's among them) ends a blocking
-// call when the option's time has passed, so each call also waits for
-// readiness first, for at most that time.
-bool Socket::SetReceiveTimeout(int32_t ms) {
-  if (!SetTimeout(handle_, SO_RCVTIMEO, ms)) return false;
-  receiveTimeoutMs_ = ms;
-  return true;
-}
-bool Socket::SetSendTimeout(int32_t ms) {
-  if (!SetTimeout(handle_, SO_SNDTIMEO, ms)) return false;
-  sendTimeoutMs_ = ms;
-  return true;
+bool Socket::SetTimeoutOption(bool send, int32_t ms) {
+  return SetTimeout(handle_, send ? SO_SNDTIMEO : SO_RCVTIMEO, ms);
 }
 
 bool Socket::SetNonBlocking(bool on) {
@@ -209,7 +199,7 @@ bool Socket::ConnectWithin(Endpoint remote, int32_t timeoutMs) {
 }
 
 IoResult Socket::Send(const char *data, std::size_t size) {
-  if (Bounded()) return BoundedSend(data, size);
+  if (Bounded()) return BoundedMove(true, const_cast<char *>(data), size);
   if (sendTimeoutMs_ > 0) {
     const Readiness ready = SelectOne(handle_, Wait::Write, sendTimeoutMs_);
     if (ready == Readiness::TimedOut) return {IoResult::Status::TimedOut, 0};
@@ -257,7 +247,7 @@ bool Socket::SendAll(std::string_view data, std::size_t maxPiece) {
 }
 
 IoResult Socket::Receive(char *data, std::size_t size) {
-  if (Bounded()) return BoundedReceive(data, size);
+  if (Bounded()) return BoundedMove(false, data, size);
   if (receiveTimeoutMs_ > 0) {
     const Readiness ready = SelectOne(handle_, Wait::Read, receiveTimeoutMs_);
     if (ready == Readiness::TimedOut) return {IoResult::Status::TimedOut, 0};
