@@ -9,8 +9,9 @@ namespace vantrel {
 
 namespace {
 
-void ConvertBlock(const ItemList &block, const std::vector<std::string_view> &lines,
+bool ConvertBlock(const ItemList &block, const std::vector<std::string_view> &lines,
                   const CommandFileSteps &steps, std::string &out) {
+  const std::size_t before = out.size();
   out += "DWL\tPLU\t\n";
   int32_t r = 0;
   for (std::string_view line : lines) {
@@ -18,11 +19,16 @@ void ConvertBlock(const ItemList &block, const std::vector<std::string_view> &li
     steps.init(record);
     if (!steps.run(block, line, r, record)) continue;
     if (record.Number < kMinItemNumber || record.Number > kMaxItemNumber) continue;
+    if (steps.travels && !steps.travels(record)) {
+      out.resize(before);
+      return false;
+    }
     out += steps.recordLine(record);
     out += '\n';
     ++r;
   }
   out += "END\tPLU\t\n";
+  return true;
 }
 
 }  // namespace
@@ -30,7 +36,7 @@ void ConvertBlock(const ItemList &block, const std::vector<std::string_view> &li
 bool CommandFileReadable(const std::string &path) { return platform::OpensForReading(path); }
 
 // The file is read once for all its blocks; its empty lines carry nothing.
-void ConvertCommandFile(std::string_view format, const std::string &path,
+bool ConvertCommandFile(std::string_view format, const std::string &path,
                         const CommandFileSteps &steps, std::string &out) {
   std::string bytes;
   platform::ReadFileWhole(path, bytes);
@@ -40,7 +46,10 @@ void ConvertCommandFile(std::string_view format, const std::string &path,
   ForEachStreamLine(bytes, [&](std::string_view line) {
     if (!line.empty()) lines.push_back(line);
   });
-  for (const ItemList &block : PluBlocks(format)) ConvertBlock(block, lines, steps, out);
+  for (const ItemList &block : PluBlocks(format)) {
+    if (!ConvertBlock(block, lines, steps, out)) return false;
+  }
+  return true;
 }
 
 }  // namespace vantrel

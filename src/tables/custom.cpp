@@ -92,7 +92,9 @@ int LoadCustom(const char *path) {
   std::string text;
   // A read error part way is not the end of the file: the old table stays.
   if (!path || !platform::ReadFileWhole(path, text)) return 0;
-  return ReadCustomDefinition(text, TheCustomSchema()) ? 1 : 0;
+  if (!ReadCustomDefinition(text, TheCustomSchema())) return 0;
+  CustomTable().staging.SchemaChanged();
+  return 1;
 }
 
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/view.h"
@@ -30,12 +31,17 @@ class RecordingView : public View {
     ended = true;
     Note("end " + std::to_string(result));
   }
+  // Kept apart from calls: the outcome of every row, in the order given.
+  void RowFinished(int row, const RowOutcome &outcome) override {
+    outcomes.emplace_back(row, outcome);
+  }
   // Opens the dialog and pumps until it has finished (bounded).
   int RunModal(ModalDialog &dialog) override;
   // Pumps until every worker has finished or timeoutMs has passed.
   bool PumpUntilFinished(ModalDialog &dialog, int timeoutMs = 10000);
 
   std::vector<std::string> calls;
+  std::vector<std::pair<int, RowOutcome>> outcomes;
   bool finished = false;
   bool ended = false;
 

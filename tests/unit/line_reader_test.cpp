@@ -13,6 +13,15 @@
 namespace vantrel {
 namespace {
 
+// "L<i>" and its ending, built by appending: GCC 12 at -O3 takes the
+// inlined insert of "L" + std::string for an overlapping copy (-Wrestrict).
+std::string Numbered(int i, const char *ending) {
+  std::string line = "L";
+  line += std::to_string(i);
+  line += ending;
+  return line;
+}
+
 std::vector<std::string> Drain(LineReader &r) {
   std::vector<std::string> out;
   std::string line;
@@ -63,7 +72,7 @@ TEST(CrLfLineReader, KeepsAnUnfinishedLineAndHandsOutOneLinePerCall) {
 TEST(CrLfLineReader, ManyLinesInOneFragmentAllComeOut) {
   CrLfLineReader r;
   std::string stream;
-  for (int i = 0; i < 5000; ++i) stream += "L" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 5000; ++i) stream += Numbered(i, "\r\n");
   r.Feed(stream);
   auto lines = Drain(r);
   ASSERT_EQ(lines.size(), 5000u);
@@ -147,14 +156,14 @@ TEST(LineReaders, InPlaceReceiveGivesTheSameLinesAndKeepsThemUntilMoreRoomIsAske
   // after the last line was taken.
   CrLfLineReader r(16);
   std::string stream;
-  for (int i = 0; i < 300; ++i) stream += "L" + std::to_string(i) + "\t\r\n";
+  for (int i = 0; i < 300; ++i) stream += Numbered(i, "\t\r\n");
   std::memcpy(r.Space(stream.size()), stream.data(), stream.size());
   r.Commit(stream.size());
   std::vector<std::string_view> views;
   std::string_view v;
   while (r.NextView(v)) views.push_back(v);
   ASSERT_EQ(views.size(), 300u);
-  for (int i = 0; i < 300; ++i) EXPECT_EQ(views[i], "L" + std::to_string(i) + "\t") << i;
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(views[i], Numbered(i, "\t")) << i;
 }
 
 TEST(LineReaders, HandOverWhatTheyHoldWhenTheModeChanges) {

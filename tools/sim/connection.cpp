@@ -31,6 +31,7 @@ class Connection {
         faults_.emptyLinesTable.empty() && faults_.foreignEndTable.empty() && !context.log.Enabled()) {
       session_.AnswerWhole(std::string(writer_.LineEndText()));
     }
+    session_.Corrupt(faults_.corruptField);
   }
 
   void Run();
