@@ -1255,13 +1255,14 @@ VANTREL_API int VANTREL_CALL KQ_GetDeviceResult(int index);
  * KQ_GetDeviceResult 0). */
 VANTREL_API int VANTREL_CALL KQ_GetDeviceError(int index);
 
-/* Stops the window runs going on in the process, from any thread (the run
- * itself holds the thread that called it): every row still running ends as
- * failed within a few tens of milliseconds (KQ_GetDeviceResult 0,
- * KQ_GetDeviceError ETIMEDOUT, the link open but out of step), rows already
- * done keep their result, and the run returns 1 as after the user's Escape
- * and Close, whatever autoClose says. A run that starts later is not
- * affected. Does nothing when no run is going on. */
+/* Stops the window runs going on in the process; meant to be called from a
+ * thread other than the one a run holds. Every row still running ends as
+ * failed (KQ_GetDeviceResult 0, KQ_GetDeviceError ETIMEDOUT, the link open
+ * but out of step) within a few tens of milliseconds on TCP links and
+ * within one wait of the link on serial and USB ones; rows already done
+ * keep their result, and the run returns 1 as after the user's Escape and
+ * Close, whatever autoClose says. A run that starts later is not affected.
+ * Does nothing when no run is going on. */
 VANTREL_API void VANTREL_CALL KQ_CancelWindowRun(void);
 
 /* Progress handler events. Rows count from 0 in device-list order; columns
