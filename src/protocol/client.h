@@ -58,6 +58,10 @@ class LinkTableSlots {
 //   a line over the reader's    closed          open, the line  open, what was    -
 //   bound (1 MiB) without end   (EMSGSIZE)      dropped         held dropped
 //   upload beyond its limits    closed (Abandon)  closed        closed         open
+//   the call's deadline or a    open, out of step (ETIMEDOUT), on every link
+//   window run's cancel
+//   an END for another table    open, out of step (an answer file's blocks
+//   while in step               are read as they stand)
 //   peer found gone between     closed          -               -                 -
 //   pieces of a download        (ECONNRESET)
 //   (PeerGone)
@@ -138,11 +142,13 @@ class CClient {
   // The start of every host call on the link: its transfer deadline, if
   // the host set one, runs from here.
   void BeginCall() { deadline.Arm(transferDeadlineMs); }
-  // Called when the deadline of the call has passed: the exchange is left
-  // where it stood, so the link is out of step as after a time-out.
-  void MarkDeadlinePassed() {
+  // Whether the call's deadline has passed; the exchange is then left where
+  // it stood, so the link is out of step as after a time-out (ETIMEDOUT).
+  bool CallOver() {
+    if (!deadline.Passed()) return false;
     MarkTimedOut();
     platform::SetLastSocketError(platform::TimedOutError());
+    return true;
   }
 
   LinkTableSlots tables;
