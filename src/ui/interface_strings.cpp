@@ -1,5 +1,6 @@
 #include "ui/interface_strings.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <fstream>
@@ -38,13 +39,29 @@ constexpr std::array<const char16_t *, kInterfaceStringSlots> kDefaults = {
     u"Device searching finish",
 };
 
+constexpr auto kNamedCount = static_cast<std::size_t>(NamedString::Count);
+
+struct NamedDefault {
+  const char16_t *name;
+  const char16_t *text;
+};
+constexpr std::array<NamedDefault, kNamedCount> kNamedDefaults = {{
+    {u"SummaryDone", u"%1 of %2 scales done"},
+    {u"SummaryFailed", u"%1 of %2 scales done, %3 failed"},
+    {u"ReasonNotConfirmed", u"the scale did not confirm"},
+    {u"ReasonNotConnected", u"no connection to the scale"},
+    {u"ReasonUnexpected", u"the scale did not answer as expected"},
+}};
+
 struct Store {
   std::array<std::u16string, kInterfaceStringSlots> slots;
+  std::array<std::u16string, kNamedCount> named;
   int count = 0;
 
   Store() { Reset(); }
   void Reset() {
     for (int i = 0; i < kInterfaceStringSlots; ++i) slots[i] = kDefaults[i];
+    for (std::size_t i = 0; i < kNamedCount; ++i) named[i] = kNamedDefaults[i].text;
     count = 0;
   }
 };
@@ -76,6 +93,22 @@ bool ReadTextFile(std::ifstream &in, std::u16string &out) {
   }
   out = Utf8ToUtf16(text);
   return true;
+}
+
+// The "Name=text" lines after the slots; anything else there is left alone,
+// as it always was. A text is held to a slot's length.
+void ReadNamedStrings(std::u16string_view rest, Store &store) {
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find(u'\n'), rest.size());
+    const std::u16string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    const std::size_t equals = line.find(u'=');
+    if (equals == std::u16string_view::npos) continue;
+    for (std::size_t i = 0; i < kNamedCount; ++i) {
+      if (line.substr(0, equals) != kNamedDefaults[i].name) continue;
+      store.named[i] = line.substr(equals + 1, kInterfaceStringMaxUnits);
+    }
+  }
 }
 
 }  // namespace
@@ -129,6 +162,7 @@ void LoadInterfaceStrings(std::string_view libraryPath) {
     if (!line.empty() && line.back() == u'\n') line.pop_back();
     store.slots[slot] = std::move(line);
   }
+  ReadNamedStrings(std::u16string_view(text).substr(pos), store);
 }
 
 const std::u16string &InterfaceStringUnits(int slot) {
@@ -141,5 +175,29 @@ std::string InterfaceStringUtf8(int slot) { return Utf16ToUtf8(InterfaceStringUn
 
 int InterfaceStringCount() { return TheInterfaceStrings().count; }
 
+std::string NamedStringUtf8(NamedString which) {
+  const auto i = static_cast<std::size_t>(which);
+  if (i >= kNamedCount) return {};
+  return Utf16ToUtf8(TheInterfaceStrings().named[i]);
+}
+
+std::string FillIn(std::string_view format, std::initializer_list<std::string_view> values) {
+  std::string out;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char next = i + 1 < format.size() ? format[i + 1] : '\0';
+    if (format[i] != '%' || (next != '%' && (next < '1' || next > '9'))) {
+      out += format[i];
+      continue;
+    }
+    ++i;
+    if (next == '%') {
+      out += '%';
+      continue;
+    }
+    const auto index = static_cast<std::size_t>(next - '1');
+    if (index < values.size()) out += *(values.begin() + index);
+  }
+  return out;
+}
 
 }  // namespace vantrel

@@ -113,7 +113,8 @@ const VtWindowPlugin kPlugin = {
     VANTREL_WINDOW_PLUGIN_ABI, sizeof(VtWindowPlugin), Start,     Create,   Destroy,
     SetCaption,                AddColumn,              SetCell,   SetCloseEnabled,
     ShowWarning,               EndDialog,              RunModal,  TestDescribe,
-    TestSaveImage,             nullptr,
+    TestSaveImage,             nullptr,                nullptr,   nullptr,
+    nullptr,
 };
 
 }  // namespace

@@ -218,7 +218,8 @@ const VtWindowPlugin kView = {
     VANTREL_WINDOW_PLUGIN_ABI, sizeof(VtWindowPlugin), Start,    Create,  Destroy,
     SetCaption,                AddColumn,              SetCell,  SetCloseEnabled,
     ShowWarning,               EndDialog,              RunModal, TestDescribe,
-    TestSaveImage,             CreateKind,
+    TestSaveImage,             CreateKind,             nullptr,  nullptr,
+    nullptr,
 };
 
 }  // namespace
