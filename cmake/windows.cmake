@@ -29,9 +29,10 @@ add_custom_target(vantrel_def DEPENDS ${VANTREL_DEF})
 # plugin builds; the window models drive them through the same table.
 get_target_property(_ui_sources vantrel_ui SOURCES)
 list(FILTER _ui_sources EXCLUDE REGEX "/src/ui/builtin_view\\.cpp$")
-list(APPEND _ui_sources ${VANTREL_WINDOWS_DIR}/src/ui/win32/window_view.cpp)
+file(GLOB _win32_ui_sources CONFIGURE_DEPENDS ${VANTREL_WINDOWS_DIR}/src/ui/win32/*.cpp)
+list(APPEND _ui_sources ${_win32_ui_sources})
 set_property(TARGET vantrel_ui PROPERTY SOURCES ${_ui_sources})
-target_link_libraries(vantrel_ui PUBLIC comctl32 user32)
+target_link_libraries(vantrel_ui PUBLIC comctl32 user32 gdi32)
 
 # Version and dialogs, each with its layer. A program linked with the
 # objects statically takes the same scripts, since the dialogs are looked

@@ -155,6 +155,10 @@ TEST_F(DeviceListWin32, ConnectsTheNamedScalesAndWaitsForCloseThenSends) {
   const std::string connecting = kHeader + "row=" + refused + "||Error\n" + "row=" +
                                  sim.Address() + "||Connected\n" + "row= ||Connecting...\n";
   EXPECT_TRUE(WaitFor([&] { return Shown(dialog) == connecting; })) << Shown(dialog);
+  // The scale that could not be reached says why; the connected one has
+  // nothing to say.
+  EXPECT_NE(TipOver(dialog, 0), "");
+  EXPECT_EQ(TipOver(dialog, 1), "");
   EXPECT_TRUE(CloseGreyed(dialog));
   EXPECT_TRUE(SavePicture(dialog, ArtifactPath("device-list-searching.bmp")));
   // Close is greyed: the title bar's close does nothing yet. Handled before
