@@ -10,7 +10,12 @@ FUZZ_BUILD ?= build-fuzz
 # Seconds each fuzz target runs: short in make test, longer in make fuzz.
 FUZZ_SECONDS ?= 20
 FUZZ_LONG_SECONDS ?= 600
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON
+# The main build is the Release build (-O3, where GCC warns of more than at
+# -O2) with warnings as errors, and with debug information for the interface
+# check and readable backtraces; -g changes no generated code.
+RELEASE_FLAGS = -O3 -DNDEBUG -g
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release -DVANTREL_WERROR=ON \
+  -DCMAKE_C_FLAGS_RELEASE="$(RELEASE_FLAGS)" -DCMAKE_CXX_FLAGS_RELEASE="$(RELEASE_FLAGS)"
 
 .PHONY: all deps configure build test test-linux test-inner test-asan test-tsan test-fuzz fuzz test-windows demo clean
 

@@ -26,11 +26,32 @@ if(TARGET vantrel-gtk)
 endif()
 install(DIRECTORY include/vantrel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
 
+# vantrel_install_program(TARGET COMPONENT): a program, installed so that
+# it finds the installed library from its own folder ($ORIGIN/../lib) in
+# any prefix, moved or not. Under /usr the library is on the loader's own
+# path, and Debian wants no RUNPATH there (lintian), so it is taken out
+# when the install (a Debian package's included) goes to /usr.
+file(RELATIVE_PATH VANTREL_BIN_TO_LIB /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
+function(vantrel_install_program target component)
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${VANTREL_BIN_TO_LIB}")
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      file(RPATH_REMOVE FILE
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\")
+    endif()" COMPONENT ${component})
+endfunction()
+
 foreach(tool vantrel-sim vantrel-cli)
   if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+    vantrel_install_program(${tool} tools)
   endif()
 endforeach()
+# The fleet service is a package of its own, with its systemd unit.
+if(TARGET vantrel-fleet)
+  vantrel_install_program(vantrel-fleet fleet)
+  install(FILES cmake/debian/fleet/vantrel-fleet.service DESTINATION lib/systemd/system COMPONENT fleet)
+endif()
 
 # CMake package: find_package(Vantrel) gives Vantrel::vantrel.
 install(EXPORT VantrelTargets NAMESPACE Vantrel::
@@ -71,7 +92,11 @@ if(SCDOC)
     list(APPEND VANTREL_MAN_PAGES ${out})
     # A page belongs with its program: the library's own pages go with dev.
     string(REGEX REPLACE "\\.[0-9]$" "" program ${page})
-    if(program STREQUAL "vantrel-sim" OR program STREQUAL "vantrel")
+    if(program STREQUAL "vantrel-fleet")
+      if(TARGET vantrel-fleet)
+        install(FILES ${out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT fleet)
+      endif()
+    elseif(program STREQUAL "vantrel-sim" OR program STREQUAL "vantrel")
       if(program STREQUAL "vantrel")
         set(program vantrel-cli)
       endif()
@@ -92,4 +117,4 @@ endif()
 set(VANTREL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/vantrel)
 install(DIRECTORY docs/ DESTINATION ${VANTREL_DOCDIR} COMPONENT dev
   PATTERN "man" EXCLUDE)
-install(FILES README.md DESTINATION ${VANTREL_DOCDIR} COMPONENT dev)
+install(FILES README.md CHANGELOG.md DESTINATION ${VANTREL_DOCDIR} COMPONENT dev)

@@ -1,13 +1,26 @@
-# Tests of what gets shipped: an installed tree, the Debian packages and the
-# interface baseline. Each runs on the finished build, so they carry the
-# label "packaging" and take a few seconds each (the Debian one about half a
-# minute, most of it lintian).
+# Tests of what gets shipped: an installed tree, the wheel, the Debian
+# packages and the interface baseline. Each runs on the finished build, so
+# they carry the label "packaging" and take a few seconds each.
 set(_pkg_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/packaging)
 
 if(TARGET vantrel-sim)
   add_test(NAME packaging_install
     COMMAND ${_pkg_tests}/install_test.sh ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
   set_tests_properties(packaging_install PROPERTIES TIMEOUT 300 LABELS "packaging;integration")
+
+  # The wheel in a fresh venv: pip with no index, the package finding the
+  # library inside itself.
+  if(VANTREL_WHEEL AND NOT CMAKE_CROSSCOMPILING)
+    if(VANTREL_PYTHON)
+      set(_venv_python ${VANTREL_PYTHON})
+    else()
+      set(_venv_python ${Python3_EXECUTABLE})
+    endif()
+    add_test(NAME packaging_wheel
+      COMMAND ${_pkg_tests}/wheel_test.sh ${CMAKE_CURRENT_SOURCE_DIR} ${VANTREL_WHEEL}
+        ${_venv_python} $<TARGET_FILE:vantrel-sim>)
+    set_tests_properties(packaging_wheel PROPERTIES TIMEOUT 120 LABELS "packaging;integration")
+  endif()
 
   find_program(LINTIAN lintian)
   find_program(DPKG_DEB dpkg-deb)
@@ -19,15 +32,19 @@ if(TARGET vantrel-sim)
 endif()
 
 # The baseline was written by GCC from a build with debug information; the
-# comparison needs the same kind of build to mean anything.
+# comparison needs the same kind of build to mean anything (any -O level).
 find_program(ABIDIFF abidiff)
 find_program(ABIDW abidw)
+string(TOUPPER "${CMAKE_BUILD_TYPE}" _config)
+set(_with_debug_info OFF)
+if(" ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${_config}} " MATCHES " -g([^0 ][^ ]*)? ")
+  set(_with_debug_info ON)
+endif()
 if(ABIDIFF AND ABIDW AND CMAKE_C_COMPILER_ID STREQUAL "GNU")
   add_test(NAME abi_check_selftest
     COMMAND ${_pkg_tests}/abi_check_selftest.sh ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(abi_check_selftest PROPERTIES TIMEOUT 120 LABELS "packaging;unit")
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$"
-     AND NOT VANTREL_SANITIZE)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND _with_debug_info AND NOT VANTREL_SANITIZE)
     add_test(NAME abi_check
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/abi-check.sh $<TARGET_FILE:vantrel>)
     set_tests_properties(abi_check PROPERTIES TIMEOUT 120 LABELS "packaging;unit")
@@ -64,6 +81,10 @@ add_test(NAME window_plugin_abi
     ${PROJECT_VERSION_MAJOR} $<TARGET_FILE:fake_window_plugin_short>
     $<TARGET_FILE:fake_window_plugin_truncated>)
 set_tests_properties(window_plugin_abi PROPERTIES TIMEOUT 120 LABELS integration)
+
+add_test(NAME packaging_configure_without_tests
+  COMMAND ${_pkg_tests}/configure_without_tests.sh ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_GENERATOR})
+set_tests_properties(packaging_configure_without_tests PROPERTIES TIMEOUT 120 LABELS "packaging;unit")
 
 # Every export of the header has its section in docs/api/.
 add_test(NAME api_docs_cover_exports

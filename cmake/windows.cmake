@@ -67,6 +67,24 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     VERBATIM)
 endif()
 
+# The shipped DLL carries no debug information: it goes to Vantrel.dll.debug
+# beside it, which a debugger finds through the DLL's debug link. A Debug
+# build keeps it inside.
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_custom_command(TARGET vantrel POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug Vantrel.dll Vantrel.dll.debug
+    COMMAND ${CMAKE_STRIP} --strip-unneeded Vantrel.dll
+    COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=Vantrel.dll.debug Vantrel.dll
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:vantrel>
+    VERBATIM)
+endif()
+
+# The sample interface strings and settings beside the DLL, where it reads
+# them; they hold the built-in values, so they change nothing until edited.
+foreach(_sample Vantrel.lang Vantrel.ini)
+  configure_file(${VANTREL_WINDOWS_DIR}/docs/samples/${_sample} ${CMAKE_BINARY_DIR}/${_sample} COPYONLY)
+endforeach()
+
 # ---- tests under Wine ------------------------------------------------------
 option(VANTREL_WINDOWS_TESTS "Build the test programs that run under Wine" ON)
 set(VANTREL_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build for Windows")

@@ -11,8 +11,9 @@ packages=(
   iproute2 util-linux procps
   libgtk-3-dev xvfb xdotool x11-utils
   abigail-tools scdoc lintian dpkg-dev file
-  python3 python3-pytest python3-pip python3-setuptools
+  python3 python3-pytest python3-pip python3-setuptools python3-venv
   libcli11-dev libcsv-dev nlohmann-json3-dev tmux
+  libsqlite3-dev libcpp-httplib-dev chromium chromium-driver python3-selenium
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = windows ]; then

@@ -29,7 +29,8 @@ fail() {
 
 # ---- cross builds, both at once --------------------------------------------
 # -O2, not -O3: GCC 12 sees overlapping copies in inlined std::string code at
-# -O3 that are not there (-Wrestrict), which -Werror would turn into errors.
+# -O3 that are not there (-Wrestrict), which -Werror would turn into errors;
+# the library is clean at -O3, four places in the window tests are not yet.
 build_pids=()
 for arch in "${arches[@]}"; do
   (
@@ -97,6 +98,40 @@ for arch in "${arches[@]}"; do
   else
     fail "exports-$arch" "differs from libvantrel.so, see $logs/exports-$arch.diff"
     head -20 "$logs/exports-$arch.diff"
+  fi
+done
+
+# ---- what ships beside the DLL ----------------------------------------------
+# The DLL stripped, its debug information in Vantrel.dll.debug behind a debug
+# link; the licence in its version resource; the sample Vantrel.lang and
+# Vantrel.ini beside it; and the wheel, which pip installs for this
+# architecture's Windows (and no other) with the DLL inside the package.
+for arch in "${arches[@]}"; do
+  dir=$out/$arch
+  tag=win_amd64 other=win32
+  [ "$arch" = x86_64 ] || { tag=win32 other=win_amd64; }
+  wheel=$dir/vantrel-$(sed -n 's/^__version__ = "\(.*\)"$/\1/p' "$root/python/vantrel/_version.py")-py3-none-$tag.whl
+  wrong=()
+  sections=$("$arch-w64-mingw32-objdump" -h "$dir/Vantrel.dll")
+  grep -q ' \.debug_' <<<"$sections" && wrong+=("debug information inside")
+  grep -q ' \.gnu_debuglink ' <<<"$sections" || wrong+=("no debug link")
+  "$arch-w64-mingw32-objdump" -h "$dir/Vantrel.dll.debug" 2>/dev/null | grep -q ' \.debug_info ' ||
+    wrong+=("no debug file")
+  strings -el "$dir/Vantrel.dll" | grep -q 'SPDX-License-Identifier: MIT' || wrong+=("no licence in the version resource")
+  cmp -s "$dir/Vantrel.lang" "$root/docs/samples/Vantrel.lang" && cmp -s "$dir/Vantrel.ini" "$root/docs/samples/Vantrel.ini" ||
+    wrong+=("no sample files")
+  pip_target() { # pip_target PLATFORM FOLDER
+    python3 -m pip install --no-index --no-deps --disable-pip-version-check --quiet --only-binary=:all: \
+      --python-version 3.11 --platform "$1" --target "$2" "$wheel" >>"$logs/wheel-$arch.log" 2>&1
+  }
+  rm -rf "$dir/wheel-check"
+  pip_target "$tag" "$dir/wheel-check/ok" && [ -f "$dir/wheel-check/ok/vantrel/Vantrel.dll" ] ||
+    wrong+=("the wheel does not install for $tag")
+  pip_target "$other" "$dir/wheel-check/other" && wrong+=("the wheel installs for $other")
+  if [ ${#wrong[@]} -eq 0 ]; then
+    pass "shipped-$arch ($(stat -c %s "$dir/Vantrel.dll") bytes, debug in Vantrel.dll.debug, $(basename "$wheel"))"
+  else
+    fail "shipped-$arch" "$(IFS=';'; echo "${wrong[*]}")"
   fi
 done
 

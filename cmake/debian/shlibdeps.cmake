@@ -1,6 +1,9 @@
 # Run by cpack: finds the Debian dependencies of the built files with
-# dpkg-shlibdeps. The core's libraries are what libvantrel1 depends on; the
-# GTK plugin's are only recommended, since the core runs headless without it.
+# dpkg-shlibdeps, for every package that named programs or plugins (see
+# vantrel_deb_package in cmake/VantrelPackage.cmake). What a package's
+# programs need is a dependency; what its plugins need besides is only a
+# recommendation, so that the core runs headless without the GTK plugin's
+# libraries.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
@@ -18,8 +21,8 @@ function(vantrel_shlibdeps out)
     set(${out} "" PARENT_SCOPE)
     return()
   endif()
-  # The tools link libvantrel.so.1 from this build, which no installed
-  # package provides yet; its dependency is written by hand.
+  # The programs link libvantrel.so.1 from this build, which no installed
+  # package provides yet; their dependency on it is written by hand.
   execute_process(
     COMMAND ${DPKG_SHLIBDEPS} -O --ignore-missing-info -l${VANTREL_SHLIB_CORE_DIR} ${files}
     WORKING_DIRECTORY ${_work}
@@ -31,36 +34,37 @@ function(vantrel_shlibdeps out)
   set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
 
-vantrel_shlibdeps(_core ${VANTREL_SHLIB_CORE})
-vantrel_shlibdeps(_plugin ${VANTREL_SHLIB_PLUGIN})
-vantrel_shlibdeps(_tools ${VANTREL_SHLIB_TOOLS})
-
-# The plugin's own needs, less what the core already depends on.
-function(vantrel_package_names out text)
+# The entries of a list of dependencies ("a (>= 1), b") whose package is
+# not already in names.
+function(vantrel_entries_not_in out text names)
   string(REPLACE ", " ";" entries "${text}")
-  set(names "")
+  set(kept "")
   foreach(entry IN LISTS entries)
     string(REGEX MATCH "^[^ ]+" name "${entry}")
-    list(APPEND names "${name}")
+    if(NOT name IN_LIST names)
+      list(APPEND kept "${entry}")
+    endif()
   endforeach()
-  set(${out} "${names}" PARENT_SCOPE)
+  list(JOIN kept ", " kept)
+  set(${out} "${kept}" PARENT_SCOPE)
 endfunction()
-vantrel_package_names(_core_names "${_core}")
-set(_recommends "")
-string(REPLACE ", " ";" _plugin_list "${_plugin}")
-foreach(_entry IN LISTS _plugin_list)
-  string(REGEX MATCH "^[^ ]+" _name "${_entry}")
-  if(NOT _name IN_LIST _core_names)
-    list(APPEND _recommends "${_entry}")
-  endif()
-endforeach()
-list(JOIN _recommends ", " _recommends)
 
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "${_core}")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "${_recommends}")
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${VANTREL_DEB_DEV_DEPENDS}")
-if(_tools)
-  set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${VANTREL_DEB_TOOLS_DEPENDS}, ${_tools}")
-else()
-  set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${VANTREL_DEB_TOOLS_DEPENDS}")
-endif()
+foreach(_component IN LISTS VANTREL_DEB_COMPONENTS)
+  string(TOUPPER ${_component} _upper)
+  if(NOT VANTREL_DEB_${_upper}_PROGRAMS AND NOT VANTREL_DEB_${_upper}_PLUGINS)
+    continue()
+  endif()
+  vantrel_shlibdeps(_found ${VANTREL_DEB_${_upper}_PROGRAMS})
+  set(_depends "${VANTREL_DEB_${_upper}_DEPENDS}")
+  if(_depends AND _found)
+    string(APPEND _depends ", ")
+  endif()
+  string(APPEND _depends "${_found}")
+  set(CPACK_DEBIAN_${_upper}_PACKAGE_DEPENDS "${_depends}")
+
+  vantrel_shlibdeps(_plugin ${VANTREL_DEB_${_upper}_PLUGINS})
+  string(REGEX REPLACE " \\([^)]*\\)" "" _depends_names "${_depends}")
+  string(REPLACE ", " ";" _depends_names "${_depends_names}")
+  vantrel_entries_not_in(_recommends "${_plugin}" "${_depends_names}")
+  set(CPACK_DEBIAN_${_upper}_PACKAGE_RECOMMENDS "${_recommends}")
+endforeach()

@@ -524,6 +524,45 @@ VANTREL_STATIC_ASSERT(offsetof(TimeRecord, Second) == 20, "TimeRecord.Second");
  * static text: never NULL, never to be freed. Any thread. */
 VANTREL_API const char *VANTREL_CALL Vantrel_Version(void);
 
+/* ---- field descriptions ------------------------------------------------- */
+
+/* What a field of a table's record holds and how it travels. */
+#define VANTREL_FIELD_INTEGER 1  /* int32_t, signed decimal on the wire */
+#define VANTREL_FIELD_REAL 2     /* double, "M,D" (M / 10^D) on the wire */
+#define VANTREL_FIELD_TEXT 3     /* char[width]; CR LF travels as VT */
+#define VANTREL_FIELD_RAW_TEXT 4 /* char[width], written as it is */
+#define VANTREL_FIELD_YEAR 5     /* int32_t full year; travels as year - 2000 */
+
+/* Flags of a field. */
+#define VANTREL_FIELD_KEY 1      /* the field a scale identifies a record by */
+#define VANTREL_FIELD_DETAIL 2   /* sales reports: on the detail (RES) line,
+                                    not the report's header (REP) line */
+
+/* One field of a table's record, for hosts that move records by name
+ * (files, forms, other languages) without a table of their own. */
+typedef struct VantrelField {
+    const char *name;   /* as the record structure names it: "Price" */
+    int type;           /* VANTREL_FIELD_INTEGER ... VANTREL_FIELD_YEAR */
+    int width;          /* bytes in the record: 4, 8, or the text field's
+                           width with its terminating zero */
+    int offset;         /* bytes from the start of the record */
+    int position;       /* place on the record line: 1 is the field after
+                           the table code */
+    int flags;          /* VANTREL_FIELD_KEY, VANTREL_FIELD_DETAIL */
+} VantrelField;
+
+/* The fields of a table in the order they travel. table is one of
+ * "barcode", "plu", "class", "dept", "unit", "scp", "tr1", "tc1", "ts1",
+ * "custom", "report", "printformat" and "printformatitem", in any case,
+ * "_" and "-" ignored. Sets *fields to an array of the returned count that
+ * the library keeps: for every table but the custom one for the life of the
+ * process; for the custom table, the fields of the loaded definition, valid
+ * until the next KQ_LoadCustom or Vantrel_GetFields("custom") after one.
+ * Returns the count (0 for the custom table before a definition is loaded),
+ * or -1 for an unknown table or a NULL argument, *fields then NULL. Any
+ * thread, but not while KQ_LoadCustom runs. */
+VANTREL_API int VANTREL_CALL Vantrel_GetFields(const char *table, const VantrelField **fields);
+
 /* ---- code-page converters ----------------------------------------------- */
 
 /* Converts a zero-terminated code page 936 (GBK, which contains GB2312) text
@@ -627,6 +666,27 @@ VANTREL_API KQ_Link *VANTREL_CALL KQ_Connect_NoCheck(const char *address, int co
  * own close. NULL does
  * nothing. The handle must not be used afterwards. */
 VANTREL_API void VANTREL_CALL KQ_Close(KQ_Link *link);
+/* Bounds every host call on the link (of any kind) in time: each one that
+ * takes the link, from KQ_GetPLU to KQ_Close, and each row of a window run
+ * on it (its information read included), ends within ms milliseconds of
+ * its start, however the scale behaves; one that could not finish by then
+ * fails with KQ_GetLastError ETIMEDOUT and leaves the link open but out of
+ * step, as after a receive time-out (see KQ_Connect). This bounds the call
+ * where ioTimeoutMs bounds only each single wait: a scale that trickles a
+ * line now and then never lets a wait pass. 0, the default, sets no bound.
+ * Returns 1; 0 for a NULL link or a negative ms. */
+VANTREL_API int VANTREL_CALL KQ_SetTransferDeadline(KQ_Link *link, int ms);
+/* Sets the limits every upload is held to (see KQ_Connect): records, the
+ * lines one upload may bring (default 1,000,000); bytesPerLink, the bytes
+ * of records one upload on a link may fill (default 536870912, 512 MiB);
+ * bytesTotal, what all uploads of the process together may hold in their
+ * links' upload lists (default 2147483648, 2 GiB, in a 64-bit process and
+ * 536870912 in a 32-bit one). An upload that would pass any of them fails
+ * as described there (EMSGSIZE, the link closed). 0 keeps a value as it
+ * is. Returns 1; 0, changing nothing, when a value is negative. Call it
+ * while no transfer runs. */
+VANTREL_API int VANTREL_CALL KQ_SetUploadLimits(long long records, long long bytesPerLink,
+                                                long long bytesTotal);
 /* 1 when the link is not NULL and open. A TCP link stops being open when the
  * scale closes or resets the connection (seen by a receive, a failed send
  * or the check after a download), when KQ_GetPeerName fails, when a scale
@@ -928,6 +988,19 @@ VANTREL_API int VANTREL_CALL KQ_GetTS1_Clear(KQ_Link *link);
 VANTREL_API int VANTREL_CALL KQ_GetFirstTS1(KQ_Link *link);           /* record count */
 VANTREL_API int VANTREL_CALL KQ_GetNextTS1(KQ_Link *link, Ts1Record *record); /* 1, 0 at end */
 
+/* Many records of one flat table staged in one call, as count calls of its
+ * SetNext would stage them: records points to count records of the table's
+ * record type, one after the other, each copied whole and not examined.
+ * table is the name its exports carry, compared exactly: "PLU",
+ * "Barcode", "Class", "Dept", "Unit", "SCP", "TR1", "TC1", "TS1" or
+ * "Custom". Returns count (0 stages nothing), or -1 for a NULL or unknown
+ * table, a negative count, or NULL records with count above 0: nothing is
+ * staged then. Should memory run out part way, -1 with the records before
+ * that staged. Call SetFirst first to replace the list rather than add to
+ * it. The staging lists' thread rule applies. */
+VANTREL_API int VANTREL_CALL Vantrel_SetNextRecords(const char *table, const void *records,
+                                                    int count);
+
 /* ---- sales reports, print formats, custom table, fonts and bitmaps ------- */
 /* Sales reports are upload only. Each detail line the scale sends becomes
  * one record carrying a copy of its report's header. */
@@ -1099,6 +1172,15 @@ VANTREL_API int VANTREL_CALL KQ_GetDeviceResult(int index);
  * none, for an entry that failed for another reason (an unexpected answer,
  * a link closed by the scale) and for an index out of range. */
 VANTREL_API int VANTREL_CALL KQ_GetDeviceError(int index);
+
+/* Stops the window runs going on in the process, from any thread (the run
+ * itself holds the thread that called it): every row still running ends as
+ * failed within a few tens of milliseconds (KQ_GetDeviceResult 0,
+ * KQ_GetDeviceError ETIMEDOUT, the link open but out of step), rows already
+ * done keep their result, and the run returns 1 as after the user's Escape
+ * and Close, whatever autoClose says. A run that starts later is not
+ * affected. Does nothing when no run is going on. */
+VANTREL_API void VANTREL_CALL KQ_CancelWindowRun(void);
 
 /* Progress handler events. Rows count from 0 in device-list order; columns
  * are 0 "Address", 1 "Name", 2 "Progress". */

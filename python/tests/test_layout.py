@@ -54,10 +54,12 @@ def test_the_fifteen_records_are_the_headers_records():
 
 
 _C_TYPES = {
-    "int": ctypes.c_int, "unsigned int": ctypes.c_uint, "void": None,
+    "int": ctypes.c_int, "unsigned int": ctypes.c_uint, "long long": ctypes.c_longlong,
+    "void": None,
     "char *": ctypes.c_char_p, "const char *": ctypes.c_char_p,
-    "void *": ctypes.c_void_p, "KQ_Link *": ctypes.c_void_p,
+    "void *": ctypes.c_void_p, "const void *": ctypes.c_void_p, "KQ_Link *": ctypes.c_void_p,
     "int *": ctypes.POINTER(ctypes.c_int),
+    "const VantrelField * *": ctypes.POINTER(ctypes.POINTER(_library.VantrelField)),
     "KQ_ProgressHandler": _library.ProgressHandler,
     "KQ_TraceHandler": _library.TraceHandler,
 }

@@ -33,6 +33,7 @@ else:
 LINK = ctypes.c_void_p
 INT = ctypes.c_int
 UINT = ctypes.c_uint
+LONGLONG = ctypes.c_longlong
 STR = ctypes.c_char_p
 VOIDP = ctypes.c_void_p
 P = ctypes.POINTER
@@ -41,6 +42,13 @@ P = ctypes.POINTER
 ProgressHandler = FUNCTYPE(None, VOIDP, INT, INT, INT, STR)
 # void (*)(void *user, const char *line)
 TraceHandler = FUNCTYPE(None, VOIDP, STR)
+
+
+class VantrelField(ctypes.Structure):
+    """One field of a table, as Vantrel_GetFields describes it."""
+    _fields_ = [("name", ctypes.c_char_p), ("type", INT), ("width", INT), ("offset", INT),
+                ("position", INT), ("flags", INT)]
+
 
 _FLAT = {
     "Barcode": r.BarcodeRecord, "PLU": r.PluRecord, "Class": r.ClassRecord,
@@ -102,6 +110,8 @@ def _prototypes():
         "KQ_GetSockName": (INT, [LINK, ctypes.c_char_p, UINT]),
         "KQ_GetTargetName": (INT, [LINK, ctypes.c_char_p, UINT]),
         "KQ_SetConnectType": (INT, [LINK, INT]),
+        "KQ_SetTransferDeadline": (INT, [LINK, INT]),
+        "KQ_SetUploadLimits": (INT, [LONGLONG, LONGLONG, LONGLONG]),
         "KQ_GetLastError": (INT, []),
         "KQ_SetTraceHandler": (INT, [TraceHandler, VOIDP]),
         "KQ_OpenSerialPort": (LINK, [INT] * 9),
@@ -137,6 +147,7 @@ def _prototypes():
         "KQ_SetPassword": (INT, [LINK, INT, INT]),
         # window variants
         "KQ_SetProgressHandler": (INT, [ProgressHandler, VOIDP]),
+        "KQ_CancelWindowRun": (None, []),
         "KQ_SetSF_Window": (INT, [VOIDP, INT]),
         "KQ_GetTS1_Clear_Window": (INT, [VOIDP, INT]),
         "KQ_GetReport_Clear_Window": (INT, [VOIDP, INT]),
@@ -152,6 +163,8 @@ def _prototypes():
         "StringFormat_Test": (INT, [STR, STR]),
         "StringFormat_Clear": (None, []),
         "Vantrel_Version": (STR, []),
+        "Vantrel_GetFields": (INT, [STR, P(P(VantrelField))]),
+        "Vantrel_SetNextRecords": (INT, [STR, VOIDP, INT]),
     })
     for name in ("PLU", "TC1", "TS1", "PrintFormat", "Font", "Bitmap"):
         p["KQ_Set%s_Window" % name] = (INT, [VOIDP, INT])
@@ -163,13 +176,26 @@ def _prototypes():
 PROTOTYPES = _prototypes()
 
 
+# Written by `cmake --install` beside the package outside /usr: the path of
+# the prefix's library relative to the package's folder, so that a moved
+# prefix still finds its own library.
+PREFIX_LIBRARY_FILE = "_prefix_library.txt"
+
+
 def candidate_paths():
-    """Where the library is looked for, in order."""
+    """Where the library is looked for, in order: the path in VANTREL_LIBRARY;
+    the library inside the package (a wheel); the library of the prefix the
+    package was installed into; the system's library search."""
     override = os.environ.get(ENV_LIBRARY)
     if override:
         return [override]
     here = os.path.dirname(os.path.abspath(__file__))
     paths = [os.path.join(here, name) for name in LIBRARY_NAMES]
+    try:
+        with open(os.path.join(here, PREFIX_LIBRARY_FILE), encoding="utf-8") as f:
+            paths.append(os.path.normpath(os.path.join(here, f.read().strip())))
+    except OSError:
+        pass
     paths = [p for p in paths if os.path.exists(p)]
     # Bare names go through the system's own library search.
     paths += list(LIBRARY_NAMES)

@@ -7,7 +7,13 @@
 
 namespace vantrel {
 
-inline CClient *FromHandle(KQ_Link *link) { return reinterpret_cast<CClient *>(link); }
+// Every host call on a link comes through here, so the link's transfer
+// deadline starts here.
+inline CClient *FromHandle(KQ_Link *link) {
+  CClient *client = reinterpret_cast<CClient *>(link);
+  if (client) client->BeginCall();
+  return client;
+}
 inline KQ_Link *ToHandle(CClient *link) { return reinterpret_cast<KQ_Link *>(link); }
 
 inline CClient *UsableLink(KQ_Link *handle) {

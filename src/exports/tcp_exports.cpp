@@ -6,6 +6,7 @@
 #include "tables/clock.h"
 #include "tables/connect.h"
 #include "platform/socket.h"
+#include "protocol/transfer.h"
 
 using namespace vantrel;
 
@@ -81,6 +82,20 @@ VANTREL_API int VANTREL_CALL KQ_SetConnectType(KQ_Link *link, int type) {
     if (CTcpClient *tcp = dynamic_cast<CTcpClient *>(client)) tcp->ConnectType = type == 1 ? 1 : 0;
     return 1;
   });
+}
+
+VANTREL_API int VANTREL_CALL KQ_SetTransferDeadline(KQ_Link *link, int ms) {
+  return Guarded(0, [&] {
+    CClient *client = FromHandle(link);
+    if (!client || ms < 0) return 0;
+    client->transferDeadlineMs = ms;
+    return 1;
+  });
+}
+
+VANTREL_API int VANTREL_CALL KQ_SetUploadLimits(long long records, long long bytesPerLink,
+                                                long long bytesTotal) {
+  return Guarded(0, [&] { return SetUploadLimits(records, bytesPerLink, bytesTotal) ? 1 : 0; });
 }
 
 VANTREL_API int VANTREL_CALL KQ_GetLastError(void) {

@@ -5,6 +5,7 @@
 #include "ui/interface_strings.h"
 #include "ui/link_row_label.h"
 #include "ui/progress_handler.h"
+#include "run/run_cancel.h"
 #include "run/transfer_workers.h"
 #include "ui/window_run.h"
 
@@ -92,6 +93,10 @@ VANTREL_API int VANTREL_CALL KQ_SetProgressHandler(KQ_ProgressHandler handler, v
     SetProgressHandler(handler, user);
     return 1;
   });
+}
+
+VANTREL_API void VANTREL_CALL KQ_CancelWindowRun(void) {
+  GuardedVoid([] { RunCancel::CancelAll(); });
 }
 
 }  // extern "C"

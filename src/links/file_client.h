@@ -33,6 +33,8 @@ class CFileClient : public CClient {
   // The next line of the answer block found by the last upload request.
   bool ReceiveLine(std::string &line) override;
   bool IsOpen() override { return script_.is_open() || answer_.IsOpen(); }
+  // A block without END line ends at the END of a later block.
+  bool AnswersCanBeStale() const override { return false; }
 
  private:
   bool SendUnit(std::string_view unit);

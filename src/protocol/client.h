@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/call_deadline.h"
+#include "platform/socket.h"
+
 namespace vantrel {
 
 // What a table keeps on each link (its upload list, or more), so that the
@@ -106,6 +109,10 @@ class CClient {
   // Closes the link for good when an exchange cannot be brought back in
   // step (an upload beyond its limits). The link is not open afterwards.
   virtual void Abandon() {}
+  // Whether an answer on this link can be a late one, meant for an earlier
+  // command: a live scale's can, so an END line naming another table ends
+  // some other answer. An answer file's blocks are read where they stand.
+  virtual bool AnswersCanBeStale() const { return true; }
   // The longest single wait of this link in ms; 0 when it has none.
   virtual int32_t WaitBoundMs() const { return 0; }
 
@@ -122,13 +129,25 @@ class CClient {
     DiscardReceived();
   }
 
+  // The start of every host call on the link: its transfer deadline, if
+  // the host set one, runs from here.
+  void BeginCall() { deadline.Arm(transferDeadlineMs); }
+  // Called when the deadline of the call has passed: the exchange is left
+  // where it stood, so the link is out of step as after a time-out.
+  void MarkDeadlinePassed() {
+    MarkTimedOut();
+    platform::SetLastSocketError(platform::TimedOutError());
+  }
+
   LinkTableSlots tables;
   // Until an END line shows where a timed-out answer stops, END lines that
   // name another table end that stale answer, not the current upload.
   bool outOfStep = false;
-  // Monotonic ms after which an upload on this link gives up, whatever it
-  // still receives (the closing exchange); 0 for none.
-  int64_t uploadDeadlineMs = 0;
+  // How long each host call on the link may take in ms (0: no bound), and
+  // when the current one must be over; every wait of the transport and
+  // every received line asks the deadline.
+  int32_t transferDeadlineMs = 0;
+  platform::CallDeadline deadline;
 
  private:
   bool discardPending = false;

@@ -6,6 +6,7 @@
 namespace vantrel {
 
 bool BufferedLineReader::NextView(std::string_view &line) {
+  if (LineTooLong()) return false;
   const char *data = buffer_.get();
   std::size_t end = scan_;
   for (;;) {
@@ -27,6 +28,10 @@ bool BufferedLineReader::NextView(std::string_view &line) {
   }
   std::size_t next = end + (ends_ == Ends::CrLf ? 2 : 1);
   if (ends_ == Ends::Lf && end > start_ && data[end - 1] == '\r') --end;
+  if (end - start_ > Bound()) {
+    SetOverlong(true);
+    return false;
+  }
   line = std::string_view(data + start_, end - start_);
   start_ = scan_ = next;
   return true;
@@ -42,7 +47,15 @@ bool BufferedLineReader::Next(std::string &line) {
 std::string BufferedLineReader::TakeRaw() {
   std::string raw(buffer_.get() + start_, size_ - start_);
   size_ = start_ = scan_ = 0;
+  SetOverlong(false);
   return raw;
+}
+
+// Only asked when no complete line is held: then everything held is the
+// line being received, and a CR at its end may be the first byte of its end.
+std::size_t BufferedLineReader::UnfinishedLineBytes() const {
+  const std::size_t held = size_ - start_;
+  return held > 0 && buffer_[size_ - 1] == '\r' ? held - 1 : held;
 }
 
 void BufferedLineReader::Feed(std::string_view bytes) {
@@ -72,6 +85,7 @@ char *BufferedLineReader::Space(std::size_t bytes) {
 }
 
 void EscapedLineReader::Feed(std::string_view bytes) {
+  if (tooLong_) return;
   for (char c : bytes) Take(c);
 }
 
@@ -106,16 +120,28 @@ void EscapedLineReader::Take(char c) {
   current_.push_back(c);
 }
 
+// A line over the bound ends the reading: the lines before it are still
+// handed out, nothing after it.
 void EscapedLineReader::EndLine() {
-  lines_.push_back(std::move(current_));
+  if (current_.size() > Bound()) tooLong_ = true;
+  if (!tooLong_) lines_.push_back(std::move(current_));
   current_.clear();
 }
 
 bool EscapedLineReader::Next(std::string &line) {
-  if (lines_.empty()) return false;
+  if (lines_.empty()) {
+    if (tooLong_) SetOverlong(true);
+    return false;
+  }
   line = std::move(lines_.front());
   lines_.pop_front();
   return true;
+}
+
+// A backslash waiting for its next byte, or a CR at the end, may begin the
+// line's end.
+std::size_t EscapedLineReader::UnfinishedLineBytes() const {
+  return !current_.empty() && current_.back() == '\r' ? current_.size() - 1 : current_.size();
 }
 
 std::string EscapedLineReader::TakeRaw() {
@@ -128,7 +154,8 @@ std::string EscapedLineReader::TakeRaw() {
   if (backslash_) raw.push_back('\\');
   lines_.clear();
   current_.clear();
-  backslash_ = afterEscapedCr_ = false;
+  backslash_ = afterEscapedCr_ = tooLong_ = false;
+  SetOverlong(false);
   return raw;
 }
 

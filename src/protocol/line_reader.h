@@ -46,13 +46,27 @@ class LineReader {
   // Bytes held that are not yet part of a complete line.
   virtual std::size_t PendingBytes() const = 0;
   // Everything held, as received bytes in their plain form, so that another
-  // reader can take over when the link's send mode changes.
+  // reader can take over when the link's send mode changes. A reader that
+  // was over-long is no longer.
   virtual std::string TakeRaw() = 0;
-  // More than the bound is held without a line end: the peer is given up on.
-  bool Overlong() const { return PendingBytes() > bound_; }
+  // A line longer than the bound came, or more than the bound is held
+  // without a line end: the peer is given up on. The same whether the line
+  // arrived in one piece or in many; its line end is not counted. Asked
+  // once Next has handed out every complete line; no line is handed out
+  // after one that was too long.
+  bool Overlong() const { return overlong_ || UnfinishedLineBytes() > bound_; }
+
+ protected:
+  std::size_t Bound() const { return bound_; }
+  bool LineTooLong() const { return overlong_; }
+  void SetOverlong(bool on) { overlong_ = on; }
+  // The bytes of the line still being received, less a last byte that may
+  // begin its line end.
+  virtual std::size_t UnfinishedLineBytes() const = 0;
 
  private:
   std::size_t bound_;
+  bool overlong_ = false;
   std::vector<char> space_;
   std::string viewed_;
 };
@@ -74,6 +88,7 @@ class BufferedLineReader : public LineReader {
   void Commit(std::size_t filled) override { size_ += filled; }
 
  protected:
+  std::size_t UnfinishedLineBytes() const override;
   enum class Ends {
     CrLf,  // only the pair CR LF
     Lf,    // LF, with a CR right before it taken as part of the end
@@ -122,6 +137,9 @@ class EscapedLineReader final : public LineReader {
   std::size_t PendingBytes() const override { return current_.size() + (backslash_ ? 1 : 0); }
   std::string TakeRaw() override;
 
+ protected:
+  std::size_t UnfinishedLineBytes() const override;
+
  private:
   void Take(char c);
   void EndLine();
@@ -130,6 +148,7 @@ class EscapedLineReader final : public LineReader {
   std::string current_;     // the line being received
   bool backslash_ = false;  // a backslash waits for the byte after it
   bool afterEscapedCr_ = false;  // a backslash LF now completes the pair
+  bool tooLong_ = false;  // a line over the bound ended, nothing after it counts
 };
 
 }  // namespace vantrel

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/clock.h"
 #include "protocol/codec.h"
 
 namespace vantrel {
@@ -56,6 +55,12 @@ bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &s
     if (firstInBatch > 0 && (limit > 0 ? link.PeerGone() : !PeerStillThere(link, firstInBatch))) {
       return false;
     }
+    // A link whose sends never wait (a script file) still ends by its
+    // call's deadline.
+    if (link.deadline.Passed()) {
+      link.MarkDeadlinePassed();
+      return false;
+    }
     if (!link.SendLine(std::string_view(batch).substr(0, bytes))) return false;
     if (observer) {
       for (std::size_t i = firstInBatch; i < endRecord; ++i) {
@@ -92,6 +97,20 @@ UploadLimits &CurrentUploadLimits() {
   return limits;
 }
 
+bool SetUploadLimits(long long records, long long bytesPerLink, long long bytesTotal) {
+  if (records < 0 || bytesPerLink < 0 || bytesTotal < 0) return false;
+  auto keepOrSet = [](std::size_t &limit, long long value) {
+    if (value == 0) return;
+    const auto wide = static_cast<unsigned long long>(value);
+    limit = wide > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(wide);
+  };
+  UploadLimits &limits = CurrentUploadLimits();
+  keepOrSet(limits.maxRecords, records);
+  keepOrSet(limits.maxBytes, bytesPerLink);
+  keepOrSet(limits.maxTotalBytes, bytesTotal);
+  return true;
+}
+
 namespace {
 
 // Counts what an upload has brought against the limits.
@@ -112,13 +131,13 @@ class UploadBudget {
   std::size_t bytes_ = 0;
 };
 
-bool PastDeadline(const CClient &link) {
-  return link.uploadDeadlineMs != 0 && platform::MonotonicMs() > link.uploadDeadlineMs;
-}
 
-// An END line of a stale answer names the table that answer was for.
-bool NamesOtherTable(const std::vector<std::string_view> &fields, std::string_view code) {
-  return fields.size() > 1 && fields[1] != code;
+// An END line of another command's answer names the table that answer was
+// for; one that names none, or the upload's table or kinds, is this one's.
+bool NamesOtherTable(const std::vector<std::string_view> &fields, const UploadOf &upload) {
+  if (fields.size() < 2 || fields[1].empty() || fields[1] == upload.code) return false;
+  return std::find(upload.endsToo.begin(), upload.endsToo.end(), fields[1]) ==
+         upload.endsToo.end();
 }
 
 }  // namespace
@@ -147,10 +166,21 @@ bool ReceiveNestedUpload(CClient &link, UploadOf upload, const LineHandler &onLi
   };
   for (;;) {
     if (!link.ReceiveLineView(line)) return false;
+    // An empty line counts as any other: a scale that sends nothing but
+    // line ends must not keep the call going either.
+    if (!budget.Take(line.size())) {
+      link.Abandon();
+      return false;
+    }
+    if (link.deadline.Passed()) {
+      link.MarkDeadlinePassed();
+      return false;
+    }
     SplitFields(line, kTab, fields);
     if (fields.empty()) continue;
-    if (!budget.Take(line.size()) || PastDeadline(link)) {
-      link.Abandon();
+    if (!link.outOfStep && fields[0] == "END" && link.AnswersCanBeStale() &&
+        NamesOtherTable(fields, upload)) {
+      link.MarkTimedOut();
       return false;
     }
     if (link.outOfStep) {
@@ -159,7 +189,7 @@ bool ReceiveNestedUpload(CClient &link, UploadOf upload, const LineHandler &onLi
         continue;
       }
       link.outOfStep = false;
-      if (NamesOtherTable(fields, upload.code)) {
+      if (NamesOtherTable(fields, upload)) {
         held.clear();
         continue;
       }
@@ -216,6 +246,14 @@ int TableSetNext(const FlatTable &t, const void *record) {
   if (!record) return 0;
   t.staging.Append(record);
   return 1;
+}
+
+int TableSetNextMany(const FlatTable &t, const void *records, int32_t count) {
+  if (count < 0 || (count > 0 && !records)) return -1;
+  const auto *bytes = static_cast<const unsigned char *>(records);
+  const std::size_t size = t.staging.RecordSize();
+  for (int32_t i = 0; i < count; ++i) t.staging.Append(bytes + static_cast<std::size_t>(i) * size);
+  return count;
 }
 
 int TableSet(const FlatTable &t, CClient *link) {

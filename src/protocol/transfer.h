@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,19 +66,31 @@ bool DownloadLine(CClient &link, std::string_view code, std::string_view recordL
 // What one upload may bring before it is given up on: a scale that streams
 // record lines without ever ending its answer must not keep a call running
 // or fill memory. Each line counts as one record and as the larger of its
-// own length and the record it fills.
+// own length and the record it fills. All uploads of the process together
+// hold at most maxTotalBytes, so that many such scales at once cannot fill
+// the machine either.
+inline constexpr std::size_t kDefaultUploadTotalBytes =
+    sizeof(void *) >= 8 ? std::size_t{2} << 30 : std::size_t{512} << 20;
 struct UploadLimits {
   std::size_t maxRecords = 1'000'000;
   std::size_t maxBytes = std::size_t{512} << 20;
+  std::size_t maxTotalBytes = kDefaultUploadTotalBytes;
 };
-// Process-wide; read by every upload, lowered only by tests.
+// Process-wide; read by every upload as it starts. Set by the host
+// (KQ_SetUploadLimits) while no transfer runs, and by tests.
 UploadLimits &CurrentUploadLimits();
+// KQ_SetUploadLimits: 0 keeps a limit as it is; false, changing nothing,
+// when any value is negative. Values beyond what the process can address
+// count as no bound below it.
+bool SetUploadLimits(long long records, long long bytesPerLink, long long bytesTotal);
 
-// The table an upload asks for and the size of the record each of its
-// lines fills (0 when a line fills no stored record).
+// The table an upload asks for, the size of the record each of its lines
+// fills (0 when a line fills no stored record), and the other codes an END
+// line of its answer may name (the kinds of a nested answer).
 struct UploadOf {
   std::string_view code;
   std::size_t recordBytes = 0;
+  std::span<const std::string_view> endsToo = {};
 };
 
 // Upload loop shared by every table: sends the command line, then hands the
@@ -86,12 +99,17 @@ struct UploadOf {
 // the acknowledgement went out. onLine also sees lines of other codes: the
 // handler decides what it keeps.
 //
-// On a link out of step (an earlier receive timed out) the lines are held
-// back until an END line: one that names another table ends the stale
-// answer, which is dropped, and the upload goes on; any other END line
-// puts the link back in step and the held lines are this answer's. An
-// upload beyond CurrentUploadLimits(), or past the link's closing deadline,
-// fails and abandons the link, as it is out of step for good.
+// An END line that names another table than the upload's is the end of an
+// answer to some other command: on a link in step the upload fails there,
+// keeping what it has, and the link is out of step. On a link out of step
+// (an earlier receive timed out) the lines are held back until an END
+// line: one that names another table ends the stale answer, which is
+// dropped, and the upload goes on; any other END line puts the link back
+// in step and the held lines are this answer's. Every line, an empty one
+// too, counts against CurrentUploadLimits() and is checked against the
+// call's deadline: an upload beyond the limits fails and abandons the
+// link, as it is out of step for good; one past the deadline fails out of
+// step.
 using LineHandler = std::function<void(const std::vector<std::string_view> &fields)>;
 bool RunUpload(CClient &link, std::string_view commandLine, UploadOf upload,
                const LineHandler &onLine);
@@ -141,6 +159,10 @@ void TableInit(const FlatTable &t, void *record);
 int TableClear(const FlatTable &t, CClient *link, int32_t n);
 int TableSetFirst(const FlatTable &t);
 int TableSetNext(const FlatTable &t, const void *record);
+// count records of the table's size, one after the other, staged as count
+// SetNext calls would; count, or -1 (nothing staged) for a negative count
+// or null records with a positive count.
+int TableSetNextMany(const FlatTable &t, const void *records, int32_t count);
 int TableSet(const FlatTable &t, CClient *link);
 int TableGet(const FlatTable &t, CClient *link, int32_t n);
 int TableGetFirst(const FlatTable &t, CClient *link);

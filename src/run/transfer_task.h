@@ -2,6 +2,7 @@
 // table argument, and the counters it reports through.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -19,6 +20,7 @@ struct TransferMessage {
   enum class Kind {
     Progress,  // done of total
     Done,      // the row's last message: its result
+    Cancelled,  // the host cancelled the run (KQ_CancelWindowRun)
   };
   Kind kind = Kind::Done;
   int row = 0;
@@ -41,6 +43,9 @@ struct TransferTask {
   TransferQueue *window = nullptr;
   int row = 0;
   int32_t param = 0;
+  // The run's cancel flag, which the row's link is armed with; null for
+  // none.
+  const std::atomic<bool> *cancelled = nullptr;
   // Done and Total belong to the worker's thread; the window learns them
   // from the messages.
   int32_t done = 0;

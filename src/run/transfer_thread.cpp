@@ -12,11 +12,16 @@ void RunTransferThread(TransferTask &task) noexcept {
   // The error slot is per thread and a thread may serve several rows of one
   // link: each row starts clean so it reports only what its own worker saw.
   platform::SetLastSocketError(0);
+  // A row is one host call on its link: the link's transfer deadline runs
+  // from the row's start, and the run's cancel ends it early.
+  if (task.link) task.link->deadline.Arm(task.link->transferDeadlineMs, task.cancelled);
   try {
     result = (*task.worker)(task);
   } catch (...) {
     result = 0;
   }
+  // The flag goes with the run; the link must not point at it afterwards.
+  if (task.link) task.link->deadline.Arm(0);
   try {
     task.window->Post(
         {TransferMessage::Kind::Done, task.row, result, platform::LastSocketError()});

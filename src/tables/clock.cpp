@@ -56,8 +56,9 @@ void SayGoodbye(CClient &link) noexcept {
     if (!link.IsOpen()) return;
     // A scale that keeps streaming lines must not hold the close for
     // longer than one wait of the link.
+    link.BeginCall();
     if (int32_t bound = link.WaitBoundMs(); bound > 0) {
-      link.uploadDeadlineMs = platform::MonotonicMs() + bound;
+      link.deadline.Tighten(platform::MonotonicMs() + bound);
     }
     TimeRecord scratch{};
     GetTime(link, scratch);

@@ -50,7 +50,10 @@ bool SetInfo(CClient &link, const InfoRecord &record) {
 bool GetInfo(CClient &link, InfoRecord &record) {
   if (!SendFixedLine(link, CommandLine("UPL", "INF"))) return false;
   InitInfo(record);
-  return ReceiveUpload(link, {"INF"}, [&](const Fields &fields) { TakeInfoLine(record, fields); });
+  // The record comes in two lines; a scale may end it naming either.
+  static constexpr std::string_view kEndsToo[] = {"INA"};
+  return ReceiveUpload(link, {"INF", 0, kEndsToo},
+                       [&](const Fields &fields) { TakeInfoLine(record, fields); });
 }
 
 }  // namespace vantrel

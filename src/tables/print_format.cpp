@@ -80,8 +80,9 @@ bool UploadPrintFormats(CClient &link, int32_t n, ArgForm form, TransferObserver
   lists.itemCursors.clear();
   if (!OpenUpload(link, PrintFormatSchema().code, n, form, observer)) return false;
   PrintFormatParser parser(lists, observer);
+  static constexpr std::string_view kEndsToo[] = {"LAS", kFormatEnd};
   return ReceiveNestedUpload(
-      link, {PrintFormatSchema().code, sizeof(PrintFormatRecord)},
+      link, {PrintFormatSchema().code, sizeof(PrintFormatRecord), kEndsToo},
       [&](const std::vector<std::string_view> &fields) { parser.Feed(fields); },
       [&] { return parser.AtTopLevel(); });
 }

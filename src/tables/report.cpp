@@ -103,8 +103,9 @@ ReportUpload UploadReports(CClient &link, int32_t n, ArgForm form, TransferObser
   list.Clear();
   if (!OpenUpload(link, ReportHeaderSchema().code, n, form, observer)) return {};
   ReportParser parser(list, observer);
+  static constexpr std::string_view kEndsToo[] = {"RES", "REE"};
   bool ok = ReceiveNestedUpload(
-      link, {ReportHeaderSchema().code, sizeof(ReportRecord)},
+      link, {ReportHeaderSchema().code, sizeof(ReportRecord), kEndsToo},
       [&](const std::vector<std::string_view> &fields) { parser.Feed(fields); },
       [&] { return parser.AtTopLevel(); });
   // Unlike the flat tables, a report upload that did not finish keeps

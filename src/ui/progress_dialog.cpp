@@ -37,7 +37,8 @@ void AddRowColumns(View &view) {
   }
 }
 
-std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const RowLabeler &labeler) {
+std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const RowLabeler &labeler,
+                                const std::atomic<bool> *cancelled) {
   std::vector<RowLabel> labels(devices.size());
   // Rows that name the same link are labelled one after the other, on one
   // thread, as a link serves one thread at a time: the workers' grouping.
@@ -45,11 +46,14 @@ std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const Row
   auto label = [&](const std::vector<std::size_t> &rows) noexcept {
     for (std::size_t i : rows) {
       platform::SetLastSocketError(0);
+      CClient *link = devices[i];
+      if (link) link->deadline.Arm(link->transferDeadlineMs, cancelled);
       try {
-        labels[i] = labeler(devices[i]);
+        labels[i] = labeler(link);
       } catch (...) {
         labels[i] = {};
       }
+      if (link) link->deadline.Arm(0);
       labels[i].error = platform::LastSocketError();
       labels[i].linkOpen = devices[i] && devices[i]->IsOpen();
     }
@@ -95,9 +99,10 @@ void ProgressDialog::Open(View &view) {
     task->window = &queue_;
     task->row = static_cast<int>(i);
     task->param = setup_.param;
+    task->cancelled = &cancel_.Flag();
     tasks_.push_back(std::move(task));
   }
-  std::vector<RowLabel> labels = LabelRows(devices, setup_.labeler);
+  std::vector<RowLabel> labels = LabelRows(devices, setup_.labeler, &cancel_.Flag());
   for (std::size_t i = 0; i < devices.size(); ++i) {
     RowLabel &label = labels[i];
     const int row = static_cast<int>(i);
@@ -134,6 +139,10 @@ void ProgressDialog::Pump(View &view) {
 }
 
 void ProgressDialog::Handle(View &view, const TransferMessage &message) {
+  if (message.kind == TransferMessage::Kind::Cancelled) {
+    if (AllFinished()) view.EndDialog(kDialogResultClosed);
+    return;
+  }
   if (message.row < 0 || message.row >= RowCount()) return;
   if (message.kind == TransferMessage::Kind::Progress) {
     SetCell(view, message.row, 2, ProgressText(message.done, message.total));
@@ -178,7 +187,7 @@ void ProgressDialog::FinishIfAllDone(View &view) {
   summary_ = RunSummary(RowCount() - failed, RowCount(), failed);
   view.SetSummary(summary_);
   view.Finished();
-  if (setup_.autoClose) {
+  if (setup_.autoClose || cancel_.Cancelled()) {
     view.EndDialog(kDialogResultClosed);
   } else {
     view.SetCloseEnabled(true);

@@ -1,9 +1,12 @@
 // The progress window of the window variants, without any drawing: one row
 // per device-list entry with its address, its name and its progress, one
-// worker thread per row, and the rules for when the window may close.
+// worker thread per row, and the rules for when the window may close. A
+// host's KQ_CancelWindowRun ends the rows still running as failed and
+// closes the window once they have, as Escape and Close would.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include "protocol/client.h"
 #include "ui/queued_dialog.h"
+#include "run/run_cancel.h"
 #include "run/transfer_task.h"
 #include "run/transfer_thread.h"
 #include "ui/view.h"
@@ -47,8 +51,11 @@ struct ProgressDialogSetup {
   ThreadStarter startThread = StartTransferThread;
 };
 
-// The labels of all rows, read at the same time, in row order.
-std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const RowLabeler &labeler);
+// The labels of all rows, read at the same time, in row order. Each
+// reading is a call on its link, armed with the link's transfer deadline
+// and the run's cancel flag (null: none).
+std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const RowLabeler &labeler,
+                                const std::atomic<bool> *cancelled = nullptr);
 
 // The text of a progress cell for a task's counters.
 std::string ProgressText(int32_t done, int32_t total);
@@ -89,6 +96,9 @@ class ProgressDialog : public QueuedDialog<TransferMessage> {
   void StartWorkers();
 
   ProgressDialogSetup setup_;
+  // A cancel posts to the queue, so a window whose rows have all finished
+  // is closed by it as well.
+  RunCancel cancel_{[this] { queue_.Post({TransferMessage::Kind::Cancelled, 0}); }};
   std::vector<std::unique_ptr<TransferTask>> tasks_;
   std::vector<std::thread> threads_;
   std::vector<std::array<std::string, kProgressColumns>> cells_;

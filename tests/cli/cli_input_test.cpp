@@ -22,7 +22,7 @@ struct BadInput {
 
 TEST_F(CliInput, BadFilesNameTheirFileLineAndColumnAndSendNothing) {
   const BadInput cases[] = {
-      {"unknown column", "a.csv", "Number,Nmae\n1,Apple\n", {}, "a.csv:2: column \"Nmae\": no such field"},
+      {"a header typo is on the header line", "a.csv", "Number,Nmae\n1,Apple\n", {}, "a.csv:1: column \"Nmae\": no such field"},
       {"a field too many", "b.csv", "Number,Price\n1,1.5\n2,12,50\n", {}, "b.csv:3: bad row: 3 fields"},
       {"letters for a price", "c.csv", "Number,Price\n1,abc\n", {}, "c.csv:2: column \"Price\": \"abc\" is not a number"},
       {"a fraction for a whole number", "d.csv", "Number\n1.5\n", {}, "d.csv:2: column \"Number\": \"1.5\" is not a whole number"},

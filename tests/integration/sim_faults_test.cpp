@@ -146,6 +146,38 @@ TEST(SimFaults, NoEndOmitsTheEndLineOfUploadsOnly) {
   EXPECT_TRUE(client.Quiet(200));
 }
 
+TEST(SimFaults, CorruptFieldStoresTheFirstRecordOfEachDownloadChanged) {
+  struct Case {
+    const char *option;
+    std::string download;  // record lines of one download, without the frame
+    std::string stored;    // what an upload then answers, without END
+  };
+  const std::string plu = "PLU\t7\t0\t\t0\t1999,2\t0,0\t";
+  const Case cases[] = {
+      {"BAR:Name", "BAR\t1\tone\t\r\nBAR\t2\ttwo\t\r\n", "BAR\t1\t?ne\t\r\nBAR\t2\ttwo\t\r\n"},
+      {"BAR:nAME", "BAR\t1\t?\t\r\n", "BAR\t1\t!\t\r\n"},
+      {"BAR:Name", "BAR\t1\t\t\r\n", "BAR\t1\t?\t\r\n"},
+      {"PLU:Price", plu + "\r\n", "PLU\t7\t0\t\t0\t2000,2\t0,0\t\r\n"},
+      {"PLU:Cost", plu + "\r\n", "PLU\t7\t0\t\t0\t1999,2\t1,0\t\r\n"},
+      {"PLU:ItemCode", plu + "\r\n", "PLU\t7\t1\t\t0\t1999,2\t0,0\t\r\n"},
+      // A line too short to carry the field is stored as it came.
+      {"PLU:Tare", plu + "\r\n", plu + "\r\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.option);
+    SimProcess sim({"--corrupt-field", c.option});
+    RawClient client(sim.Port());
+    const std::string code = c.download.substr(0, 3);
+    client.Send("DWL\t" + code + "\t\r\n" + c.download + "END\t" + code + "\t\r\n");
+    EXPECT_EQ(client.Upload(code, "0"), c.stored + "END\t" + code + "\t\r\n");
+  }
+  // Another table's downloads are stored as they came.
+  SimProcess sim({"--corrupt-field", "PLU:Name"});
+  RawClient client(sim.Port());
+  client.Send(kTwoRecords);
+  EXPECT_EQ(client.Upload("BAR", "0"), kAnswer);
+}
+
 TEST(SimFaults, ADelayOnOneConnectionHoldsUpNoOther) {
   SimProcess sim({"--delay-ms", "5000", "--fault-conn", "1"});
   RawClient slow(sim.Port());

@@ -158,14 +158,15 @@ TEST(SimProcessTest, HelpExplainsEveryOption) {
   EXPECT_EQ(pclose(help), 0);
   for (const char *option : {"--listen", "--count", "--name", "--udp ", "--udp-port", "--udp-bind", "--connect-type",
                              "--allowance", "--line-end", "--close-after", "--stall-after", "--delay-ms", "--split",
-                             "--garbage", "--no-end", "--fault-conn", "--state", "--log", "--dump", "--help"}) {
+                             "--garbage", "--no-end", "--corrupt-field", "--fault-conn", "--state", "--log", "--dump", "--help"}) {
     EXPECT_NE(text.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   EXPECT_NE(text.find("private network namespaces only"), std::string::npos);
 }
 
 TEST(SimProcessTest, BadOptionsAreRefused) {
-  for (std::string bad : {"--count=0", "--allowance=-2", "--line-end=cr", "--bogus", "--listen=nohost"}) {
+  for (std::string bad : {"--count=0", "--allowance=-2", "--line-end=cr", "--bogus", "--listen=nohost",
+                          "--corrupt-field=PLU:Prise", "--corrupt-field=ZZZ:Name", "--corrupt-field=PLU"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(SimProcess({bad}), std::runtime_error);
   }

@@ -62,7 +62,8 @@ std::vector<char> Sample(const Table &t, int k) {
       }
       case FieldKind::Text:
       case FieldKind::RawText: {
-        std::string text = "r" + std::to_string(k) + "\r\nf" + std::to_string(i);
+        std::string text = "r";
+        text.append(std::to_string(k)).append("\r\nf").append(std::to_string(i));
         if (longText) text.resize(f.width - 1, 'w');
         longText = false;
         std::memcpy(at, text.data(), text.size());

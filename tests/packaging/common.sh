@@ -23,6 +23,27 @@ fail() {
   exit 1
 }
 
+# start_sim PROGRAM COUNT: COUNT simulated scales on free loopback ports;
+# their addresses in ${addresses[@]}.
+start_sim() {
+  "$1" --count "$2" --listen 127.0.0.1:0 >"$work/sim.out" 2>"$work/sim.err" &
+  sim_pid=$!
+  for _ in $(seq 1 100); do
+    grep -qx ready "$work/sim.out" && break
+    kill -0 "$sim_pid" 2>/dev/null || { cat "$work/sim.err" >&2; fail "vantrel-sim exited"; }
+    sleep 0.1
+  done
+  grep -qx ready "$work/sim.out" || fail "vantrel-sim did not get ready"
+  mapfile -t addresses < <(sed -n 's/^listening on //p' "$work/sim.out")
+  [ ${#addresses[@]} -eq "$2" ] || fail "vantrel-sim did not bind $2 scales"
+}
+
+# What the getting-started programs print against a fresh simulated scale.
+hello_output() {
+  printf 'library %s, header %s\n3 items\n1 1000 Apples 2.49\n2 1001 Pears 3.10\n3 1002 Plums 4.75' \
+    "$1" "$1"
+}
+
 # The block after "<!-- file: NAME -->" in the getting-started page.
 extract() {
   awk -v marker="<!-- file: $1 -->" '
@@ -39,9 +60,12 @@ version_from_header() {
   echo "$major.$minor.$patch"
 }
 
-# check_installed PREFIX: everything a user of that tree does.
+# check_installed PREFIX KIND: everything a user of that tree does. KIND
+# "prefix" is a private prefix, whose programs and Python package find the
+# library by themselves; "system" is the Debian packages' tree, which
+# leaves that to the loader's own search (stood in for by LD_LIBRARY_PATH).
 check_installed() {
-  local prefix=$1 libdir version addresses expected out
+  local prefix=$1 kind=$2 libdir version expected out runpath
   libdir=$(dirname "$(find "$prefix" -name libvantrel.so.1 -print -quit)")
   [ -d "$libdir" ] || fail "no libvantrel.so.1 under $prefix"
   [ -f "$libdir/pkgconfig/vantrel.pc" ] || fail "no vantrel.pc in $libdir/pkgconfig"
@@ -50,11 +74,19 @@ check_installed() {
 
   [ "$("$prefix/bin/vantrel-sim" --version)" = "vantrel-sim $version" ] ||
     fail "vantrel-sim --version: $("$prefix/bin/vantrel-sim" --version)"
-  # The command-line tool links the shared library, which a private prefix
-  # does not put on the loader's path.
+  # The command-line tool links the shared library: a prefix's own, found
+  # from the program's folder; in the system's tree, the loader's.
   if [ -x "$prefix/bin/vantrel" ]; then
-    grep -qF "$version" <<<"$(LD_LIBRARY_PATH="$libdir" "$prefix/bin/vantrel" --version 2>/dev/null)" ||
-      fail "vantrel --version does not name $version"
+    runpath=$(objdump -p "$prefix/bin/vantrel" | awk '$1 == "RUNPATH" || $1 == "RPATH" { print $2 }')
+    if [ "$kind" = prefix ]; then
+      [ "$runpath" = "\$ORIGIN/../${libdir#"$prefix"/}" ] || fail "vantrel has the RUNPATH '$runpath'"
+      out=$(env -u LD_LIBRARY_PATH "$prefix/bin/vantrel" --version 2>&1) ||
+        fail "vantrel --version without LD_LIBRARY_PATH: $out"
+    else
+      [ -z "$runpath" ] || fail "vantrel has the RUNPATH '$runpath'"
+      out=$(LD_LIBRARY_PATH="$libdir" "$prefix/bin/vantrel" --version 2>&1)
+    fi
+    grep -qF "$version" <<<"$out" || fail "vantrel --version does not name $version: $out"
   fi
   [ -s "$prefix/share/man/man1/vantrel-sim.1" ] || [ -s "$prefix/share/man/man1/vantrel-sim.1.gz" ] ||
     fail "no vantrel-sim manual page"
@@ -97,38 +129,28 @@ CMAKE
     { cat "$build/fp.log" >&2; fail "hello.c does not build with find_package"; }
 
   # Three simulated scales on free loopback ports, from the installed tree.
-  "$prefix/bin/vantrel-sim" --count 3 --listen 127.0.0.1:0 >"$work/sim.out" 2>"$work/sim.err" &
-  sim_pid=$!
-  for _ in $(seq 1 100); do
-    grep -qx ready "$work/sim.out" && break
-    kill -0 "$sim_pid" 2>/dev/null || { cat "$work/sim.err" >&2; fail "vantrel-sim exited"; }
-    sleep 0.1
-  done
-  grep -qx ready "$work/sim.out" || fail "vantrel-sim did not get ready"
-  mapfile -t addresses < <(sed -n 's/^listening on //p' "$work/sim.out")
-  [ ${#addresses[@]} -eq 3 ] || fail "vantrel-sim did not bind three scales"
+  start_sim "$prefix/bin/vantrel-sim" 3
 
-  expected="library $version, header $version
-3 items
-1 1000 Apples 2.49
-2 1001 Pears 3.10
-3 1002 Plums 4.75"
+  expected=$(hello_output "$version")
   # The installed Python package, wherever the prefix keeps it.
-  local pydir
+  local pydir pythonpath
   pydir=$(find "$prefix" -path '*-packages/vantrel/__init__.py' -print -quit)
   [ -n "$pydir" ] || fail "no Python package under $prefix"
-  export PYTHONPATH
-  PYTHONPATH=$(dirname "$(dirname "$pydir")")
+  pythonpath=$(dirname "$(dirname "$pydir")")
+  local python_env=(env -u VANTREL_LIBRARY -u LD_LIBRARY_PATH PYTHONPATH="$pythonpath")
+  [ "$kind" = prefix ] || python_env+=(LD_LIBRARY_PATH="$libdir")
+  out=$(timeout 60 "${python_env[@]}" python3 "$build/hello.py" "${addresses[2]}") ||
+    fail "hello.py failed: $out"
+  [ "$out" = "$expected" ] || fail "hello.py printed: $out"
+  # A program of the user's own is linked without a RUNPATH.
   export LD_LIBRARY_PATH="$libdir"
   out=$(timeout 60 "$build/hello-pc" "${addresses[0]}") || fail "hello (pkg-config) failed: $out"
   [ "$out" = "$expected" ] || fail "hello (pkg-config) printed: $out"
   out=$(timeout 60 "$build/fp/build/hello" "${addresses[1]}") || fail "hello (find_package) failed: $out"
   [ "$out" = "$expected" ] || fail "hello (find_package) printed: $out"
-  out=$(timeout 60 python3 "$build/hello.py" "${addresses[2]}") || fail "hello.py failed: $out"
-  [ "$out" = "$expected" ] || fail "hello.py printed: $out"
   out=$(timeout 60 "$build/many" "${addresses[@]}") || fail "many failed: $out"
   [ "$(grep -c '^scale [0-2]: .*Done$' <<<"$out")" = 3 ] && grep -qx 'all finished' <<<"$out" ||
     fail "many printed: $out"
-  unset LD_LIBRARY_PATH PYTHONPATH
+  unset LD_LIBRARY_PATH
   stop_sim
 }

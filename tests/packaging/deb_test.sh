@@ -22,6 +22,13 @@ done
 lintian --fail-on error \
   "$work"/debs/*.deb >"$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
+# The licence must read as one: no tag about the copyright files, and none
+# for a RUNPATH, which only a prefix install carries.
+if grep -E '^[EW]: .*(copyright|license|licence|rpath|runpath|library-search-path)' -i "$work/lintian.log"; then
+  fail "lintian warns of the copyright or a search path"
+fi
+grep -q '^License: MIT$' <<<"$(dpkg-deb --fsys-tarfile "$work/debs/libvantrel${major}_${version}-1_$(dpkg --print-architecture).deb" |
+  tar -xO ./usr/share/doc/libvantrel${major}/copyright)" || fail "the copyright file names no MIT licence"
 
 runtime="$work/debs/libvantrel${major}_${version}-1_$(dpkg --print-architecture).deb"
 depends=$(dpkg-deb -f "$runtime" Depends)
@@ -41,6 +48,15 @@ grep -q "libvantrel$major (= $version-1)" <<<"$(dpkg-deb -f "$python" Depends)" 
 grep -q ' \./usr/lib/python3/dist-packages/vantrel/__init__\.py$' <<<"$(dpkg-deb -c "$python")" ||
   fail "python3-vantrel does not put the package in dist-packages"
 
+fleet="$work/debs/vantrel-fleet_${version}-1_$(dpkg --print-architecture).deb"
+if [ -f "$fleet" ]; then
+  grep -q "libvantrel$major (= $version-1)" <<<"$(dpkg-deb -f "$fleet" Depends)" ||
+    fail "vantrel-fleet does not depend on its library"
+  grep -Eq ' \./(usr/)?lib/systemd/system/vantrel-fleet\.service$' <<<"$(dpkg-deb -c "$fleet")" ||
+    fail "vantrel-fleet has no systemd unit"
+  dpkg-deb -I "$fleet" postinst | grep -q 'adduser --system' || fail "vantrel-fleet adds no service user"
+fi
+
 for deb in "$work"/debs/*.deb; do dpkg -x "$deb" "$work/root"; done
-check_installed "$work/root/usr"
+check_installed "$work/root/usr" system
 echo "deb test passed"

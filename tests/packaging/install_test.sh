@@ -20,5 +20,5 @@ lib=$(dirname "$(find "$work/first" -name libvantrel.so.1 -print -quit)")
 soname=$(objdump -p "$lib/libvantrel.so.1" | awk '$1 == "SONAME" { print $2 }')
 [ "$soname" = libvantrel.so.1 ] || fail "SONAME is $soname"
 mv "$work/first" "$work/moved"
-check_installed "$work/moved"
+check_installed "$work/moved" prefix
 echo "install test passed"

@@ -1,5 +1,7 @@
 #include "test_link.h"
 
+#include "platform/clock.h"
+
 namespace vantrel::test {
 
 bool TestLink::SendLine(std::string_view line) {
@@ -12,6 +14,7 @@ bool TestLink::SendLine(std::string_view line) {
 
 bool TestLink::ReceiveLine(std::string &line) {
   ++receiveCalls;
+  if (receiveDelayMs > 0) platform::SleepMs(receiveDelayMs);
   if (!open) return false;
   if (answers.empty()) {
     if (afterScript == AfterScript::PeerCloses) {

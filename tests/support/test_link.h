@@ -43,6 +43,8 @@ class TestLink : public CClient {
   // Make the n-th SendLine call (0-based) fail; -1 never.
   int failSendAt = -1;
   int receiveCalls = 0;
+  // How long each receive takes, as a slow peer's would.
+  int receiveDelayMs = 0;
   int discards = 0;
   bool peerGone = false;
 };

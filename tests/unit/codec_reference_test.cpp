@@ -90,9 +90,14 @@ std::string RefWriteReal(double x) {
   return std::to_string(m) + "," + std::to_string(d);
 }
 
-std::string RefEncode(std::string t) {
-  for (std::size_t i = 0; (i = t.find("\r\n", i)) != std::string::npos; ++i) t.replace(i, 2, "\v");
-  return t;
+std::string RefEncode(const std::string &t) {
+  std::string out;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    bool crlf = t.compare(i, 2, "\r\n") == 0;
+    out += crlf ? '\v' : t[i];
+    i += crlf;
+  }
+  return out;
 }
 
 std::string RefDecode(const std::string &f, std::size_t width) {

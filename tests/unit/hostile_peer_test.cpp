@@ -6,12 +6,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/file_read.h"
 #include "protocol/transfer.h"
+#include "tables/clock.h"
 #include "scratch_folder.h"
 #include "test_link.h"
 #include "vantrel/vantrel.h"
@@ -80,6 +82,63 @@ TEST(OutOfStepLink, AHeldNestedAnswerKeepsItsInnerEnd) {
   ASSERT_EQ(KQ_GetFirstReport(link.Handle()), 2);
 }
 
+// In step, an END for another table is the end of some other command's
+// answer: the upload stops there, keeping what came, and the rest of that
+// answer is skipped by the next upload instead of being taken for its own.
+TEST(InStepLink, AnEndForAnotherTableFailsTheUploadAndPutsTheLinkOutOfStep) {
+  TestLink link;
+  for (int i = 1; i <= 5; ++i) link.Answer("PLU\t" + std::to_string(i) + "\t");
+  link.Answer("END\tBAR\t");
+  for (int i = 6; i <= 10; ++i) link.Answer("PLU\t" + std::to_string(i) + "\t");
+  link.Answer("END\tPLU\t");
+  EXPECT_EQ(KQ_GetPLU(link.Handle(), 0), 0);
+  EXPECT_EQ(KQ_GetFirstPLU(link.Handle()), 5);
+  EXPECT_TRUE(link.outOfStep);
+  EXPECT_EQ(link.Wire(), "UPL\tPLU\t0\t\r\n");  // no acknowledgement
+  link.sent.clear();
+  link.Answer("BAR\t7\t").Answer("END\tBAR\t");
+  EXPECT_EQ(KQ_GetBarcode(link.Handle(), 0), 1);
+  EXPECT_EQ(KQ_GetFirstBarcode(link.Handle()), 1);
+  EXPECT_FALSE(link.outOfStep);
+  EXPECT_EQ(link.Wire(), "UPL\tBAR\t0\t\r\nUPL\tEND\t\r\n");
+}
+
+TEST(InStepLink, TheEndsAnUploadMayHave) {
+  struct Case {
+    const char *name;
+    std::function<int(KQ_Link *)> run;
+    std::vector<std::string> answer;
+    int result;
+  } cases[] = {
+      {"END alone", [](KQ_Link *l) { return KQ_GetPLU(l, 0); }, {"PLU\t1\t", "END"}, 1},
+      {"END with its table", [](KQ_Link *l) { return KQ_GetPLU(l, 0); }, {"END\tPLU\t"}, 1},
+      {"END with an empty field", [](KQ_Link *l) { return KQ_GetPLU(l, 0); }, {"END\t\t"}, 1},
+      {"END of another table", [](KQ_Link *l) { return KQ_GetPLU(l, 0); }, {"END\tBAR\t"}, 0},
+      {"a report ends with its kinds",
+       [](KQ_Link *l) { return KQ_GetReport(l, 1); },
+       {"REP\t1\t1\t1\t0\t0\t0\t4\t", "REE\t", "END\tREE\t"}, 4},
+      {"inside a report another table's END fails",
+       [](KQ_Link *l) { return KQ_GetReport(l, 1); },
+       {"REP\t1\t1\t1\t0\t0\t0\t4\t", "END\tPLU\t", "REE\t", "END\tREP\t"}, 0},
+      {"a print format ends with its kinds",
+       [](KQ_Link *l) { return KQ_GetPrintFormat(l, 0); }, {"LAB\t1\t", "LAE\t", "END\tLAE\t"}, 1},
+      {"the information ends with either line's code",
+       [](KQ_Link *l) {
+         InfoRecord info;
+         return KQ_GetInfo(l, &info);
+       },
+       {"INA\ta\t", "END\tINA\t"}, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TestLink link;
+    for (const std::string &line : c.answer) link.Answer(line);
+    EXPECT_EQ(c.run(link.Handle()), c.result);
+    EXPECT_EQ(link.outOfStep, c.result == 0);
+    EXPECT_TRUE(link.IsOpen());
+  }
+}
+
 TEST(OutOfStepLink, TheClockIsNotTheHostsOwnAfterAStaleAnswer) {
   TestLink link;
   TimeOutOnce(link);
@@ -120,6 +179,59 @@ TEST_F(UploadLimit, TheByteLimitCountsTheRecordEachLineFills) {
   EXPECT_EQ(KQ_GetInfo(info.Handle(), &record), 1);
 }
 
+// Every kind of upload, each answering with the given lines.
+struct UploadKind {
+  const char *name;
+  std::function<int(KQ_Link *)> run;
+};
+const UploadKind kUploadKinds[] = {
+    {"flat", [](KQ_Link *l) { return KQ_GetPLU(l, 0); }},
+    {"report", [](KQ_Link *l) { return KQ_GetReport(l, 1) != 0 ? 1 : 0; }},
+    {"print format", [](KQ_Link *l) { return KQ_GetPrintFormat(l, 0); }},
+    {"info", [](KQ_Link *l) {
+       InfoRecord info;
+       return KQ_GetInfo(l, &info);
+     }},
+    {"clock", [](KQ_Link *l) {
+       TimeRecord t;
+       return KQ_GetTime(l, &t);
+     }},
+    {"RW value", [](KQ_Link *l) {
+       int value = 0;
+       return KQ_GetRWSpec(l, 3, &value);
+     }},
+};
+
+TEST_F(UploadLimit, EmptyLinesCountAgainstTheLimits) {
+  for (const UploadKind &kind : kUploadKinds) {
+    SCOPED_TRACE(kind.name);
+    TestLink link;
+    for (int i = 0; i < 4; ++i) link.Answer("");
+    link.Answer("END\t");
+    EXPECT_EQ(kind.run(link.Handle()), 0);
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_EQ(link.receiveCalls, 4);
+  }
+}
+
+TEST(CallDeadline, EmptyLinesMeetTheDeadlineToo) {
+  for (const UploadKind &kind : kUploadKinds) {
+    SCOPED_TRACE(kind.name);
+    TestLink link;
+    ASSERT_EQ(KQ_SetTransferDeadline(link.Handle(), 20), 1);
+    // Each receive takes a few ms: the empty lines alone outlast the
+    // call's 20 ms.
+    link.receiveDelayMs = 5;
+    for (int i = 0; i < 100; ++i) link.Answer("");
+    link.Answer("END\t");
+    EXPECT_EQ(kind.run(link.Handle()), 0);
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_TRUE(link.outOfStep);
+    EXPECT_LT(link.receiveCalls, 20);
+    EXPECT_EQ(KQ_GetLastError(), platform::TimedOutError());
+  }
+}
+
 TEST_F(UploadLimit, AnUploadWithinTheLimitsIsUntouched) {
   TestLink link;
   link.Answer("PLU\t1\t").Answer("PLU\t2\t").Answer("END\tPLU\t");
@@ -127,13 +239,17 @@ TEST_F(UploadLimit, AnUploadWithinTheLimitsIsUntouched) {
   EXPECT_EQ(KQ_GetFirstPLU(link.Handle()), 2);
 }
 
-TEST(ClosingDeadline, AnUploadPastTheDeadlineFails) {
+TEST(CallDeadline, AnUploadPastTheDeadlineFailsOutOfStep) {
   TestLink link;
-  link.uploadDeadlineMs = platform::MonotonicMs() - 1;
+  link.deadline.Tighten(platform::MonotonicMs() - 1);
   link.Answer("TIM\t20\t1\t2\t3\t4\t5\t").Answer("END\tTIM\t");
   TimeRecord t{};
-  EXPECT_EQ(KQ_GetTime(link.Handle(), &t), 0);
-  EXPECT_FALSE(link.IsOpen());
+  platform::SetLastSocketError(0);
+  EXPECT_FALSE(GetTime(link, t));
+  EXPECT_TRUE(link.IsOpen());
+  EXPECT_TRUE(link.outOfStep);
+  EXPECT_EQ(platform::LastSocketError(), platform::TimedOutError());
+  EXPECT_EQ(link.Wire(), "UPL\tTIM\t\r\n");  // no acknowledgement
 }
 
 TEST(DownloadToAGoneScale, FailsAfterTheEndLineAndAlongTheWay) {

@@ -100,7 +100,11 @@ TEST_F(InterfaceStringsFile, CutCountsUtf16Units) {
 
 TEST_F(InterfaceStringsFile, LastLineWithoutLineEndAndMoreThan23Lines) {
   std::string text;
-  for (int i = 1; i <= 30; ++i) text += "s" + std::to_string(i) + "\n";
+  for (int i = 1; i <= 30; ++i) {
+    text += 's';
+    text += std::to_string(i);
+    text += '\n';
+  }
   WriteLang(text);
   LoadInterfaceStrings(library.string());
   EXPECT_EQ(InterfaceStringUtf8(23), "s23");

@@ -13,6 +13,15 @@
 namespace vantrel {
 namespace {
 
+// "L<i>" and its ending, built by appending: GCC 12 at -O3 takes the
+// inlined insert of "L" + std::string for an overlapping copy (-Wrestrict).
+std::string Numbered(int i, const char *ending) {
+  std::string line = "L";
+  line += std::to_string(i);
+  line += ending;
+  return line;
+}
+
 std::vector<std::string> Drain(LineReader &r) {
   std::vector<std::string> out;
   std::string line;
@@ -63,7 +72,7 @@ TEST(CrLfLineReader, KeepsAnUnfinishedLineAndHandsOutOneLinePerCall) {
 TEST(CrLfLineReader, ManyLinesInOneFragmentAllComeOut) {
   CrLfLineReader r;
   std::string stream;
-  for (int i = 0; i < 5000; ++i) stream += "L" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 5000; ++i) stream += Numbered(i, "\r\n");
   r.Feed(stream);
   auto lines = Drain(r);
   ASSERT_EQ(lines.size(), 5000u);
@@ -147,14 +156,14 @@ TEST(LineReaders, InPlaceReceiveGivesTheSameLinesAndKeepsThemUntilMoreRoomIsAske
   // after the last line was taken.
   CrLfLineReader r(16);
   std::string stream;
-  for (int i = 0; i < 300; ++i) stream += "L" + std::to_string(i) + "\t\r\n";
+  for (int i = 0; i < 300; ++i) stream += Numbered(i, "\t\r\n");
   std::memcpy(r.Space(stream.size()), stream.data(), stream.size());
   r.Commit(stream.size());
   std::vector<std::string_view> views;
   std::string_view v;
   while (r.NextView(v)) views.push_back(v);
   ASSERT_EQ(views.size(), 300u);
-  for (int i = 0; i < 300; ++i) EXPECT_EQ(views[i], "L" + std::to_string(i) + "\t") << i;
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(views[i], Numbered(i, "\t")) << i;
 }
 
 TEST(LineReaders, HandOverWhatTheyHoldWhenTheModeChanges) {
@@ -196,17 +205,57 @@ TEST(LineReaders, OverlongOnlyBeyondTheirBound) {
     r.Feed("e");
     EXPECT_TRUE(r.Overlong()) << c.name;
     r.TakeRaw();
-    r.Feed("abcdef\r\nxy");
+    r.Feed("abcd\r\nxy");
     std::string line;
     EXPECT_TRUE(r.Next(line)) << c.name;
-    EXPECT_EQ(line, "abcdef") << c.name;
+    EXPECT_EQ(line, "abcd") << c.name;
     EXPECT_FALSE(r.Overlong()) << c.name;
+    // The CR of a line of exactly the bound may come before its LF.
+    r.TakeRaw();
+    r.Feed("abcd\r");
+    EXPECT_FALSE(r.Overlong()) << c.name;
+    r.Feed("\n");
+    EXPECT_TRUE(r.Next(line)) << c.name;
   }
   CrLfLineReader standard;
   standard.Feed(std::string(kMaxPendingLineBytes, 'x'));
   EXPECT_FALSE(standard.Overlong());
   standard.Feed("x");
   EXPECT_TRUE(standard.Overlong());
+}
+
+// A line over the bound is refused whether it arrives in one piece or in
+// many: the lines before it come out, it and everything after it do not.
+TEST(LineReaders, ALineOverTheBoundIsRefusedHoweverItArrives) {
+  struct Case {
+    const char *name;
+    std::function<std::unique_ptr<LineReader>()> make;
+  } cases[] = {{"crlf", [] { return std::make_unique<CrLfLineReader>(0, 4); }},
+               {"lf", [] { return std::make_unique<LfLineReader>(4); }},
+               {"escaped", [] { return std::make_unique<EscapedLineReader>(4); }}};
+  const std::string stream = "ab\r\nabcde\r\nxy\r\n";
+  for (const Case &c : cases) {
+    for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+      std::unique_ptr<LineReader> r = c.make();
+      std::vector<std::string> got;
+      bool overlong = false;
+      for (const std::string &part : {stream.substr(0, cut), stream.substr(cut)}) {
+        r->Feed(part);
+        for (auto &l : Drain(*r)) got.push_back(l);
+        overlong = overlong || r->Overlong();
+      }
+      EXPECT_EQ(got, std::vector<std::string>{"ab"}) << c.name << ", cut at " << cut;
+      EXPECT_TRUE(overlong) << c.name << ", cut at " << cut;
+    }
+  }
+  // Straight into the buffer, as TCP receives, with room for the whole line.
+  CrLfLineReader inPlace(64, 4);
+  std::memcpy(inPlace.Space(stream.size()), stream.data(), stream.size());
+  inPlace.Commit(stream.size());
+  std::string_view view;
+  EXPECT_TRUE(inPlace.NextView(view));
+  EXPECT_FALSE(inPlace.NextView(view));
+  EXPECT_TRUE(inPlace.Overlong());
 }
 
 }  // namespace

@@ -1,50 +1,26 @@
-// The commands, each a function of the global options and its own
-// arguments, returning the exit status.
+// The command groups. Each adds its commands, their options and what they
+// run to the command line; main() only parses and runs the one chosen.
 #pragma once
 
-#include <optional>
-#include <string>
+#include <CLI/CLI.hpp>
+#include <functional>
 
 #include "failure.h"
 #include "options.h"
 
 namespace vantrel::cli {
 
-struct DiscoverArgs {
-  int waitMs = 3000;
-  int port = 33583;
-  bool info = false;
-};
-struct ListenArgs {
-  int port = 33581;
-  int waitMs = 10000;
-};
-struct TableArgs {
-  std::string table;
-  std::string file;           // put: the input; get: -o
-  int n = 0;                  // get -n, clear N
-  std::optional<int> clearN;  // put --clear [N]
-  bool andClear = false;      // get ts1/report --and-clear
-  std::string definition;     // custom --def
-  std::string itemsFile;      // put printformat CSV: the items
+struct CommandLine {
+  CLI::App &app;
+  const GlobalOptions &options;  // filled by the parse, read when the command runs
+  std::function<ExitStatus()> run;
 };
 
-ExitStatus Discover(const GlobalOptions &options, const DiscoverArgs &args);
-ExitStatus Listen(const GlobalOptions &options, const ListenArgs &args);
-ExitStatus Info(const GlobalOptions &options);
-ExitStatus ClockGet(const GlobalOptions &options);
-ExitStatus ClockSet(const GlobalOptions &options, bool now, const std::string &when);
-ExitStatus SettingGet(const GlobalOptions &options, int number);
-ExitStatus SettingSet(const GlobalOptions &options, int number, int value);
-ExitStatus TextGet(const GlobalOptions &options, int number);
-ExitStatus TextSet(const GlobalOptions &options, int number, const std::string &text);
-ExitStatus PasswordSet(const GlobalOptions &options, int number);
-ExitStatus GetTable(const GlobalOptions &options, const TableArgs &args);
-ExitStatus PutTable(const GlobalOptions &options, const TableArgs &args);
-ExitStatus ClearTable(const GlobalOptions &options, const TableArgs &args);
-ExitStatus SendFont(const GlobalOptions &options, const std::string &file);
-ExitStatus SendBitmap(const GlobalOptions &options, int slot, const std::string &file);
-ExitStatus PushItems(const GlobalOptions &options, const std::string &file);
-ExitStatus PushCommands(const GlobalOptions &options, const std::string &file);
+// discover, listen, info, clock, setting, text, password
+void AddDeviceCommands(CommandLine &line);
+// get, put, clear, fields
+void AddTableCommands(CommandLine &line);
+// send font, send bitmap, push-items, push-commands
+void AddFileCommands(CommandLine &line);
 
 }  // namespace vantrel::cli

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "row_files.h"
+#include "shared.h"
 
 namespace vantrel::cli {
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "progress_board.h"
-#include "text_encoding.h"
+#include "shared.h"
 
 namespace vantrel::cli {
 
@@ -58,19 +58,35 @@ KQ_Link *OpenSingle(const GlobalOptions &options, const std::vector<Target> &tar
   return open.link;
 }
 
+namespace {
+
+// The after step of one scale; empty when it passed, else the reason.
+std::string RunAfter(const ScaleJob &job, std::size_t target, KQ_Link *link) {
+  if (!job.after) return {};
+  try {
+    job.after(target, link);
+    return {};
+  } catch (const std::runtime_error &e) {
+    return e.what();
+  }
+}
+
+ExitStatus RunOnOne(const GlobalOptions &options, const Target &target, const ScaleJob &job) {
+  KQ_Link *link = OpenSingle(options, {target});
+  const bool ok = job.perLink(link);
+  const int error = KQ_GetLastError();
+  const std::string failed = ok ? RunAfter(job, 0, link) : ReasonText(error, options.timeoutMs);
+  KQ_Close(link);
+  if (ok && failed.empty()) return kExitOk;
+  std::fprintf(stderr, "vantrel: %s: %s\n", target.label.c_str(), failed.c_str());
+  return kExitSomeFailed;
+}
+
+}  // namespace
+
 ExitStatus RunOnScales(const GlobalOptions &options, const std::vector<Target> &targets,
                        const ScaleJob &job) {
-  if (targets.size() == 1) {
-    KQ_Link *link = OpenSingle(options, targets);
-    const bool ok = job.perLink(link);
-    const int error = KQ_GetLastError();
-    if (ok && job.after) job.after(0, link);
-    KQ_Close(link);
-    if (ok) return kExitOk;
-    std::fprintf(stderr, "vantrel: %s: %s\n", targets[0].label.c_str(),
-                 ReasonText(error, options.timeoutMs).c_str());
-    return kExitSomeFailed;
-  }
+  if (targets.size() == 1) return RunOnOne(options, targets[0], job);
 
   std::vector<std::string> labels;
   for (const auto &t : targets) labels.push_back(t.label);
@@ -89,7 +105,14 @@ ExitStatus RunOnScales(const GlobalOptions &options, const std::vector<Target> &
     return kExitNoScale;
   }
 
-  std::vector<char> succeeded(links.size(), 0);
+  // One thread per scale for what follows the transfer (the window run's
+  // rows all end together) or for the whole job.
+  auto finish = [&](std::size_t target, bool ok, int error) {
+    std::string reason = ok ? RunAfter(job, target, links[target].link)
+                            : ReasonText(error, options.timeoutMs);
+    board.Finish(target, reason.empty(), reason);
+  };
+  std::vector<std::thread> threads;
   if (job.window) {
     KQ_ResetDevice();
     for (std::size_t target : rowOfDevice) KQ_AddDevice(links[target].link);
@@ -100,27 +123,21 @@ ExitStatus RunOnScales(const GlobalOptions &options, const std::vector<Target> &
     for (std::size_t d = 0; d < rowOfDevice.size(); ++d) {
       const int index = static_cast<int>(d);
       const bool ok = KQ_GetDeviceResult(index) == 1;
-      succeeded[rowOfDevice[d]] = ok;
-      board.Finish(rowOfDevice[d], ok,
-                   ok ? "" : ReasonText(KQ_GetDeviceError(index), options.timeoutMs));
+      const int error = KQ_GetDeviceError(index);
+      threads.emplace_back([&, target = rowOfDevice[d], ok, error] { finish(target, ok, error); });
     }
   } else {
-    std::vector<std::thread> threads;
     for (std::size_t target : rowOfDevice) {
       threads.emplace_back([&, target] {
         KQ_Link *link = links[target].link;
         board.SetName(target, ScaleName(link));
         board.SetProgress(target, "");
         const bool ok = job.perLink(link);
-        succeeded[target] = ok;
-        board.Finish(target, ok, ok ? "" : ReasonText(KQ_GetLastError(), options.timeoutMs));
+        finish(target, ok, KQ_GetLastError());
       });
     }
-    for (auto &t : threads) t.join();
   }
-  for (std::size_t target : rowOfDevice) {
-    if (succeeded[target] && job.after) job.after(target, links[target].link);
-  }
+  for (auto &t : threads) t.join();
   if (job.window) {
     KQ_FreeDevice();
   } else {

@@ -18,8 +18,10 @@ struct ScaleJob {
   std::function<bool(KQ_Link *link)> perLink;
   // The window variant over the device list, when the library has one.
   std::function<int()> window;
-  // On the main thread, for every scale the job succeeded on, before its
-  // link is closed: reads what the link holds.
+  // For every scale the job succeeded on, before its link is closed and on
+  // that scale's own thread: reads what the link holds, or checks what the
+  // scale took. A std::runtime_error thrown here fails that scale, its
+  // message the reason.
   std::function<void(std::size_t target, KQ_Link *link)> after;
 };
 

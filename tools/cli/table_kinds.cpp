@@ -1,21 +1,15 @@
 #include "table_kinds.h"
 
 #include "failure.h"
-#include "tables/barcode.h"
-#include "tables/custom.h"
-#include "tables/keyed_tables.h"
-#include "tables/plu.h"
-#include "tables/tc1.h"
-#include "tables/ts1.h"
 
 namespace vantrel::cli {
 
 namespace {
 
 // Adapts a table's family of C functions to untyped records.
-#define VANTREL_CLI_TABLE(cliName, Suffix, Record, Schema, setW, getW, number)                 \
+#define VANTREL_CLI_TABLE(cliName, Suffix, Record, setW, getW, number)                         \
   TableKind {                                                                                 \
-    cliName, Schema, sizeof(Record),                                                          \
+    cliName, sizeof(Record),                                                                  \
         [](void *r) { return KQ_Init##Suffix(static_cast<Record *>(r)); },                   \
         [](KQ_Link *l, int n) { return KQ_Clear##Suffix(l, n); },                             \
         [] { return KQ_SetFirst##Suffix(); },                                                 \
@@ -29,19 +23,19 @@ namespace {
 
 const std::vector<TableKind> &Kinds() {
   static const std::vector<TableKind> kinds = {
-      VANTREL_CLI_TABLE("plu", PLU, PluRecord, PluSchema, KQ_SetPLU_Window, KQ_GetPLU_Window,
+      VANTREL_CLI_TABLE("plu", PLU, PluRecord, KQ_SetPLU_Window, KQ_GetPLU_Window,
                         false),
-      VANTREL_CLI_TABLE("barcode", Barcode, BarcodeRecord, BarcodeSchema, nullptr, nullptr, false),
-      VANTREL_CLI_TABLE("class", Class, ClassRecord, ClassSchema, nullptr, nullptr, false),
-      VANTREL_CLI_TABLE("dept", Dept, DeptRecord, DeptSchema, nullptr, nullptr, false),
-      VANTREL_CLI_TABLE("unit", Unit, UnitRecord, UnitSchema, nullptr, nullptr, false),
-      VANTREL_CLI_TABLE("scp", SCP, ScpRecord, ScpSchema, nullptr, nullptr, false),
-      VANTREL_CLI_TABLE("tr1", TR1, Tr1Record, Tr1Schema, nullptr, nullptr, false),
-      VANTREL_CLI_TABLE("tc1", TC1, Tc1Record, Tc1Schema, KQ_SetTC1_Window, KQ_GetTC1_Window,
+      VANTREL_CLI_TABLE("barcode", Barcode, BarcodeRecord, nullptr, nullptr, false),
+      VANTREL_CLI_TABLE("class", Class, ClassRecord, nullptr, nullptr, false),
+      VANTREL_CLI_TABLE("dept", Dept, DeptRecord, nullptr, nullptr, false),
+      VANTREL_CLI_TABLE("unit", Unit, UnitRecord, nullptr, nullptr, false),
+      VANTREL_CLI_TABLE("scp", SCP, ScpRecord, nullptr, nullptr, false),
+      VANTREL_CLI_TABLE("tr1", TR1, Tr1Record, nullptr, nullptr, false),
+      VANTREL_CLI_TABLE("tc1", TC1, Tc1Record, KQ_SetTC1_Window, KQ_GetTC1_Window,
                         false),
-      VANTREL_CLI_TABLE("ts1", TS1, Ts1Record, Ts1Schema, KQ_SetTS1_Window, KQ_GetTS1_Window,
+      VANTREL_CLI_TABLE("ts1", TS1, Ts1Record, KQ_SetTS1_Window, KQ_GetTS1_Window,
                         true),
-      VANTREL_CLI_TABLE("custom", Custom, CustomRecord, CustomSchema, nullptr, nullptr, false),
+      VANTREL_CLI_TABLE("custom", Custom, CustomRecord, nullptr, nullptr, false),
   };
   return kinds;
 }
@@ -63,6 +57,11 @@ std::vector<std::string> FlatTableNames() {
   return names;
 }
 
+bool GetRecords(const TableKind &kind, KQ_Link *link, int n) {
+  const int result = kind.get(link, n);
+  return kind.getResultIsNumber ? result != 0 : result == 1;
+}
+
 Records WalkUpload(const TableKind &kind, KQ_Link *link) {
   Records records{kind.recordSize, {}};
   const int count = kind.getFirst(link);
@@ -80,10 +79,10 @@ void Stage(const TableKind &kind, const Records &records) {
   for (std::size_t i = 0; i < records.Count(); ++i) kind.setNext(records.At(i));
 }
 
+TableFields FieldsOf(const TableKind &kind) { return common::FieldsOf(kind.name); }
+
 void LoadCustomDefinition(const std::string &path) {
-  // The library keeps the definition it sends by; the tool's copy of the
-  // schema gives the column names.
-  if (!KQ_LoadCustom(path.c_str()) || !LoadCustom(path.c_str())) {
+  if (!KQ_LoadCustom(path.c_str())) {
     throw UsageFailure(path + ": cannot read the custom table definition");
   }
 }

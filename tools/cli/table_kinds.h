@@ -1,19 +1,19 @@
-// The record tables the tool reads and writes: for each, the schema that
-// names its columns and the library's C functions that move it.
+// The record tables the tool reads and writes: for each, the library's C
+// functions that move it; the fields that name its columns come from the
+// library's description of the table of the same name.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "protocol/schema.h"
+#include "shared.h"
 #include "vantrel/vantrel.h"
 
 namespace vantrel::cli {
 
 struct TableKind {
-  std::string_view name;         // as typed on the command line
-  const TableSchema &(*schema)();
+  std::string_view name;  // as typed on the command line, and as the library names it
   std::size_t recordSize;
   int (*init)(void *record);
   int (*clear)(KQ_Link *link, int n);
@@ -36,26 +36,19 @@ struct TableKind {
 const TableKind *FindFlatTable(std::string_view name);
 std::vector<std::string> FlatTableNames();
 
-// A flat table's records and a record count, kept as raw bytes.
-struct Records {
-  std::size_t size = 0;
-  std::vector<unsigned char> bytes;
-  std::size_t Count() const { return size ? bytes.size() / size : 0; }
-  void *At(std::size_t i) { return bytes.data() + i * size; }
-  const void *At(std::size_t i) const { return bytes.data() + i * size; }
-  void *Add() {
-    bytes.resize(bytes.size() + size);
-    return At(Count() - 1);
-  }
-};
+// The fields of the kind's records, as the library describes them now (the
+// custom table's follow its loaded definition).
+TableFields FieldsOf(const TableKind &kind);
 
+// The kind's upload with n; true when it succeeded.
+bool GetRecords(const TableKind &kind, KQ_Link *link, int n);
 // Walks what the link read into records.
 Records WalkUpload(const TableKind &kind, KQ_Link *link);
 // Empties the table's staging list and stages every record.
 void Stage(const TableKind &kind, const Records &records);
 
-// Loads the custom table definition into both the library and the column
-// names; a usage failure when the file does not load.
+// Loads the custom table definition; a usage failure when the file does not
+// load.
 void LoadCustomDefinition(const std::string &path);
 
 }  // namespace vantrel::cli

@@ -30,6 +30,7 @@ class Connection {
     if (writer_.SendsAsIs() && !faults_.noEnd && faults_.endlessTable.empty() && !context.log.Enabled()) {
       session_.AnswerWhole(std::string(writer_.LineEndText()));
     }
+    session_.Corrupt(faults_.corruptField);
   }
 
   void Run();

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "corrupt_field.h"
+
 namespace vantrel::sim {
 
 struct Faults {
@@ -25,6 +27,9 @@ struct Faults {
   std::string lateTable = "ALL";
   // The scale's port is bound but not listening: connections are refused.
   bool refuse = false;
+  // The first record of every download of this table is stored with this
+  // field changed.
+  FieldCorruption corruptField;
 
   bool Names(const std::string &table, std::string_view code) const {
     return table == "ALL" || table == code;

@@ -69,6 +69,17 @@ Faults (for reliability tests):
   --late-table CODE    the table --late-ms applies to (default ALL).
   --refuse             bind the scale's port but do not listen on it, so
                        that connections to it are refused.
+  --corrupt-field TABLE:FIELD
+                       store the first record of every download of TABLE
+                       with FIELD changed, as a scale that garbles what it
+                       was sent: a number one more (a real one more in its
+                       last decimal), a text with its first byte replaced
+                       by "?" ("!" when it was "?", "?" when the text was
+                       empty). TABLE is BAR, PLU, CLS, DEP, UNT, SCP, TR1,
+                       TC1, TS1 or LAB; FIELD a field name of that table as
+                       the library's records spell it (any case), e.g.
+                       PLU:Price. A changed key field makes it another
+                       record.
   --fault-conn K       apply the faults to the K-th connection of each scale
                        only (counted from 1; default: every connection).
   --fault-scale K      apply the faults to scale K of --count only (counted
@@ -148,6 +159,9 @@ Handlers MakeHandlers(Options &o) {
   h.valued["--fault-scale"] = IntInto(o.faultScale, 1, 4096);
   h.valued["--late-ms"] = IntInto(o.faults.lateMs, 0, 600000);
   h.valued["--late-table"] = [&o](std::string_view v) { o.faults.lateTable = v; return !v.empty(); };
+  h.valued["--corrupt-field"] = [&o](std::string_view v) {
+    return ParseFieldCorruption(v, o.faults.corruptField);
+  };
   h.valued["--endless"] = [&o](std::string_view v) { o.faults.endlessTable = v; return !v.empty(); };
   h.valued["--state"] = [&o](std::string_view v) { o.statePath = v; return !v.empty(); };
   h.valued["--log"] = [&o](std::string_view v) { o.logPath = v; return !v.empty(); };

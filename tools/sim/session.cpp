@@ -128,6 +128,12 @@ void Session::DownloadLine(std::string_view line, const std::vector<std::string_
 
 void Session::EndDownload() {
   downloading_ = false;
+  if (corruption_.Applies(downloadCode_) && !groups_.empty()) {
+    Group &first = groups_.front();
+    first.lines.front() = CorruptLine(first.lines.front(), corruption_);
+    first.key = KeyOf(downloadCode_, first.lines.front());
+    log_.Note(who_, "stored " + downloadCode_ + " " + first.key + " with " + corruption_.field + " changed on purpose");
+  }
   scale_.ApplyDownload(downloadCode_, std::move(groups_));
   groups_.clear();
   Changed();

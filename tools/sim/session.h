@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corrupt_field.h"
 #include "log.h"
 #include "scale.h"
 
@@ -35,6 +36,9 @@ class Session {
   // ended by lineEnd, kept by the scale until the table changes, for a
   // connection that sends answers as they are.
   void AnswerWhole(std::string lineEnd) { wholeLineEnd_ = std::move(lineEnd); }
+  // From now on the first record of every download of the corruption's
+  // table is stored changed.
+  void Corrupt(FieldCorruption corruption) { corruption_ = std::move(corruption); }
 
  private:
   void Command(std::string_view line, const std::vector<std::string_view> &fields, Reply &reply);
@@ -55,6 +59,7 @@ class Session {
   std::string clearCount_;
   std::vector<std::string_view> fields_;
   std::string wholeLineEnd_;
+  FieldCorruption corruption_;
 };
 
 }  // namespace vantrel::sim

@@ -1,25 +1,23 @@
-#include "record_rows.h"
+#include "records.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
-#include "failure.h"
-#include "protocol/codec.h"
-#include "tables/report.h"
+#include "errors.h"
 
-namespace vantrel::cli {
+namespace vantrel::common {
 
 namespace {
 
 std::string Where(const RowSource &source, const Row &row, const std::string &column) {
   std::string at = source.file;
-  if (row.line > 0) {
-    at += ":" + std::to_string(row.line);
-  } else {
-    at += ": record " + std::to_string(row.record);
-  }
-  return at + ": column \"" + column + "\"";
+  // Appended piecewise: GCC 12 at -O3 takes ":" + std::string for an
+  // overlapping copy (-Wrestrict).
+  at += row.line > 0 ? ":" : ": record ";
+  at += std::to_string(row.line > 0 ? row.line : row.record);
+  return at + ": column \"" + Shown(column) + "\"";
 }
 
 bool ParseInteger(const std::string &text, int32_t &out) {
@@ -36,43 +34,43 @@ bool ParseReal(const std::string &text, double &out) {
   return ec == std::errc() && at == end && begin != end && std::isfinite(out);
 }
 
-void SetField(const FieldSpec &field, const Cell &cell, const std::string &where,
+void SetField(const Field &field, const Cell &cell, const std::string &where,
               const TextEncoding &encoding, void *record) {
   auto *base = static_cast<unsigned char *>(record) + field.offset;
-  switch (field.kind) {
-    case FieldKind::Integer:
-    case FieldKind::Year: {
+  switch (field.type) {
+    case FieldType::Integer:
+    case FieldType::Year: {
       int32_t value = 0;
       if (!ParseInteger(cell.text, value)) {
-        throw UsageFailure(where + ": \"" + cell.text + "\" is not a whole number");
+        throw InputError(where + ": \"" + Shown(cell.text) + "\" is not a whole number");
       }
       std::memcpy(base, &value, sizeof value);
       return;
     }
-    case FieldKind::Real: {
+    case FieldType::Real: {
       double value = 0;
       if (!ParseReal(cell.text, value)) {
-        throw UsageFailure(where + ": \"" + cell.text + "\" is not a number");
+        throw InputError(where + ": \"" + Shown(cell.text) + "\" is not a number");
       }
       std::memcpy(base, &value, sizeof value);
       return;
     }
-    case FieldKind::Text:
-    case FieldKind::RawText: {
+    case FieldType::Text:
+    case FieldType::RawText: {
       if (cell.type != Cell::Type::Text) {
-        throw UsageFailure(where + ": a text is expected, in quotes");
+        throw InputError(where + ": a text is expected, in quotes");
       }
       std::optional<std::string> bytes = encoding.ToScale(cell.text);
       if (!bytes) {
-        throw UsageFailure(where + ": the text cannot be converted to " + encoding.Name());
+        throw InputError(where + ": the text cannot be converted to " + encoding.Name());
       }
       if (bytes->find('\0') != std::string::npos) {
-        throw UsageFailure(where + ": the text holds a zero byte");
+        throw InputError(where + ": the text holds a zero byte");
       }
       if (bytes->size() > field.width - 1) {
-        throw UsageFailure(where + ": the text is " + std::to_string(bytes->size()) +
-                           " bytes long; the field holds at most " +
-                           std::to_string(field.width - 1));
+        throw InputError(where + ": the text is " + std::to_string(bytes->size()) +
+                         " bytes long; the field holds at most " +
+                         std::to_string(field.width - 1));
       }
       std::memset(base, 0, field.width);
       std::memcpy(base, bytes->data(), bytes->size());
@@ -89,60 +87,62 @@ std::string RealText(double value) {
 
 }  // namespace
 
-void FillRecord(const TableSchema &schema, const RowSource &source, const Row &row,
+void FillRecord(const TableFields &fields, const RowSource &source, const Row &row,
                 const TextEncoding &encoding, void *record) {
+  if (!row.nested.empty()) {
+    throw InputError(Where(source, row, row.nested.front().first) +
+                     ": a number or a text is expected");
+  }
   for (const auto &[column, cell] : row.cells) {
     const std::string where = Where(source, row, column);
-    const FieldSpec *field = schema.Find(column);
-    if (!field) throw UsageFailure(where + ": no such field in this table");
+    const Field *field = fields.Find(column);
+    if (!field) throw InputError(where + ": no such field in this table");
     // An empty cell of a number field stands for "not given": the default
     // stays. An empty text is a text.
-    const bool isText = field->kind == FieldKind::Text || field->kind == FieldKind::RawText;
-    if (cell.text.empty() && !isText) continue;
+    if (cell.text.empty() && !field->IsText()) continue;
     SetField(*field, cell, where, encoding, record);
   }
 }
 
-Records RowsToRecords(const TableSchema &schema, std::size_t recordSize,
-                      int (*init)(void *record), const RowSource &source,
-                      const TextEncoding &encoding) {
-  Records records{recordSize, {}};
+Records RowsToRecords(const TableFields &fields, int (*init)(void *record),
+                      const RowSource &source, const TextEncoding &encoding) {
+  Records records{fields.RecordSize(), {}};
   for (const Row &row : source.rows) {
     void *record = records.Add();
     init(record);
-    FillRecord(schema, source, row, encoding, record);
+    FillRecord(fields, source, row, encoding, record);
   }
   return records;
 }
 
-std::vector<Cell> RecordCells(const TableSchema &schema, const void *record,
+std::vector<Cell> RecordCells(const TableFields &fields, const void *record,
                               const TextEncoding &encoding, std::size_t position) {
   std::vector<Cell> cells;
-  cells.reserve(schema.fields.size());
-  for (const FieldSpec &field : schema.fields) {
+  cells.reserve(fields.Fields().size());
+  for (const Field &field : fields.Fields()) {
     const auto *base = static_cast<const unsigned char *>(record) + field.offset;
-    switch (field.kind) {
-      case FieldKind::Integer:
-      case FieldKind::Year: {
+    switch (field.type) {
+      case FieldType::Integer:
+      case FieldType::Year: {
         int32_t value = 0;
         std::memcpy(&value, base, sizeof value);
         cells.push_back({std::to_string(value), Cell::Type::Number});
         break;
       }
-      case FieldKind::Real: {
+      case FieldType::Real: {
         double value = 0;
         std::memcpy(&value, base, sizeof value);
         cells.push_back({RealText(value), Cell::Type::Number});
         break;
       }
-      case FieldKind::Text:
-      case FieldKind::RawText: {
-        std::string_view bytes = FieldText(reinterpret_cast<const char *>(base), field.width);
+      case FieldType::Text:
+      case FieldType::RawText: {
+        const auto *text0 = reinterpret_cast<const char *>(base);
+        const std::string_view bytes(text0, strnlen(text0, field.width));
         std::optional<std::string> text = encoding.FromScale(bytes);
         if (!text || !IsValidUtf8(*text)) {
-          throw Failure(kExitSomeFailed,
-                        "record " + std::to_string(position) + ", field \"" +
-                            std::string(field.name) + "\": the text is not " + encoding.Name() +
+          throw DecodeError("record " + std::to_string(position) + ", field \"" + field.name +
+                            "\": the text is not " + encoding.Name() +
                             "; try --encoding GBK (or the scale's code page)");
         }
         cells.push_back({*text, Cell::Type::Text});
@@ -153,19 +153,4 @@ std::vector<Cell> RecordCells(const TableSchema &schema, const void *record,
   return cells;
 }
 
-std::vector<std::string> ColumnNames(const TableSchema &schema) {
-  std::vector<std::string> names;
-  for (const FieldSpec &field : schema.fields) names.emplace_back(field.name);
-  return names;
-}
-
-const TableSchema &ReportColumns() {
-  static const TableSchema schema = [] {
-    TableSchema all{"REP", sizeof(ReportRecord), ReportHeaderSchema().fields};
-    for (const FieldSpec &f : ReportDetailSchema().fields) all.fields.push_back(f);
-    return all;
-  }();
-  return schema;
-}
-
-}  // namespace vantrel::cli
+}  // namespace vantrel::common

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-namespace vantrel::cli {
+namespace vantrel::common {
 
 class TextEncoding {
  public:
-  // Throws a usage failure for a name iconv does not know.
+  // An InputError for a name iconv does not know.
   explicit TextEncoding(std::string name);
   const std::string &Name() const { return name_; }
   bool IsUtf8() const { return utf8_; }
@@ -25,10 +25,15 @@ class TextEncoding {
   bool utf8_ = true;
 };
 
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view text);
+// Length of the valid UTF-8 at the start of text.
+std::size_t ValidUtf8Prefix(std::string_view text);
 
 // Bytes converted from one code page to another by iconv; nullopt when any
-// sequence does not convert.
-std::optional<std::string> Convert(std::string_view input, const char *from, const char *to);
+// sequence does not convert, with the offset of the first byte that did not
+// in *stoppedAt when it is given.
+std::optional<std::string> Convert(std::string_view input, const char *from, const char *to,
+                                   std::size_t *stoppedAt = nullptr);
 
-}  // namespace vantrel::cli
+}  // namespace vantrel::common

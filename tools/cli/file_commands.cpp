@@ -1,6 +1,7 @@
-// The batch front-ends: an item file through the string mode, a command
-// file through the command-file interface. Both connect by themselves and
-// must not run on two threads at once, so scales take turns.
+// Files sent whole: fonts and bitmaps, and the batch front-ends (an item
+// file through the string mode, a command file through the command-file
+// interface). The front-ends connect by themselves and must not run on two
+// threads at once, so scales take turns.
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "commands.h"
 #include "progress_board.h"
+#include "scale_run.h"
 #include "scales.h"
 
 namespace vantrel::cli {
@@ -70,8 +72,6 @@ void CheckItemsConvert(const std::string &file) {
   }
 }
 
-}  // namespace
-
 ExitStatus PushItems(const GlobalOptions &options, const std::string &file) {
   CheckItemsConvert(file);
   return EachScaleInTurn(options, [&](const Target &target) {
@@ -90,6 +90,57 @@ ExitStatus PushCommands(const GlobalOptions &options, const std::string &file) {
     // 1 is a failed connection or a failed send; only a connection that
     // never came leaves the socket's refusal or time-out behind.
     return Outcome::Unreachable;
+  });
+}
+
+ExitStatus SendFont(const GlobalOptions &options, const std::string &file) {
+  if (!KQ_LoadFont(file.c_str())) throw UsageFailure(file + ": cannot read the font file");
+  ScaleJob job;
+  job.perLink = [](KQ_Link *link) { return KQ_SetFont(link) == 1; };
+  job.window = [] { return KQ_SetFont_Window(nullptr, 1); };
+  return RunOnScales(options, ResolveTargets(options), job);
+}
+
+ExitStatus SendBitmap(const GlobalOptions &options, int slot, const std::string &file) {
+  if (slot < 1 || slot > 15) throw UsageFailure("a bitmap slot is 1 to 15");
+  if (!KQ_LoadBitmap(slot, file.c_str())) {
+    throw UsageFailure(file + ": cannot read the bitmap file");
+  }
+  ScaleJob job;
+  job.perLink = [](KQ_Link *link) { return KQ_SetBitmap(link) == 1; };
+  job.window = [] { return KQ_SetBitmap_Window(nullptr, 1); };
+  return RunOnScales(options, ResolveTargets(options), job);
+}
+
+struct FileArgs {
+  std::string file;
+  int slot = 0;
+};
+
+}  // namespace
+
+void AddFileCommands(CommandLine &line) {
+  auto args = std::make_shared<FileArgs>();
+  auto *send = line.app.add_subcommand("send", "send a font or bitmap file");
+  send->require_subcommand(1);
+  auto *font = send->add_subcommand("font", "send a font file");
+  font->add_option("file", args->file, "the font file")->required()->check(CLI::ExistingFile);
+  font->callback([&line, args] { line.run = [&line, args] { return SendFont(line.options, args->file); }; });
+  auto *bitmap = send->add_subcommand("bitmap", "send a bitmap file into slot 1 to 15");
+  bitmap->add_option("slot", args->slot, "the bitmap slot, 1 to 15")->required();
+  bitmap->add_option("file", args->file, "the bitmap file")->required()->check(CLI::ExistingFile);
+  bitmap->callback([&line, args] {
+    line.run = [&line, args] { return SendBitmap(line.options, args->slot, args->file); };
+  });
+
+  auto *items = line.app.add_subcommand("push-items", "send an item text file by the item template");
+  items->add_option("file", args->file, "the item text file")->required();
+  items->callback([&line, args] { line.run = [&line, args] { return PushItems(line.options, args->file); }; });
+  auto *commands =
+      line.app.add_subcommand("push-commands", "send a command file by the batch settings' format");
+  commands->add_option("file", args->file, "the command file")->required();
+  commands->callback([&line, args] {
+    line.run = [&line, args] { return PushCommands(line.options, args->file); };
   });
 }
 

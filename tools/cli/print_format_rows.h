@@ -1,0 +1,39 @@
+// Print formats as rows: each format record with the item records staged
+// under its number. In JSON a format carries its items as an array under
+// "Items"; as CSV, formats and items are two files, each item naming its
+// format in a "Format" column.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shared.h"
+#include "vantrel/vantrel.h"
+
+namespace vantrel::cli {
+
+struct FormatWithItems {
+  PrintFormatRecord format;
+  std::vector<PrintFormatItemRecord> items;
+};
+
+// An InputError naming file, line or record and column for anything the
+// table's checks refuse, before anything is staged.
+std::vector<FormatWithItems> ReadFormatsJson(const std::string &path,
+                                             const common::ReadOptions &options,
+                                             const TextEncoding &encoding);
+std::vector<FormatWithItems> ReadFormatsCsv(const std::string &path, const std::string &itemsPath,
+                                            const common::ReadOptions &options,
+                                            const TextEncoding &encoding);
+
+// Empties the staging and stages every format with its items.
+void StageFormats(const std::vector<FormatWithItems> &formats);
+// What the link read.
+std::vector<FormatWithItems> WalkFormats(KQ_Link *link);
+
+// JSON to formatsPath (itemsPath unused), or CSV to both files; an empty
+// path is standard output.
+void WriteFormats(const std::vector<FormatWithItems> &formats, const TextEncoding &encoding,
+                  Format format, const std::string &formatsPath, const std::string &itemsPath);
+
+}  // namespace vantrel::cli

@@ -1,0 +1,50 @@
+#include "metrics.h"
+
+#include <map>
+
+namespace vantrel::fleet {
+
+std::string MetricsText(const std::vector<ScaleView> &views, const FleetCounters &counters) {
+  std::map<std::string, int64_t> perState = {{"ok", 0},      {"pending", 0},     {"syncing", 0},
+                                             {"failing", 0}, {"unreachable", 0}, {"disabled", 0}};
+  int64_t pending = 0;
+  for (const ScaleView &v : views) {
+    ++perState[v.shownState];
+    pending += v.pending;
+  }
+  std::string out = "# HELP vantrel_fleet_scales Scales by state.\n# TYPE vantrel_fleet_scales gauge\n";
+  for (const auto &[state, n] : perState) {
+    out += "vantrel_fleet_scales{state=\"" + state + "\"} " + std::to_string(n) + "\n";
+  }
+  out += "# HELP vantrel_fleet_pending_records Records still to send or delete, all scales.\n"
+         "# TYPE vantrel_fleet_pending_records gauge\nvantrel_fleet_pending_records " +
+         std::to_string(pending) + "\n";
+  out += "# HELP vantrel_fleet_sync_attempts_total Syncs tried since the service started.\n"
+         "# TYPE vantrel_fleet_sync_attempts_total counter\nvantrel_fleet_sync_attempts_total " +
+         std::to_string(counters.attempts) + "\n";
+  out += "# HELP vantrel_fleet_sync_failures_total Syncs that failed since the service started.\n"
+         "# TYPE vantrel_fleet_sync_failures_total counter\nvantrel_fleet_sync_failures_total " +
+         std::to_string(counters.failures) + "\n";
+  out += "# HELP vantrel_fleet_records_sent_total Records sent to scales since the service started.\n"
+         "# TYPE vantrel_fleet_records_sent_total counter\nvantrel_fleet_records_sent_total " +
+         std::to_string(counters.recordsSent) + "\n";
+  const double bounds[] = {0.1, 0.5, 1, 5, 15, 60, 300};
+  out += "# HELP vantrel_fleet_sync_duration_seconds How long syncs took (the last 4096).\n"
+         "# TYPE vantrel_fleet_sync_duration_seconds histogram\n";
+  double sum = 0;
+  for (double d : counters.durations) sum += d;
+  for (double bound : bounds) {
+    int64_t n = 0;
+    for (double d : counters.durations) n += d <= bound ? 1 : 0;
+    std::string le = std::to_string(bound);
+    le.erase(le.find_last_not_of('0') + 1);
+    if (le.back() == '.') le.pop_back();
+    out += "vantrel_fleet_sync_duration_seconds_bucket{le=\"" + le + "\"} " + std::to_string(n) + "\n";
+  }
+  out += "vantrel_fleet_sync_duration_seconds_bucket{le=\"+Inf\"} " + std::to_string(counters.durations.size()) +
+         "\nvantrel_fleet_sync_duration_seconds_sum " + std::to_string(sum) +
+         "\nvantrel_fleet_sync_duration_seconds_count " + std::to_string(counters.durations.size()) + "\n";
+  return out;
+}
+
+}  // namespace vantrel::fleet

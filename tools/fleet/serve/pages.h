@@ -1,0 +1,17 @@
+// The pages a shop manager reads: made on the server, with their style in
+// the page itself, no scripts and no outside fonts, refreshing themselves.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "reconciler.h"
+
+namespace vantrel::fleet {
+
+std::string HtmlEscape(const std::string &text);
+std::string StatusPage(const std::vector<ScaleView> &views, int refreshSeconds, int64_t now);
+std::string ScalePage(const ScaleView &view, const std::vector<Attempt> &attempts, const std::vector<AuditRow> &audit,
+                      int refreshSeconds, int64_t now);
+
+}  // namespace vantrel::fleet

@@ -1,0 +1,44 @@
+#include "table_functions.h"
+
+namespace vantrel::fleet {
+namespace {
+
+#define VANTREL_FLEET_TABLE(tableName, wireCode, Suffix, Record)                               \
+  TableFunctions {                                                                            \
+    tableName, wireCode, #Suffix, sizeof(Record),                                                      \
+        [](void *r) { return KQ_Init##Suffix(static_cast<Record *>(r)); },                   \
+        [](KQ_Link *l, int n) { return KQ_Clear##Suffix(l, n); },                             \
+        [] { return KQ_SetFirst##Suffix(); },                                                 \
+        [](const void *r) { return KQ_SetNext##Suffix(static_cast<const Record *>(r)); },    \
+        [](KQ_Link *l) { return KQ_Set##Suffix(l); },                                         \
+        [](KQ_Link *l, int n) { return KQ_Get##Suffix(l, n); },                               \
+        [](KQ_Link *l) { return KQ_GetFirst##Suffix(l); },                                    \
+        [](KQ_Link *l, void *r) { return KQ_GetNext##Suffix(l, static_cast<Record *>(r)); }, \
+  }
+
+}  // namespace
+
+const std::vector<TableFunctions> &KeyedTables() {
+  static const std::vector<TableFunctions> tables = {
+      VANTREL_FLEET_TABLE("plu", "PLU", PLU, PluRecord),
+      VANTREL_FLEET_TABLE("barcode", "BAR", Barcode, BarcodeRecord),
+      VANTREL_FLEET_TABLE("class", "CLS", Class, ClassRecord),
+      VANTREL_FLEET_TABLE("dept", "DEP", Dept, DeptRecord),
+      VANTREL_FLEET_TABLE("unit", "UNT", Unit, UnitRecord),
+      VANTREL_FLEET_TABLE("scp", "SCP", SCP, ScpRecord),
+      VANTREL_FLEET_TABLE("tr1", "TR1", TR1, Tr1Record),
+      VANTREL_FLEET_TABLE("custom", "", Custom, CustomRecord),
+  };
+  return tables;
+}
+
+#undef VANTREL_FLEET_TABLE
+
+const TableFunctions *FindTable(std::string_view name) {
+  for (const TableFunctions &t : KeyedTables()) {
+    if (t.name == name) return &t;
+  }
+  return nullptr;
+}
+
+}  // namespace vantrel::fleet
