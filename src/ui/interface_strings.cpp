@@ -181,6 +181,12 @@ std::string NamedStringUtf8(NamedString which) {
   return Utf16ToUtf8(TheInterfaceStrings().named[i]);
 }
 
+std::string NamedStringKey(NamedString which) {
+  const auto i = static_cast<std::size_t>(which);
+  if (i >= kNamedCount) return {};
+  return Utf16ToUtf8(kNamedDefaults[i].name);
+}
+
 std::string FillIn(std::string_view format, std::initializer_list<std::string_view> values) {
   std::string out;
   for (std::size_t i = 0; i < format.size(); ++i) {

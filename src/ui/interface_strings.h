@@ -69,6 +69,8 @@ std::string InterfaceStringUtf8(int slot);
 int InterfaceStringCount();
 
 std::string NamedStringUtf8(NamedString which);
+// The name a ".lang" file gives it by ("SummaryDone").
+std::string NamedStringKey(NamedString which);
 // format with "%1" to "%9" replaced by values, in that order, and "%%" by
 // "%"; a placeholder without a value is left out. Nothing else in the text
 // is read as a format, so a ".lang" file cannot make it read more values.
