@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "eighteen_scales.h"
 #include "gtk_dialog_probe.h"
 #include "exports/handle.h"
 #include "platform/clock.h"
@@ -203,27 +204,14 @@ bool AllRowsInView(const std::string &scroll) {
          upper <= page;
 }
 
-// Eighteen scales, two of which close in the middle of the download and
-// one that stops answering after its information was read: the cells read
+// Eighteen scales, two of which close as the run starts and one that
+// stops answering after its information was read: the cells read
 // as they always did, a bar fills each progress cell, the failed rows carry
 // their mark and the system's text for their error as tooltip, all rows fit
 // the window as it opens, a summary line ends the run, and the list follows
 // the window when it is sized.
 TEST_F(WindowGtk, EighteenScalesShowBarsFailedRowsWithReasonsAndASummary) {
-  SimProcess counters({"--count", "15", "--name", "Counter"});
-  SimProcess closing({"--count", "2", "--name", "Closing", "--close-after", "3"});
-  SimProcess stalled({"--name", "Stalled", "--stall-after", "4"});
-  const std::vector<int> failing = {7, 17};
-  std::vector<std::string> addresses;
-  for (std::size_t row = 0, counter = 0; row < 18; ++row) {
-    addresses.push_back(row == 7    ? closing.Address(0)
-                        : row == 17 ? closing.Address(1)
-                        : row == 12 ? stalled.Address()
-                                    : counters.Address(counter++));
-    KQ_Link *link = KQ_Connect(addresses.back().c_str(), 2000, 1000, 0, 1024, 0);
-    ASSERT_NE(link, nullptr) << addresses.back();
-    KQ_AddDevice(link);
-  }
+  EighteenScales scales;
   StagePlu(8);
   auto run = std::async(std::launch::async, [] { return KQ_SetPLU_Window(nullptr, 0); });
   ClosedAtTheEnd closer("Download PLU", run);
@@ -231,27 +219,15 @@ TEST_F(WindowGtk, EighteenScalesShowBarsFailedRowsWithReasonsAndASummary) {
 
   const std::vector<std::string> rows = Lines(shown, "row=");
   ASSERT_EQ(rows.size(), 18U) << shown;
-  const std::regex failedCell(R"(^(\d / 8 \(\d+%\), )?Netowrk error$)");
-  std::vector<std::string> tooltips(18);
-  for (std::size_t row = 0; row < 18; ++row) {
-    const bool fails = row == 7 || row == 17;
-    // A closing scale may be gone before its name is read; then its row
-    // shows the address it was given and no name, as always.
-    const std::string name = fails ? "" : row == 12 ? "Stalled-SIM-" : "Counter-SIM-";
-    const std::string cells = rows[row];
-    EXPECT_TRUE(cells.starts_with(addresses[row] + "|" + name)) << row << ": " << cells;
-    const std::string progress = cells.substr(cells.rfind('|') + 1);
-    if (fails) {
-      EXPECT_TRUE(std::regex_match(progress, failedCell)) << row << ": " << cells;
-    } else {
-      EXPECT_EQ(progress, "8 / 8 (100%), Done") << row;
-    }
+  for (int row = 0; row < 18; ++row) {
+    EXPECT_EQ(scales.CheckCells(row, rows[static_cast<std::size_t>(row)]), "") << row;
   }
+  std::vector<std::string> tooltips(18);
   const std::vector<std::string> states = Lines(shown, "state=");
   ASSERT_EQ(states.size(), 18U) << shown;
   for (std::size_t row = 0; row < 18; ++row) {
     const std::string prefix = std::to_string(row) + "|";
-    if (row == 7 || row == 17) {
+    if (EighteenScales::Fails(static_cast<int>(row))) {
       // Failed, a bar as far as the row got (none before its first count),
       // the error mark, and a reason.
       const std::regex failedState(R"(^\d+\|failed\|(\d+|-)\|mark\|(.+)$)");
@@ -293,7 +269,7 @@ TEST_F(WindowGtk, EighteenScalesShowBarsFailedRowsWithReasonsAndASummary) {
   EXPECT_EQ(run.get(), 1);
   // Each reason is the one for the error the host reads: the system's
   // text for it (a scale that closed in order may leave none).
-  for (int row : failing) {
+  for (int row : EighteenScales::FailingRows()) {
     EXPECT_EQ(KQ_GetDeviceResult(row), 0);
     const int error = KQ_GetDeviceError(row);
     EXPECT_EQ(tooltips[static_cast<std::size_t>(row)], FailureReason({error, false, true})) << row;

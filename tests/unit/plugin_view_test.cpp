@@ -27,6 +27,16 @@ void *CreateKind(uint64_t parent, int kind) {
 }
 void Destroy(void *w) { calls.push_back(w == &window ? "destroy" : "destroy other"); }
 
+// A table of this interface number that says it is size bytes long.
+VtWindowPlugin TableOf(uint32_t size) {
+  VtWindowPlugin plugin{};
+  plugin.abiVersion = VANTREL_WINDOW_PLUGIN_ABI;
+  plugin.size = size;
+  plugin.create = Create;
+  plugin.destroy = Destroy;
+  return plugin;
+}
+
 TEST(PluginView, CreatesThroughTheEntryTheTableHas) {
   struct Case {
     const char *name;
@@ -45,11 +55,7 @@ TEST(PluginView, CreatesThroughTheEntryTheTableHas) {
       {"older table", before, true, VANTREL_WINDOW_KIND_DEVICE_LIST, "create 42"},
   };
   for (const Case &c : cases) {
-    VtWindowPlugin plugin{};
-    plugin.abiVersion = VANTREL_WINDOW_PLUGIN_ABI;
-    plugin.size = c.size;
-    plugin.create = Create;
-    plugin.destroy = Destroy;
+    VtWindowPlugin plugin = TableOf(c.size);
     plugin.createKind = c.withCreateKind ? CreateKind : nullptr;
     calls.clear();
     {
@@ -92,11 +98,7 @@ TEST(PluginView, DrawsBesideTheCellsOnlyThroughEntriesTheTableHas) {
       {"first plugins", VANTREL_WINDOW_PLUGIN_MIN_SIZE, {}},
   };
   for (const Case &c : cases) {
-    VtWindowPlugin plugin{};
-    plugin.abiVersion = VANTREL_WINDOW_PLUGIN_ABI;
-    plugin.size = c.size;
-    plugin.create = Create;
-    plugin.destroy = Destroy;
+    VtWindowPlugin plugin = TableOf(c.size);
     plugin.setRowState = SetRowState;
     plugin.setSummary = SetSummary;
     plugin.showRow = ShowRow;

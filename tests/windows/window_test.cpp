@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "eighteen_scales.h"
 #include "exports/handle.h"
 #include "win_window_probe.h"
 #include "platform/error_text.h"
 #include "protocol/client.h"
-#include "sim_process.h"
 #include "ui/failure_reason.h"
 #include "vantrel/vantrel.h"
 
@@ -205,20 +205,7 @@ bool Reddish(COLORREF c) {
 // window as it opens, the status line sums the run up, and the list
 // follows the window when xdotool sizes it.
 TEST_F(WindowWin32, EighteenScalesShowBarsFailedRowsWithReasonsAndASummary) {
-  SimProcess counters({"--count", "15", "--name", "Counter"});
-  SimProcess closing({"--count", "2", "--name", "Closing", "--close-after", "3"});
-  SimProcess stalled({"--name", "Stalled", "--stall-after", "4"});
-  const std::vector<int> failing = {7, 17};
-  std::vector<std::string> addresses;
-  for (std::size_t row = 0, counter = 0; row < 18; ++row) {
-    addresses.push_back(row == 7    ? closing.Address(0)
-                        : row == 17 ? closing.Address(1)
-                        : row == 12 ? stalled.Address()
-                                    : counters.Address(counter++));
-    KQ_Link *link = KQ_Connect(addresses.back().c_str(), 2000, 1000, 0, 1024, 0);
-    ASSERT_NE(link, nullptr) << addresses.back();
-    KQ_AddDevice(link);
-  }
+  EighteenScales scales;
   StagePlu(8);
   auto run = std::async(std::launch::async, [] { return KQ_SetPLU_Window(nullptr, 0); });
   ClosedAtTheEnd closer(L"Download PLU", run);
@@ -235,14 +222,8 @@ TEST_F(WindowWin32, EighteenScalesShowBarsFailedRowsWithReasonsAndASummary) {
   HWND list = GetDlgItem(dialog, 1001);
   std::vector<std::string> tips(18);
   for (int row = 0; row < 18; ++row) {
-    const bool fails = row == 7 || row == 17;
-    const std::string &cells = rows[static_cast<std::size_t>(row)];
-    // A closing scale may be gone before its name is read; then its row
-    // shows the address it was given and no name, as always.
-    const std::string name = fails ? "" : row == 12 ? "Stalled-SIM-" : "Counter-SIM-";
-    EXPECT_TRUE(cells.starts_with(addresses[static_cast<std::size_t>(row)] + "|" + name))
-        << row << ": " << cells;
-    const std::string progress = cells.substr(cells.rfind('|') + 1);
+    const bool fails = EighteenScales::Fails(row);
+    EXPECT_EQ(scales.CheckCells(row, rows[static_cast<std::size_t>(row)]), "") << row;
     const CellDrawing first = DrawCell(dialog, row, 0);
     const CellDrawing bar = DrawCell(dialog, row, 2);
     // Every progress cell is drawn by the window; a bar fills it to its
@@ -251,7 +232,6 @@ TEST_F(WindowWin32, EighteenScalesShowBarsFailedRowsWithReasonsAndASummary) {
     const int middle = (bar.cell.top + bar.cell.bottom) / 2;
     const COLORREF end = bar.At(bar.cell.right - 6, middle);
     if (fails) {
-      EXPECT_TRUE(progress.ends_with("Netowrk error")) << row << ": " << cells;
       EXPECT_EQ(first.answer, CDRF_NEWFONT) << row;
       EXPECT_TRUE(Reddish(first.text)) << row << ": " << std::hex << first.text;
       EXPECT_NE(first.back, GetSysColor(COLOR_WINDOW)) << row;
@@ -261,7 +241,6 @@ TEST_F(WindowWin32, EighteenScalesShowBarsFailedRowsWithReasonsAndASummary) {
       EXPECT_TRUE(mark) << row;
       tips[static_cast<std::size_t>(row)] = TipOver(dialog, row);
     } else {
-      EXPECT_EQ(progress, "8 / 8 (100%), Done") << row;
       EXPECT_EQ(first.answer, CDRF_DODEFAULT) << row;
       EXPECT_NE(end, GetSysColor(COLOR_WINDOW)) << row << ": no bar";
       EXPECT_FALSE(Reddish(end)) << row;
@@ -311,7 +290,7 @@ TEST_F(WindowWin32, EighteenScalesShowBarsFailedRowsWithReasonsAndASummary) {
   ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(run.get(), 1);
   // Each tooltip is the reason for the error the host reads.
-  for (int row : failing) {
+  for (int row : EighteenScales::FailingRows()) {
     EXPECT_EQ(KQ_GetDeviceResult(row), 0);
     const int error = KQ_GetDeviceError(row);
     EXPECT_EQ(tips[static_cast<std::size_t>(row)], FailureReason({error, false, true})) << row;
