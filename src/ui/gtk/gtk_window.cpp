@@ -128,14 +128,8 @@ void GtkDialogWindow::AddColumn(const char *heading, int widthPixels) {
   gtk_tree_view_column_set_fixed_width(column, widthPixels);
   gtk_tree_view_column_set_alignment(column, 0.0);
   gtk_tree_view_column_set_resizable(column, TRUE);
-  // The last column takes what is left of the list's width, so that no
-  // empty column follows it; it never gets narrower than it was made.
-  const int count = static_cast<int>(gtk_tree_view_get_n_columns(GTK_TREE_VIEW(tree_)));
-  if (count > 0) {
-    gtk_tree_view_column_set_expand(gtk_tree_view_get_column(GTK_TREE_VIEW(tree_), count - 1),
-                                    FALSE);
-  }
-  gtk_tree_view_column_set_expand(column, TRUE);
+  // No column expands, so the tree view gives the last one what is left
+  // of the width: no empty column follows it.
   gtk_tree_view_append_column(GTK_TREE_VIEW(tree_), column);
   ++columns_;
 }
