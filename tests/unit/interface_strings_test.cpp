@@ -123,7 +123,7 @@ TEST_F(InterfaceStringsFile, NamedTextsFollowTheTwentyThreeLines) {
   for (int i = 2; i <= 23; ++i) text += "s" + std::to_string(i) + "\r\n";
   text += "not a named text\r\nColour=blue\r\n";
   text += "SummaryFailed=%3 fehlgeschlagen, %1 von %2 Waagen fertig\r\n";
-  text += "ReasonNotConfirmed=a=b " + std::string(300, 'x') + "\n";
+  text += std::string("ReasonNotConfirmed=a=b ").append(300, 'x').append("\n");
   WriteLang(text);
   LoadInterfaceStrings(library.string());
   EXPECT_EQ(InterfaceStringUtf8(1), "SummaryDone=too early");
