@@ -120,7 +120,7 @@ TEST_F(InterfaceStringsFile, LastLineWithoutLineEndAndMoreThan23Lines) {
 // line without "=" is left alone, and a name missing keeps its default.
 TEST_F(InterfaceStringsFile, NamedTextsFollowTheTwentyThreeLines) {
   std::string text = "SummaryDone=too early\r\n";
-  for (int i = 2; i <= 23; ++i) text += "s" + std::to_string(i) + "\r\n";
+  for (int i = 2; i <= 23; ++i) text.append("s").append(std::to_string(i)).append("\r\n");
   text += "not a named text\r\nColour=blue\r\n";
   text += "SummaryFailed=%3 fehlgeschlagen, %1 von %2 Waagen fertig\r\n";
   text += std::string("ReasonNotConfirmed=a=b ").append(300, 'x').append("\n");
@@ -131,7 +131,7 @@ TEST_F(InterfaceStringsFile, NamedTextsFollowTheTwentyThreeLines) {
   EXPECT_EQ(NamedStringUtf8(NamedString::SummaryDone), "%1 of %2 scales done");
   EXPECT_EQ(NamedStringUtf8(NamedString::SummaryFailed),
             "%3 fehlgeschlagen, %1 von %2 Waagen fertig");
-  EXPECT_EQ(NamedStringUtf8(NamedString::ReasonNotConfirmed), "a=b " + std::string(255, 'x'));
+  EXPECT_EQ(NamedStringUtf8(NamedString::ReasonNotConfirmed), std::string("a=b ").append(255, 'x'));
   EXPECT_EQ(NamedStringUtf8(NamedString::ReasonNotConnected), "no connection to the scale");
 
   LoadInterfaceStrings("");
