@@ -167,7 +167,8 @@ int main(int argc, char **argv) {
   std::vector<ScaleConfig> scales;
   for (std::size_t i = 0; i < sim.Count(); ++i) {
     ScaleConfig s;
-    s.name = "s" + std::to_string(i);
+    s.name = "s";
+    s.name += std::to_string(i);
     s.address = "127.0.0.1";
     s.port = sim.Port(i);
     s.timeoutMs = 10000;

@@ -124,7 +124,7 @@ if(VANTREL_WINDOWS_TESTS)
   # terminals, resource limits, the dlopen probe and the datagram tests that
   # need addresses of a private network namespace.
   set(VANTREL_WIN_INTEGRATION_SOURCES)
-  foreach(name command_file_device command_file command_file_window fault_matrix file_client
+  foreach(name command_file_device command_file command_file_window confirmed_download fault_matrix file_client
                hostile_scale nested_roundtrip string_mode tables_roundtrip tcp_flow_control
                tcp_link tcp_sim window_fault window_sim)
     list(APPEND VANTREL_WIN_INTEGRATION_SOURCES ${T}/integration/${name}_test.cpp)

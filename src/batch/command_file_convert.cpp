@@ -17,8 +17,9 @@ bool NextLine(std::istream &in, std::string &line) {
   return true;
 }
 
-void ConvertBlock(const ItemList &block, const std::string &path, const CommandFileSteps &steps,
+bool ConvertBlock(const ItemList &block, const std::string &path, const CommandFileSteps &steps,
                   std::string &out) {
+  const std::size_t before = out.size();
   out += "DWL\tPLU\t\n";
   std::ifstream in;
   if (platform::ReadableRegularFile(path)) in.open(path, std::ios::binary);
@@ -30,11 +31,16 @@ void ConvertBlock(const ItemList &block, const std::string &path, const CommandF
     steps.init(record);
     if (!steps.run(block, line, r, record)) continue;
     if (record.Number < kMinItemNumber || record.Number > kMaxItemNumber) continue;
+    if (steps.travels && !steps.travels(record)) {
+      out.resize(before);
+      return false;
+    }
     out += steps.recordLine(record);
     out += '\n';
     ++r;
   }
   out += "END\tPLU\t\n";
+  return true;
 }
 
 }  // namespace
@@ -44,9 +50,12 @@ bool CommandFileReadable(const std::string &path) {
   return std::ifstream(path, std::ios::binary).is_open();
 }
 
-void ConvertCommandFile(std::string_view format, const std::string &path,
+bool ConvertCommandFile(std::string_view format, const std::string &path,
                         const CommandFileSteps &steps, std::string &out) {
-  for (const ItemList &block : PluBlocks(format)) ConvertBlock(block, path, steps, out);
+  for (const ItemList &block : PluBlocks(format)) {
+    if (!ConvertBlock(block, path, steps, out)) return false;
+  }
+  return true;
 }
 
 }  // namespace vantrel

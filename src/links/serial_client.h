@@ -32,6 +32,7 @@ class CSerialClient : public CClient {
   // at a slow baud rate would outlast it where each line alone does not.
   bool ReceiveLine(std::string &line) override;
   bool IsOpen() override { return port != nullptr; }
+  bool HasScale() const override { return true; }
   void DiscardReceived() override;
   void Abandon() override { port.reset(); }
   int32_t WaitBoundMs() const override { return readTimeoutMs > 0 ? readTimeoutMs : 0; }

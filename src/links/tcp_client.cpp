@@ -26,8 +26,6 @@ constexpr std::size_t kClosingReadBytes = 4;
 // The closing read waits for the peer's own close; a link configured
 // without a receive time-out still must not hang there.
 constexpr int32_t kClosingWaitCapMs = 5000;
-// How long the end of a download listens for a scale that resets it.
-constexpr int32_t kDownloadEndGraceMs = 5;
 
 }  // namespace
 
@@ -275,6 +273,9 @@ bool CTcpClient::ReceiveLineView(std::string_view &line) {
       return false;
     }
     if (r.status == Status::TimedOut) MarkTimedOut();
+    // A receive refused because the scale reset the connection ends the
+    // link, as the peer's close does.
+    if (r.status == Status::Failed) PeerGone();
     if (r.status != Status::Done) return false;
   }
 }
@@ -300,23 +301,6 @@ void CTcpClient::DiscardReceived() {
 bool CTcpClient::PeerGone() {
   if (!IsOpen()) return true;
   if (!socket.PeerClosed()) return false;
-  CloseAfterPeer();
-  return true;
-}
-
-bool CTcpClient::PeerGoneAfterDownload() {
-  if (PeerGone()) return true;
-  // A short download is in the scale's buffers before the scale has read
-  // its first line, so a scale that drops it resets the connection only
-  // after the END line left. A few milliseconds of listening catch that on
-  // a local network; a scale in step sends nothing now, so this wait is
-  // all it costs. An orderly close is no failure here: the scale read all
-  // it was sent before it hung up, and the next call learns of the close.
-  if (socket.WaitReadable(std::min(kDownloadEndGraceMs, WaitBoundMs())) != platform::Readiness::Ready) {
-    return false;
-  }
-  char byte = 0;
-  if (socket.PeekNow(&byte, 1).status != platform::IoResult::Status::Failed) return false;
   CloseAfterPeer();
   return true;
 }

@@ -39,6 +39,7 @@ class CUsbClient : public CClient {
   bool TakesRunsOfLines() const override { return true; }
   bool ReceiveLine(std::string &line) override;
   bool IsOpen() override { return handle != nullptr; }
+  bool HasScale() const override { return true; }
   void DiscardReceived() override { received.TakeRaw(); }
   void Abandon() override;
   int32_t WaitBoundMs() const override { return static_cast<int32_t>(timeoutMs); }

@@ -58,8 +58,13 @@ class LinkTableSlots {
 //   a line over the reader's    closed          open, the line  open, what was    -
 //   bound (1 MiB) without end   (EMSGSIZE)      dropped         held dropped
 //   upload beyond its limits    closed (Abandon)  closed        closed         open
-//   peer found gone after a     closed          -               -                 -
-//   download (PeerGone)         (ECONNRESET)
+//   peer found gone between     closed          -               -                 -
+//   pieces of a download        (ECONNRESET)
+//   (PeerGone)
+//   download not confirmed      as the receive of the confirming exchange     -
+//   (ConfirmDownload)           failed: open and out of step after a time-out
+//                               (ETIMEDOUT on every kind), closed after a
+//                               close, a reset or the upload limits
 //   send refused by a reset     closed          -               -                 -
 //   flow-control request        closed          -               -                 -
 //   unanswered 6 times          (ETIMEDOUT)
@@ -103,9 +108,10 @@ class CClient {
   // Whether the peer is known, without waiting, to have closed or reset the
   // connection; a download whose bytes all went out is no success then.
   virtual bool PeerGone() { return false; }
-  // PeerGone at the end of a download: a transport that can tell may give
-  // the scale a moment to hang up on what it was just sent first.
-  virtual bool PeerGoneAfterDownload() { return PeerGone(); }
+  // Whether a scale is at the other end, one that can answer: every link
+  // but a pair of script files. A download on such a link is not done
+  // until the scale has answered the exchange after it (ConfirmDownload).
+  virtual bool HasScale() const { return false; }
   // Closes the link for good when an exchange cannot be brought back in
   // step (an upload beyond its limits). The link is not open afterwards.
   virtual void Abandon() {}
@@ -148,6 +154,13 @@ class CClient {
   // every received line asks the deadline.
   int32_t transferDeadlineMs = 0;
   platform::CallDeadline deadline;
+  // Cleared by KQ_SetDownloadConfirm for a host that needs the exchange of
+  // a download without the confirmation after it.
+  bool confirmDownloads = true;
+  // The last download on this link went out whole, but the scale did not
+  // confirm it; set by every confirming exchange.
+  bool downloadUnconfirmed = false;
+  bool ConfirmsDownloads() const { return confirmDownloads && HasScale(); }
 
  private:
   bool discardPending = false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/socket.h"
 #include "protocol/codec.h"
 
 namespace vantrel {
@@ -23,8 +25,32 @@ std::string CommandLine(std::string_view verb, std::string_view code, int32_t n,
 
 bool ClearTable(CClient &link, std::string_view code, int32_t n) {
   if (!SendFixedLine(link, CommandLine("CLR", code, n, ArgForm::Unsigned))) return false;
-  return SendFixedLine(link, "CLR\tEND\t");
+  if (!SendFixedLine(link, "CLR\tEND\t")) return false;
+  return ConfirmIfAsked(link);
 }
+
+// The clock read is the last exchange of its call (a download's, or the
+// close's), so the call may end with it.
+bool ClockReadWithinOneWait(CClient &link) {
+  if (int32_t bound = link.WaitBoundMs(); bound > 0) {
+    link.deadline.Tighten(platform::MonotonicMs() + bound);
+  }
+  return RunUpload(link, CommandLine("UPL", "TIM"), {"TIM"},
+                   [](const std::vector<std::string_view> &) {});
+}
+
+bool ConfirmDownload(CClient &link) {
+  const bool confirmed = ClockReadWithinOneWait(link);
+  link.downloadUnconfirmed = !confirmed;
+  // A serial or USB link that waited in vain leaves no socket error of its
+  // own, and a host is to learn the one reason an open link can have.
+  if (!confirmed && link.IsOpen() && link.outOfStep) {
+    platform::SetLastSocketError(platform::TimedOutError());
+  }
+  return confirmed;
+}
+
+bool ConfirmIfAsked(CClient &link) { return !link.ConfirmsDownloads() || ConfirmDownload(link); }
 
 bool SendRecordLine(CClient &link, const TableSchema &schema, const void *record,
                     std::string &line) {
@@ -34,8 +60,26 @@ bool SendRecordLine(CClient &link, const TableSchema &schema, const void *record
   return link.SendLine(line);
 }
 
-bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &staging,
+bool EveryRecordTravels(const TableSchema &schema, const RecordList &records) {
+  const RecordCheck check(schema);
+  for (std::size_t i = 0; i < records.Count(); ++i) {
+    if (!check.Travels(records.At(i))) return false;
+  }
+  return true;
+}
+
+bool RefuseDownload() {
+  platform::SetLastSocketError(platform::InvalidArgumentError());
+  return false;
+}
+
+bool StagingList::EveryRecordTravels() const {
+  return noted_ ? notTravelling_ == 0 : vantrel::EveryRecordTravels(schema_, records_);
+}
+
+bool DownloadTable(CClient &link, const TableSchema &schema, const StagingList &staging,
                    TransferObserver *observer) {
+  if (!staging.EveryRecordTravels()) return RefuseDownload();
   if (!SendFixedLine(link, CommandLine("DWL", schema.code))) return false;
   const std::size_t count = staging.Count();
   if (observer) observer->Started(static_cast<int32_t>(count));
@@ -83,7 +127,8 @@ bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &s
 
 bool EndDownload(CClient &link, std::string_view code) {
   if (!SendFixedLine(link, CommandLine("END", code))) return false;
-  return !link.PeerGoneAfterDownload();
+  if (link.ConfirmsDownloads()) return ConfirmDownload(link);
+  return !link.PeerGone();
 }
 
 bool DownloadLine(CClient &link, std::string_view code, std::string_view recordLine) {
@@ -238,21 +283,21 @@ int TableClear(const FlatTable &t, CClient *link, int32_t n) {
 }
 
 int TableSetFirst(const FlatTable &t) {
-  t.staging.Clear();
+  t.staging.Restart();
   return 1;
 }
 
 int TableSetNext(const FlatTable &t, const void *record) {
   if (!record) return 0;
-  t.staging.Append(record);
+  t.staging.Stage(record);
   return 1;
 }
 
 int TableSetNextMany(const FlatTable &t, const void *records, int32_t count) {
   if (count < 0 || (count > 0 && !records)) return -1;
   const auto *bytes = static_cast<const unsigned char *>(records);
-  const std::size_t size = t.staging.RecordSize();
-  for (int32_t i = 0; i < count; ++i) t.staging.Append(bytes + static_cast<std::size_t>(i) * size);
+  const std::size_t size = t.schema.recordSize;
+  for (int32_t i = 0; i < count; ++i) t.staging.Stage(bytes + static_cast<std::size_t>(i) * size);
   return count;
 }
 

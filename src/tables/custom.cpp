@@ -96,7 +96,9 @@ int LoadCustom(const char *path) {
   if (!path || !platform::ReadableRegularFile(path)) return 0;
   std::ifstream in(path);
   if (!in.is_open()) return 0;
-  return ReadCustomDefinition(in, TheCustomSchema()) ? 1 : 0;
+  if (!ReadCustomDefinition(in, TheCustomSchema())) return 0;
+  CustomTable().staging.SchemaChanged();
+  return 1;
 }
 
 }  // namespace vantrel

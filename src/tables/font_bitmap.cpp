@@ -122,7 +122,7 @@ int ClearFont(CClient *link) {
   if (!Usable(link)) return 0;
   // The font clear carries no count.
   if (!SendFixedLine(*link, CommandLine("CLR", kFontCode))) return 0;
-  return SendFixedLine(*link, "CLR\tEND\t") ? 1 : 0;
+  return SendFixedLine(*link, "CLR\tEND\t") && ConfirmIfAsked(*link) ? 1 : 0;
 }
 
 int ClearBitmap(CClient *link, int32_t n) {

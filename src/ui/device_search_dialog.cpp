@@ -80,7 +80,7 @@ void DeviceSearchDialog::ShowRows(View &view, const std::vector<SearchRow> &befo
     if (fresh || rows[i].progress != before[i].progress) view.SetCell(row, 2, rows[i].progress);
     if (rows[i].hasLink && (fresh || !before[i].hasLink)) {
       view.SetRowState(row, rows[i].state);
-      if (rows[i].state.outcome == RowOutcome::Failed) view.ShowRow(row);
+      if (rows[i].state.status == RowStatus::Failed) view.ShowRow(row);
     }
   }
 }

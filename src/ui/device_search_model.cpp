@@ -37,7 +37,7 @@ bool DeviceSearchModel::Apply(const SearchEvent &event, std::size_t deviceCount)
       bool open = event.link && event.link->IsOpen();
       row.progress = InterfaceStringUtf8(open ? kStrConnected : kStrError);
       row.hasLink = true;
-      row.state = {open ? RowOutcome::Done : RowOutcome::Failed, 0, 0,
+      row.state = {open ? RowStatus::Done : RowStatus::Failed, 0, 0,
                    open ? std::string() : FailureReason({event.error, false, false})};
       return false;
     }

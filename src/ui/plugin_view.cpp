@@ -5,9 +5,9 @@
 
 namespace vantrel {
 
-static_assert(static_cast<int>(RowOutcome::Running) == VANTREL_ROW_RUNNING);
-static_assert(static_cast<int>(RowOutcome::Done) == VANTREL_ROW_DONE);
-static_assert(static_cast<int>(RowOutcome::Failed) == VANTREL_ROW_FAILED);
+static_assert(static_cast<int>(RowStatus::Running) == VANTREL_ROW_RUNNING);
+static_assert(static_cast<int>(RowStatus::Done) == VANTREL_ROW_DONE);
+static_assert(static_cast<int>(RowStatus::Failed) == VANTREL_ROW_FAILED);
 
 namespace {
 
@@ -84,7 +84,7 @@ void PluginView::EndDialog(int result) { plugin_.endDialog(window_, result); }
 // A plugin made before these entries draws text alone.
 void PluginView::SetRowState(int row, const RowState &state) {
   if (!VANTREL_WINDOW_PLUGIN_HAS(&plugin_, setRowState) || !plugin_.setRowState) return;
-  plugin_.setRowState(window_, row, static_cast<int>(state.outcome), state.done, state.total,
+  plugin_.setRowState(window_, row, static_cast<int>(state.status), state.done, state.total,
                       state.reason.c_str());
 }
 void PluginView::SetSummary(std::string_view text) {

@@ -90,6 +90,7 @@ void ProgressDialog::Open(View &view) {
   cells_.assign(devices.size(), {});
   results_.assign(devices.size(), -1);
   errors_.assign(devices.size(), 0);
+  unconfirmed_.assign(devices.size(), false);
   states_.assign(devices.size(), {});
   linkOpen_.assign(devices.size(), false);
   for (std::size_t i = 0; i < devices.size(); ++i) {
@@ -166,12 +167,19 @@ void ProgressDialog::HandleDone(View &view, const TransferMessage &message) {
   SetCell(view, row, 2, std::move(text));
   results_[row] = message.result != 0 ? 1 : 0;
   // A worker that failed without a socket error of its own (the link was
-  // already closed) leaves the one its labelling met, if any.
-  if (message.error != 0) errors_[row] = message.error;
+  // already closed) leaves the one its labelling met, if any; a row that
+  // succeeded has none, whatever its labelling met.
+  if (message.result != 0) {
+    errors_[row] = 0;
+  } else if (message.error != 0) {
+    errors_[row] = message.error;
+  }
+  unconfirmed_[row] = message.result == 0 && message.unconfirmed;
+  view.RowFinished(row, {results_[row], errors_[row], unconfirmed_[row]});
   RowState state = states_[row];
-  state.outcome = results_[row] == 1 ? RowOutcome::Done : RowOutcome::Failed;
-  if (state.outcome == RowOutcome::Failed) {
-    state.reason = FailureReason({errors_[row], false, linkOpen_[row]});
+  state.status = results_[row] == 1 ? RowStatus::Done : RowStatus::Failed;
+  if (state.status == RowStatus::Failed) {
+    state.reason = FailureReason({errors_[row], unconfirmed_[row], linkOpen_[row]});
   }
   SetState(view, row, std::move(state));
   if (results_[row] == 0) view.ShowRow(row);

@@ -79,9 +79,12 @@ class ProgressDialog : public QueuedDialog<TransferMessage> {
   int RowCount() const { return static_cast<int>(cells_.size()); }
   const std::string &Cell(int row, int column) const { return cells_[row][column]; }
   // A row's outcome once its result was handled: 1 done, 0 failed, -1 still
-  // running; and the last socket error its link saw in this run.
+  // running; for a failed row the last socket error its link saw in this
+  // run (0 for a row that did not fail), and whether it failed because the
+  // scale did not confirm a download that went out whole.
   int Result(int row) const { return results_[row]; }
   int Error(int row) const { return errors_[row]; }
+  bool Unconfirmed(int row) const { return unconfirmed_[row]; }
   // What the views draw beside the row's cells, the reason included.
   const RowState &State(int row) const { return states_[row]; }
   // Empty until every row has its result.
@@ -104,6 +107,7 @@ class ProgressDialog : public QueuedDialog<TransferMessage> {
   std::vector<std::array<std::string, kProgressColumns>> cells_;
   std::vector<int> results_;
   std::vector<int> errors_;
+  std::vector<bool> unconfirmed_;
   std::vector<RowState> states_;
   std::vector<bool> linkOpen_;
   std::string summary_;

@@ -18,11 +18,11 @@ inline constexpr int kDialogResultClosed = 8;
 class View;
 
 // How a row stands, for what a view draws beside its cells: a bar filled by
-// done of total, a mark and a colour for its outcome, and why it failed.
-enum class RowOutcome { Running, Done, Failed };
+// done of total, a mark and a colour for where it stands, and why it failed.
+enum class RowStatus { Running, Done, Failed };
 
 struct RowState {
-  RowOutcome outcome = RowOutcome::Running;
+  RowStatus status = RowStatus::Running;
   int32_t done = 0;   // units finished, as the cell counts them
   int32_t total = 0;  // 0 or less: no count, no bar
   std::string reason;  // failed rows: why, for a tooltip; else empty
@@ -45,6 +45,18 @@ class ModalDialog {
   virtual void Cancel(View &view) = 0;
 };
 
+// How a row of the progress window ended, for a view that shows why.
+struct RowOutcome {
+  int result = 0;  // 1 done, 0 failed
+  int error = 0;   // failed: the socket error its link saw (errno, or the
+                   // WSA code on Windows), 0 when none; 0 for a row done
+  // Failed although every line of the download went out: the scale did
+  // not answer the confirming exchange after it, so it may not hold what
+  // it was sent ("the scale did not confirm"; error ETIMEDOUT when it kept
+  // silent, ECONNRESET when it hung up).
+  bool unconfirmed = false;
+};
+
 class View {
  public:
   virtual ~View() = default;
@@ -53,6 +65,12 @@ class View {
   virtual void AddColumn(std::string_view heading, int widthPixels) = 0;
   // A row comes into being with its first cell; rows are added in order.
   virtual void SetCell(int row, int column, std::string_view text) = 0;
+  // A row's worker has ended: called once per row, right after the row's
+  // progress cell got its "Done" or "Netowrk error".
+  virtual void RowFinished(int row, const RowOutcome &outcome) {
+    (void)row;
+    (void)outcome;
+  }
   virtual void SetCloseEnabled(bool enabled) = 0;
   virtual void ShowWarning(std::string_view text, std::string_view caption) = 0;
   // Every worker has finished; called once, just before the model closes

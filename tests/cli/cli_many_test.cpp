@@ -84,6 +84,29 @@ TEST(CliMany, AScaleThatStopsAnsweringIsNamedWithTheTimeOutItMissed) {
       << both.err;
 }
 
+// A scale that takes the items and drops them is no scale done: it never
+// confirms the download, alone or beside a healthy one.
+TEST(CliMany, AScaleThatDropsWhatItIsSentFailsItsRowAndTheSummary) {
+  TempDir dir;
+  const std::string csv = dir.Path("items.csv");
+  WriteFile(csv, "Number,Name,Price\n1,Apple,19.99\n2,Pear,2.5\n");
+  SimProcess healthy;
+  // Handles six lines of each connection and drops the rest: alone, the
+  // information read and the whole download up to its END line.
+  SimProcess dropping({"--stall-after", "6"});
+  const std::string reason = "no answer within 300 ms; is the scale on?";
+  const ToolResult one = RunTool({"--timeout", "300", "--scale", dropping.Address(), "put", "plu", csv});
+  EXPECT_TOOL_STATUS(one, 1);
+  EXPECT_EQ(one.err, "vantrel: " + dropping.Address() + ": " + reason + "\n");
+  const ToolResult both = RunTool({"--timeout", "300", "--scale", healthy.Address(), "--scale",
+                                   dropping.Address(), "put", "plu", csv});
+  EXPECT_TOOL_STATUS(both, 1);
+  EXPECT_NE(both.err.find(healthy.Address() + " "), std::string::npos) << both.err;
+  EXPECT_NE(both.err.find("failed: " + reason), std::string::npos) << both.err;
+  EXPECT_NE(both.err.find("1 of 2 scales done; " + dropping.Address() + ": " + reason), std::string::npos)
+      << both.err;
+}
+
 TEST(CliMany, PushCommandsGoesToEveryScaleInTurn) {
   TempDir dir;
   const std::string log = dir.Path("sim.log");

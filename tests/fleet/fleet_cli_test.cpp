@@ -109,7 +109,9 @@ TEST_F(FleetCliTest, AKillDuringASyncOfTwentyScalesLosesNothingAndTheAuditHasEac
   // in the middle of the sync.
   SimProcess sims({"--count", "20", "--connect-type", "1", "--allowance", "1000", "--log", dir.Path("sim.log")});
   for (std::size_t i = 0; i < 20; ++i) {
-    ASSERT_EQ(Fleet({"scale", "add", "s" + std::to_string(i), sims.Address(i)}).status, 0);
+    std::string name = "s";
+    name += std::to_string(i);
+    ASSERT_EQ(Fleet({"scale", "add", name, sims.Address(i)}).status, 0);
   }
   std::string csv = "Number,Name,Price\n";
   for (int n = 1; n <= 30; ++n) csv += std::to_string(n) + ",Item " + std::to_string(n) + "," + std::to_string(n) + ".25\n";

@@ -102,7 +102,11 @@ TEST_F(FleetSimTest, AScaleThatIsDownGetsTheBatchWhenItComesBack) {
 
 TEST_F(FleetSimTest, AStalledScaleIsFailingAndRetriedWhileTheOthersFinish) {
   SimProcess sims({"--count", "3", "--stall-after", "3", "--fault-scale", "2"});
-  for (int i = 0; i < 3; ++i) AddScale("s" + std::to_string(i + 1), sims.Address(i), {}, 600);
+  for (int i = 0; i < 3; ++i) {
+    std::string name = "s";
+    name += std::to_string(i + 1);
+    AddScale(name, sims.Address(i), {}, 600);
+  }
   StagePlu({ScopeKind::All, ""}, {{1, 1}, {2, 2}});
   EXPECT_FALSE(SyncOnce());
   EXPECT_EQ(ScalePrices(sims.Address(0)), (Prices{{1, 1}, {2, 2}}));

@@ -171,7 +171,7 @@ TEST(LateScale, ALateAnswerIsNeverTakenForTheNextOne) {
 // A scale that closes after five lines of a download stored nothing of it:
 // the download fails and the link is not open, in both send modes. A short
 // plain download is all sent before the scale has read its first line; the
-// end of the download listens long enough for the scale to hang up.
+// exchange that confirms the download meets the scale's reset.
 TEST(VanishingScale, ADownloadToAScaleThatClosedIsNoSuccess) {
   struct Case {
     std::vector<std::string> args;

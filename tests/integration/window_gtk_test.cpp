@@ -21,6 +21,7 @@
 #include "exports/handle.h"
 #include "platform/clock.h"
 #include "platform/error_text.h"
+#include "platform/socket.h"
 #include "ui/failure_reason.h"
 #include "protocol/client.h"
 #include "sim_process.h"
@@ -205,17 +206,24 @@ bool AllRowsInView(const std::string &scroll) {
 }
 
 // Eighteen scales, two of which close as the run starts and one that
-// stops answering after its information was read: the cells read
-// as they always did, a bar fills each progress cell, the failed rows carry
-// their mark and the system's text for their error as tooltip, all rows fit
-// the window as it opens, a summary line ends the run, and the list follows
-// the window when it is sized.
+// stops answering after its information was read, so that it never
+// confirms the download: while the others are through, that row runs on
+// with a full bar; then the cells read as they always did, the failed rows
+// carry their mark and their reason as tooltip ("the scale did not
+// confirm", or the system's text for the error), all rows fit the window,
+// a summary line ends the run, and the list follows the window when it is
+// sized.
 TEST_F(WindowGtk, EighteenScalesShowBarsFailedRowsWithReasonsAndASummary) {
   EighteenScales scales;
   StagePlu(8);
   auto run = std::async(std::launch::async, [] { return KQ_SetPLU_Window(nullptr, 0); });
   ClosedAtTheEnd closer("Download PLU", run);
-  std::string shown = DescribeWhen("summary=16 of 18 scales done, 2 failed\n", 20000);
+  mkdir(VANTREL_BUILD_DIR "/artifacts", 0755);
+  std::string shown = DescribeWhen("state=12|running|100||\n");
+  const VtWindowPlugin *plugin = LoadedPlugin();
+  ASSERT_NE(plugin, nullptr);
+  EXPECT_EQ(plugin->testSaveImage(VANTREL_BUILD_DIR "/artifacts/progress-18-running.png", 5000), 1);
+  shown = DescribeWhen("summary=15 of 18 scales done, 3 failed\n", 20000);
 
   const std::vector<std::string> rows = Lines(shown, "row=");
   ASSERT_EQ(rows.size(), 18U) << shown;
@@ -243,9 +251,6 @@ TEST_F(WindowGtk, EighteenScalesShowBarsFailedRowsWithReasonsAndASummary) {
   // them, which it does on the screen.
   shown = DescribeWhen("scrollbar=0\n");
   EXPECT_TRUE(AllRowsInView(Value(shown, "scroll"))) << shown;
-  mkdir(VANTREL_BUILD_DIR "/artifacts", 0755);
-  const VtWindowPlugin *plugin = LoadedPlugin();
-  ASSERT_NE(plugin, nullptr);
   EXPECT_EQ(plugin->testSaveImage(VANTREL_BUILD_DIR "/artifacts/progress-18.png", 5000), 1);
 
   // Sized by hand, smaller than its rows: the list and its last column
@@ -268,8 +273,11 @@ TEST_F(WindowGtk, EighteenScalesShowBarsFailedRowsWithReasonsAndASummary) {
   ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(run.get(), 1);
   // Each reason is the one for the error the host reads: the system's
-  // text for it (a scale that closed in order may leave none).
-  for (int row : EighteenScales::FailingRows()) {
+  // text for it (a scale that closed in order may leave none), and for the
+  // scale that kept the download without a word, that it did not confirm.
+  EXPECT_EQ(tooltips[EighteenScales::kStalled], "the scale did not confirm");
+  EXPECT_EQ(KQ_GetDeviceError(EighteenScales::kStalled), platform::TimedOutError());
+  for (int row : EighteenScales::ClosingRows()) {
     EXPECT_EQ(KQ_GetDeviceResult(row), 0);
     const int error = KQ_GetDeviceError(row);
     EXPECT_EQ(tooltips[static_cast<std::size_t>(row)], FailureReason({error, false, true})) << row;

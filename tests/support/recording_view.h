@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/view.h"
@@ -30,12 +31,16 @@ class RecordingView : public View {
     ended = true;
     Note("end " + std::to_string(result));
   }
+  // Kept apart from calls: the outcome of every row, in the order given.
+  void RowFinished(int row, const RowOutcome &outcome) override {
+    outcomes.emplace_back(row, outcome);
+  }
   // What is drawn beside the cells goes to a list of its own, so that the
   // cell updates keep their order in calls.
   void SetRowState(int row, const RowState &state) override {
-    static const char *const kOutcomes[] = {"running", "done", "failed"};
+    static const char *const kStatuses[] = {"running", "done", "failed"};
     drawn.push_back("row " + std::to_string(row) + " " +
-                    kOutcomes[static_cast<int>(state.outcome)] + " " + std::to_string(state.done) +
+                    kStatuses[static_cast<int>(state.status)] + " " + std::to_string(state.done) +
                     "/" + std::to_string(state.total) +
                     (state.reason.empty() ? "" : " " + state.reason));
   }
@@ -47,6 +52,7 @@ class RecordingView : public View {
   bool PumpUntilFinished(ModalDialog &dialog, int timeoutMs = 10000);
 
   std::vector<std::string> calls;
+  std::vector<std::pair<int, RowOutcome>> outcomes;
   std::vector<std::string> drawn;
   bool finished = false;
   bool ended = false;

@@ -106,7 +106,7 @@ TEST(PluginView, DrawsBesideTheCellsOnlyThroughEntriesTheTableHas) {
     {
       PluginView view(plugin, 0);
       calls.clear();
-      view.SetRowState(3, {RowOutcome::Failed, 5, 8, "the scale did not confirm"});
+      view.SetRowState(3, {RowStatus::Failed, 5, 8, "the scale did not confirm"});
       view.SetSummary("7 of 8 scales done, 1 failed");
       view.ShowRow(3);
       EXPECT_EQ(calls, c.drawn) << c.name;

@@ -12,10 +12,10 @@
 
 #include "recording_view.h"
 #include "exports/handle.h"
+#include "platform/socket.h"
 #include "tables/barcode.h"
 #include "test_link.h"
 #include "platform/error_text.h"
-#include "platform/socket.h"
 #include "ui/progress_dialog.h"
 
 namespace vantrel {
@@ -132,6 +132,48 @@ TEST_F(WindowModel, FailuresEndAsNetworkErrorAfterWhatWasShown) {
   EXPECT_EQ(dialog.Cell(2, 2), "1 / 3 (33%), Netowrk error");
   EXPECT_TRUE(closed.sent.empty());
   EXPECT_TRUE(view.ended);
+}
+
+// A row whose scale did not confirm the download failed, and says why;
+// a row that succeeded has no error, whatever its labelling met.
+TEST_F(WindowModel, AnUnconfirmedDownloadFailsItsRowAndSaysSo) {
+  a.scale = true;
+  b.scale = true;
+  b.ClockAnswer();
+  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeSendWorker);
+  s.labeler = [](CClient *) {
+    platform::SetLastSocketError(platform::TimedOutError());
+    return RowLabel{};
+  };
+  ProgressDialog dialog(std::move(s));
+  view.RunModal(dialog);
+  EXPECT_EQ(dialog.Cell(0, 2), "3 / 3 (100%), Netowrk error");
+  EXPECT_EQ(dialog.Cell(1, 2), "3 / 3 (100%), Done");
+  EXPECT_EQ(dialog.Result(0), 0);
+  EXPECT_EQ(dialog.Error(0), platform::TimedOutError());
+  EXPECT_TRUE(dialog.Unconfirmed(0));
+  EXPECT_EQ(dialog.Result(1), 1);
+  EXPECT_EQ(dialog.Error(1), 0);
+  EXPECT_FALSE(dialog.Unconfirmed(1));
+  ASSERT_EQ(view.outcomes.size(), 2u);
+  EXPECT_EQ(view.outcomes[0].first, 0);
+  EXPECT_EQ(view.outcomes[0].second.result, 0);
+  EXPECT_EQ(view.outcomes[0].second.error, platform::TimedOutError());
+  EXPECT_TRUE(view.outcomes[0].second.unconfirmed);
+  EXPECT_EQ(view.outcomes[1].second.result, 1);
+  EXPECT_EQ(view.outcomes[1].second.error, 0);
+  EXPECT_FALSE(view.outcomes[1].second.unconfirmed);
+  EXPECT_TRUE(b.Wire().ends_with("END\tBAR\t\r\nUPL\tTIM\t\r\nUPL\tEND\t\r\n"));
+
+  // A failure before the last line is no failed confirmation.
+  TestLink broken;
+  broken.scale = true;
+  broken.failSendAt = 2;
+  view = RecordingView{};
+  ProgressDialog again(MakeSetup({&broken}, BarcodeSendWorker));
+  view.RunModal(again);
+  EXPECT_EQ(again.Result(0), 0);
+  EXPECT_FALSE(again.Unconfirmed(0));
 }
 
 // Beside the cells: each count fills the row's bar, each result marks the

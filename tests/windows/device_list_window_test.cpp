@@ -187,7 +187,9 @@ TEST_F(DeviceListWin32, ConnectsTheNamedScalesAndWaitsForCloseThenSends) {
   const std::string wire = gated.Wire();
   EXPECT_TRUE(wire.starts_with(kHandshake + kHandshake + "DWL\tPLU\t\nPLU\t7\t700\t")) << wire;
   EXPECT_NE(wire.find("\nPLU\t8\t800\t"), std::string::npos) << wire;
-  EXPECT_TRUE(wire.ends_with("\nEND\tPLU\t\nUPL\tTIM\t\r\nUPL\tEND\t\r\n")) << wire;
+  // The scale confirms the text, then the link ends with the same clock read.
+  const std::string clockRead = "UPL\tTIM\t\r\nUPL\tEND\t\r\n";
+  EXPECT_TRUE(wire.ends_with("\nEND\tPLU\t\n" + clockRead + clockRead)) << wire;
 }
 
 // Escape closes the window at any time, also while a scale still connects;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "barcode_sample.h"
+#include "clock_read.h"
 #include "exports/handle.h"
 #include "links/usb_runtime.h"
 #include "owned_link.h"
@@ -218,8 +219,9 @@ TEST_F(UsbLinkWin, BarcodeDownloadAndUpload) {
   OwnedLink link = Open(16);
   ASSERT_TRUE(link);
   StageSampleBarcodes();
+  for (std::size_t at = 0; at < kClockAnswer.size(); at += 16) Answer(kClockAnswer.substr(at, 16));
   ASSERT_EQ(KQ_SetBarcode(link.get()), 1);
-  EXPECT_EQ(Written(), SampleBarcodeDownload());
+  EXPECT_EQ(Written(), SampleBarcodeDownload() + kClockRead);
   for (int size : WriteSizes()) EXPECT_LE(size, 16);
 
   ClearWrites();

@@ -22,6 +22,7 @@
 #include "exports/handle.h"
 #include "win_window_probe.h"
 #include "platform/error_text.h"
+#include "platform/socket.h"
 #include "protocol/client.h"
 #include "ui/failure_reason.h"
 #include "vantrel/vantrel.h"
@@ -199,11 +200,14 @@ bool Reddish(COLORREF c) {
 }
 
 // Eighteen scales, two of which close as the run starts and one that stops
-// answering after its information was read: the cells read as they always
-// did, the custom drawing puts a bar in every progress cell and the failed
-// rows in the error colour with their reason as tooltip, all rows fit the
-// window as it opens, the status line sums the run up, and the list
-// follows the window when xdotool sizes it.
+// answering after its information was read, so that it never confirms the
+// download: while the others are through, that row runs on with a full bar
+// and no mark; then the cells read as they always did, the custom drawing
+// puts a bar in every progress cell and the failed rows in the error colour
+// with their reason as tooltip ("the scale did not confirm", or the
+// system's text for the error), all rows fit the window as it opens, the
+// status line sums the run up, and the list follows the window when
+// xdotool sizes it.
 TEST_F(WindowWin32, EighteenScalesShowBarsFailedRowsWithReasonsAndASummary) {
   EighteenScales scales;
   StagePlu(8);
@@ -213,7 +217,21 @@ TEST_F(WindowWin32, EighteenScalesShowBarsFailedRowsWithReasonsAndASummary) {
   ASSERT_TRUE(WaitFor([&] { return (dialog = FindWindowW(L"#32770", L"Download PLU")) != nullptr; }));
   HWND status = StatusLine(dialog);
   ASSERT_NE(status, nullptr);
-  EXPECT_TRUE(WaitFor([&] { return Caption(status) == "16 of 18 scales done, 2 failed"; }, 20000))
+  const int stalled = EighteenScales::kStalled;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<std::string> now = RowsOf(Shown(dialog));
+    return now.size() == 18 && now[stalled].ends_with("|8 / 8 (100%)");
+  })) << Shown(dialog);
+  const CellDrawing waiting = DrawCell(dialog, stalled, 2);
+  const int waitingMiddle = (waiting.cell.top + waiting.cell.bottom) / 2;
+  EXPECT_NE(waiting.At(waiting.cell.right - 6, waitingMiddle), GetSysColor(COLOR_WINDOW));
+  bool waitingMark = false;
+  for (int x = waiting.cell.left; x < waiting.cell.left + 20; ++x) {
+    waitingMark = waitingMark || waiting.At(x, waitingMiddle) != GetSysColor(COLOR_WINDOW);
+  }
+  EXPECT_FALSE(waitingMark) << "a mark on a row still running";
+  EXPECT_TRUE(SavePicture(dialog, ArtifactPath("progress-18-running.bmp")));
+  EXPECT_TRUE(WaitFor([&] { return Caption(status) == "15 of 18 scales done, 3 failed"; }, 20000))
       << Caption(status);
 
   const std::string shown = Shown(dialog);
@@ -289,8 +307,11 @@ TEST_F(WindowWin32, EighteenScalesShowBarsFailedRowsWithReasonsAndASummary) {
   PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
   ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(run.get(), 1);
-  // Each tooltip is the reason for the error the host reads.
-  for (int row : EighteenScales::FailingRows()) {
+  // Each tooltip is the reason for the error the host reads, and for the
+  // scale that kept the download without a word, that it did not confirm.
+  EXPECT_EQ(tips[stalled], "the scale did not confirm");
+  EXPECT_EQ(KQ_GetDeviceError(stalled), platform::TimedOutError());
+  for (int row : EighteenScales::ClosingRows()) {
     EXPECT_EQ(KQ_GetDeviceResult(row), 0);
     const int error = KQ_GetDeviceError(row);
     EXPECT_EQ(tips[static_cast<std::size_t>(row)], FailureReason({error, false, true})) << row;
