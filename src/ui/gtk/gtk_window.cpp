@@ -5,16 +5,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "ui/gtk/row_progress_renderer.h"
 #include "ui/gtk/store_columns.h"
 
 namespace vantrel::gtk {
 
 namespace {
 
-// 320 x 180 dialog units of the classic dialog font, in pixels: the size
-// the window opens at, growing from there for its rows.
-constexpr int kWidth = 480;
+// About 320 x 180 dialog units of the classic dialog font, in pixels, a
+// little wider so that a finished progress cell ("8 / 8 (100%), Netowrk
+// error") fits beside its mark: the size the window opens at, growing from
+// there for its rows.
+constexpr int kWidth = 540;
 constexpr int kHeight = 292;
 // Kept free above and below the window when it grows to the work area,
 // where a title bar and the desktop's panels may be.
@@ -28,6 +32,7 @@ GtkListStore *NewStore() {
   for (int c = 0; c < kMaxColumns; ++c) types[c] = G_TYPE_STRING;
   types[kBarValue] = G_TYPE_INT;
   types[kBarShown] = G_TYPE_BOOLEAN;
+  types[kBarFailed] = G_TYPE_BOOLEAN;
   types[kTextShown] = G_TYPE_BOOLEAN;
   types[kMark] = CAIRO_GOBJECT_TYPE_SURFACE;
   types[kTooltip] = G_TYPE_STRING;
@@ -46,6 +51,19 @@ GtkWidget *NewSummary() {
     set(label, kSummaryMargin);
   }
   return label;
+}
+
+// A failed row's bar in the theme's error colour, its text as readable on
+// it as on the theme's own bar.
+void StyleFailedBars(GtkWidget *tree) {
+  GtkCssProvider *css = gtk_css_provider_new();
+  const std::string rule = std::string("treeview.view.progressbar.") + kFailedBarClass +
+                           " { background-image: none; background-color: @error_color;"
+                           " border-color: @error_color; color: @theme_selected_fg_color; }";
+  gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(tree), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
 }
 
 }  // namespace
@@ -70,6 +88,7 @@ GtkDialogWindow::GtkDialogWindow(uint64_t parentWindow, bool withSummary)
   gtk_tree_view_set_headers_clickable(GTK_TREE_VIEW(tree_), FALSE);
   gtk_tree_view_set_enable_search(GTK_TREE_VIEW(tree_), FALSE);
   gtk_tree_view_set_tooltip_column(GTK_TREE_VIEW(tree_), kTooltip);
+  StyleFailedBars(tree_);
   gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree_)),
                               GTK_SELECTION_SINGLE);
   // A scroll bar that shows when rows are out of view, not only under the
@@ -149,12 +168,12 @@ void GtkDialogWindow::AddProgressColumn(GtkTreeViewColumn *column) {
   gtk_tree_view_column_set_attributes(column, text, "text", kProgressCell, "visible", kTextShown,
                                       "foreground-rgba", kForeground, "cell-background-rgba",
                                       kBackground, nullptr);
-  GtkCellRenderer *bar = gtk_cell_renderer_progress_new();
+  GtkCellRenderer *bar = NewRowProgressRenderer();
   g_object_set(bar, "text-xalign", 0.0, nullptr);
   gtk_tree_view_column_pack_start(column, bar, TRUE);
   gtk_tree_view_column_set_attributes(column, bar, "text", kProgressCell, "value", kBarValue,
-                                      "visible", kBarShown, "cell-background-rgba", kBackground,
-                                      nullptr);
+                                      "visible", kBarShown, "failed", kBarFailed,
+                                      "cell-background-rgba", kBackground, nullptr);
 }
 
 bool GtkDialogWindow::RowAt(int row, GtkTreeIter &iter) {
@@ -183,8 +202,8 @@ void GtkDialogWindow::SetRowState(int row, int outcome, int done, int total, con
                                                           : nullptr;
   // Tooltips are markup; a reason is plain text.
   gchar *tooltip = failed && reason && *reason ? g_markup_escape_text(reason, -1) : nullptr;
-  gtk_list_store_set(store_, &iter, kBarShown, bar, kTextShown, !bar, kBarValue, percent, kMark,
-                     mark, kTooltip, tooltip, kForeground,
+  gtk_list_store_set(store_, &iter, kBarShown, bar, kTextShown, !bar, kBarFailed, failed,
+                     kBarValue, percent, kMark, mark, kTooltip, tooltip, kForeground,
                      failed ? &marks_.ErrorText() : nullptr, kBackground,
                      failed ? &marks_.ErrorBackground() : nullptr, kOutcome, outcome, -1);
   g_free(tooltip);

@@ -11,6 +11,7 @@ inline constexpr int kProgressCell = 2;
 enum StoreColumn : int {
   kBarValue = kMaxColumns,  // percent of the row's count
   kBarShown,                // the row has a count
+  kBarFailed,               // the row failed: its bar in the error colour
   kTextShown,               // it has none: its text alone
   kMark,                    // the outcome's mark, a cairo surface
   kTooltip,                 // why it failed, as markup
