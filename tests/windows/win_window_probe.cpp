@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "ui/win32/dialog_ids.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -223,7 +225,7 @@ CellDrawing DrawCell(HWND dialog, int row, int column) {
   return out;
 }
 
-HWND StatusLine(HWND dialog) { return FindWindowExW(dialog, nullptr, STATUSCLASSNAMEW, nullptr); }
+HWND StatusLine(HWND dialog) { return GetDlgItem(dialog, VANTREL_IDC_STATUS_LINE); }
 
 namespace {
 

@@ -1,9 +1,11 @@
 // The dialog's size and the place of its controls: tall enough for its
-// rows up to the monitor's work area, the list view following the frame,
+// rows up to the monitor's work area, at least as large as the resource
+// made it, the list view following the frame,
 // the status line below it, and the last column taking what is left of
 // the list's width, so that no empty column follows it.
 #include <algorithm>
 
+#include "ui/win32/dialog_ids.h"
 #include "ui/win32/dialog_window.h"
 #include "ui/win32/dpi.h"
 
@@ -17,6 +19,8 @@ constexpr int kScreenMargin = 32;
 // resource's 320 x 180.
 constexpr int kMinWidthUnits = 160;
 constexpr int kMinHeightUnits = 90;
+// Around the status line's text, in pixels at 96 dots per inch.
+constexpr int kStatusPadding = 2;
 
 SIZE Extent(const RECT &r) { return {r.right - r.left, r.bottom - r.top}; }
 
@@ -39,6 +43,17 @@ int HeightOf(HWND window) {
   return r.bottom - r.top;
 }
 
+// The height of a line of a control's font.
+int LineHeight(HWND control) {
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return metrics.tmHeight;
+}
+
 int RowHeight(const DialogWindow &w) {
   RECT r{};
   r.left = LVIR_BOUNDS;
@@ -46,13 +61,7 @@ int RowHeight(const DialogWindow &w) {
     return r.bottom - r.top;
   }
   // No row yet: the list's font with the room the list gives it.
-  HDC dc = GetDC(w.list);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(w.list, WM_GETFONT, 0, 0)));
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
-  SelectObject(dc, old);
-  ReleaseDC(w.list, dc);
-  return metrics.tmHeight + Scaled(w, 4);
+  return LineHeight(w.list) + Scaled(w, 4);
 }
 
 RECT WorkArea(HWND window) {
@@ -123,9 +132,12 @@ void PrepareLayout(DialogWindow &w, bool withStatusLine) {
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   if (withStatusLine) {
     auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(w.hwnd, GWLP_HINSTANCE));
-    w.status = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0,
-                               0, 0, 0, w.hwnd, reinterpret_cast<HMENU>(kStatusLineId), instance,
-                               nullptr);
+    w.status = CreateWindowExW(0, L"STATIC", L"",
+                               WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS |
+                                   SS_CENTERIMAGE,
+                               0, 0, 0, 0, w.hwnd,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(VANTREL_IDC_STATUS_LINE)),
+                               instance, nullptr);
     SendMessageW(w.status, WM_SETFONT, SendMessageW(w.hwnd, WM_GETFONT, 0, 0), FALSE);
   }
   Layout(w);
@@ -142,9 +154,11 @@ void FitRows(DialogWindow &w) {
   int need = frame.cy + HeightOf(w.status) + edge.cy + HeightOf(header) + rows * row;
   const RECT work = WorkArea(w.hwnd);
   const int most = std::max<int>(w.opened.cy, Extent(work).cy - 2 * Scaled(w, kScreenMargin));
+  // As wide as the resource made it, or as its columns need where that is
+  // more; the last column takes what is left.
   const int columns = frame.cx + edge.cx + ColumnsWidth(w);
   const auto widthFor = [&](int height) {
-    return columns + (need > height ? MetricAt(SM_CXVSCROLL, w.dpi) : 0);
+    return std::max<int>(w.opened.cx, columns + (need > height ? MetricAt(SM_CXVSCROLL, w.dpi) : 0));
   };
   int height = std::clamp<int>(need, w.opened.cy, most);
   Place(w, widthFor(height), height);
@@ -157,11 +171,18 @@ void FitRows(DialogWindow &w) {
   Place(w, widthFor(height), height);
 }
 
+// The status line is one line of the dialog's font below the list, set in
+// a little from the frame.
 void Layout(DialogWindow &w) {
   RECT client{};
   GetClientRect(w.hwnd, &client);
-  if (w.status) SendMessageW(w.status, WM_SIZE, 0, 0);
-  MoveWindow(w.list, 0, 0, client.right, client.bottom - HeightOf(w.status), TRUE);
+  int line = 0;
+  if (w.status) {
+    line = LineHeight(w.status) + Scaled(w, kStatusPadding) * 2;
+    const int inset = Scaled(w, kStatusPadding) * 2;
+    MoveWindow(w.status, inset, client.bottom - line, client.right - 2 * inset, line, TRUE);
+  }
+  MoveWindow(w.list, 0, 0, client.right, client.bottom - line, TRUE);
   FillLastColumn(w);
 }
 

@@ -18,8 +18,6 @@ namespace vantrel::win32 {
 
 // The list column that holds a row's progress, and with it its bar.
 inline constexpr int kProgressCell = 2;
-// The status line's control id; the resource has no control of that id.
-inline constexpr int kStatusLineId = 1002;
 
 // What is drawn beside a row's cells.
 struct RowDraw {

@@ -99,8 +99,8 @@ INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 int Start() {
-  // The status line and the tooltips come from the common controls' bar
-  // classes, beside the list view class that start-up prepares.
+  // The tooltips come from the common controls' bar classes, beside the
+  // list view class that start-up prepares.
   INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES};
   InitCommonControlsEx(&classes);
   HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
@@ -213,10 +213,7 @@ void SetRowState(void *window, int row, int outcome, int done, int total, const 
 
 void SetSummary(void *window, const char *text) {
   DialogWindow *w = Of(window);
-  if (!w->status) return;
-  const std::wstring line = win32::Wide(text);
-  SendMessageW(w->status, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(line.c_str()));
-  InvalidateRect(w->status, nullptr, TRUE);
+  if (w->status) SetWindowTextW(w->status, win32::Wide(text).c_str());
 }
 
 void ShowRow(void *window, int row) {
