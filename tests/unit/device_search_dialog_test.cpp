@@ -29,8 +29,8 @@ struct Rig {
     s.ports.connect = [this](const std::string &a, bool require) -> CClient * {
       auto link = std::make_unique<test::TestLink>();
       link->open = !a.starts_with("down");
-      // A scale that is down leaves the time-out of its connect behind.
-      if (!link->open) platform::SetLastSocketError(platform::TimedOutError());
+      // A scale that is down leaves the reset of its connect behind.
+      if (!link->open) platform::SetLastSocketError(platform::ConnectionResetError());
       if (require && !link->open) return nullptr;
       links.push_back(std::move(link));
       return links.back().get();
@@ -90,7 +90,8 @@ TEST(DeviceSearchDialog, RowsOfScalesThatCouldNotBeReachedStandOutWithTheirReaso
   }
   EXPECT_EQ(view.drawn, (std::vector<std::string>{
                             "row 0 done 0/0",
-                            "row 1 failed 0/0 " + platform::ErrorText(platform::TimedOutError()),
+                            "row 1 failed 0/0 " +
+                                platform::ErrorText(platform::ConnectionResetError()),
                             "show 1",
                         }));
 }
