@@ -70,9 +70,10 @@ typedef struct VtWindowPlugin {
   void *(*createKind)(uint64_t parentWindow, int kind);
 
   // Optional, like createKind. What a window draws beside its cells and
-  // never writes into them. setRowState: a VANTREL_ROW_* outcome, done of
-  // total for a bar (total 0 or less: none), and for a failed row the
-  // reason for its tooltip ("" otherwise, never NULL).
+  // never writes into them. setRowState: a VANTREL_ROW_* outcome (its mark
+  // and colour), done of total for a bar in the row's progress cell,
+  // column 2 (total 0 or less: none), and for a failed row the reason for
+  // its tooltip ("" otherwise, never NULL).
   void (*setRowState)(void *window, int row, int outcome, int done, int total,
                       const char *reason);
   // The line below the list once the run has ended.
