@@ -98,7 +98,7 @@ if(VANTREL_WINDOWS_TESTS)
   # Linux side, started through the broker.
   file(GLOB VANTREL_WIN_SUPPORT_SOURCES CONFIGURE_DEPENDS ${T}/support/*.cpp)
   list(FILTER VANTREL_WIN_SUPPORT_SOURCES EXCLUDE REGEX
-       "/(gtk_dialog_probe|netns|pty_pair|sim_process|sim_raw_client|udp_responder|xvfb_server)\\.cpp$")
+       "/(child_process|gtk_dialog_probe|netns|pty_pair|sim_process|sim_raw_client|udp_responder|xvfb_server)\\.cpp$")
   list(APPEND VANTREL_WIN_SUPPORT_SOURCES ${T}/windows/sim_process_win.cpp
        ${T}/windows/netns_win.cpp ${T}/windows/sim_raw_client_win.cpp
        ${T}/windows/test_main.cpp)
@@ -146,6 +146,19 @@ if(VANTREL_WINDOWS_TESTS)
   target_compile_options(usb0_standin PRIVATE ${VANTREL_WARNINGS})
   target_link_options(usb0_standin PRIVATE -static -static-libgcc -static-libstdc++)
 
+  # A libusb0.dll planted where a host must not look for it, and a host
+  # that opens a USB link, for the test of where the runtime is loaded from.
+  add_library(usb0_planted MODULE ${T}/windows/usb0_planted.cpp)
+  set_target_properties(usb0_planted PROPERTIES PREFIX "lib" OUTPUT_NAME usb0 SUFFIX ".dll"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted)
+  target_compile_options(usb0_planted PRIVATE ${VANTREL_WARNINGS})
+  target_link_options(usb0_planted PRIVATE -static -static-libgcc -static-libstdc++)
+  add_executable(usb_plant_host ${T}/windows/usb_plant_host.cpp)
+  set_target_properties(usb_plant_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted)
+  target_compile_options(usb_plant_host PRIVATE ${VANTREL_WARNINGS})
+  target_compile_definitions(usb_plant_host PRIVATE VANTREL_BUILDING)
+  target_link_libraries(usb_plant_host PRIVATE vantrel_internal -static)
+
   foreach(suite unit integration window serial usb)
     string(TOUPPER ${suite} SUITE)
     add_executable(${suite}_tests ${VANTREL_WIN_${SUITE}_SOURCES} ${VANTREL_RC})
@@ -155,7 +168,10 @@ if(VANTREL_WINDOWS_TESTS)
   target_link_libraries(window_tests PRIVATE comctl32 gdi32 user32)
   target_include_directories(window_tests PRIVATE ${T}/windows)
   target_include_directories(usb_tests PRIVATE ${T}/windows)
-  add_dependencies(usb_tests usb0_standin)
+  add_dependencies(usb_tests usb0_standin usb0_planted usb_plant_host)
+  target_compile_definitions(usb_tests PRIVATE
+    VANTREL_PLANTED_USB0="$<TARGET_FILE:usb0_planted>"
+    VANTREL_PLANT_HOST="$<TARGET_FILE:usb_plant_host>")
 endif()
 
 # A host that loads the DLL by path and calls it through GetProcAddress.

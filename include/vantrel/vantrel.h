@@ -600,7 +600,12 @@ VANTREL_API int VANTREL_CALL KQ_SetNextBarcode(const BarcodeRecord *record);
 VANTREL_API int VANTREL_CALL KQ_SetBarcode(KQ_Link *link);
 /* Reads the table into the link's upload list. 1 when the scale's end line
  * came and was acknowledged; 0 otherwise, keeping what arrived (walkable
- * while the link stays open). */
+ * while the link stays open). "What arrived" counts only lines known to be
+ * this answer's: on a link out of step (an earlier call timed out, see
+ * KQ_Connect) the lines are held until an END line shows whose answer they
+ * are, and held lines that no END line claimed when the call fails (a
+ * time-out, the deadline) are dropped, not kept. Every Get of every table
+ * keeps what arrived this way. */
 VANTREL_API int VANTREL_CALL KQ_GetBarcode(KQ_Link *link, int n);
 /* Rewinds the walk. Number of records in the upload list. */
 VANTREL_API int VANTREL_CALL KQ_GetFirstBarcode(KQ_Link *link);
@@ -612,9 +617,11 @@ VANTREL_API int VANTREL_CALL KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *rec
 /* address: dotted IPv4 address, optionally ":" and a port (default 33581);
  * no host names (a text that is not an address becomes 255.255.255.255).
  * Waits at most connectTimeoutMs (not negative) for the connection, then
- * 100 ms, then reads the scale information record: a scale whose
- * ConnectType is 1 gets the flow-controlled send mode, any other answer (or
- * none) the plain mode.
+ * 100 ms, then reads the scale information record, for at most twice
+ * ioTimeoutMs in all (5000 ms stands for an ioTimeoutMs of 0): a scale
+ * whose ConnectType is 1 gets the flow-controlled send mode, any other
+ * answer (or none) the plain mode; a scale still sending that answer when
+ * the time is up is given up on as one that never ends it.
  * Escaped line ends (backslash CR backslash LF) are accepted in that first
  * answer too.
  * ioTimeoutMs bounds every single wait of the link, each receive and each
@@ -642,9 +649,13 @@ VANTREL_API int VANTREL_CALL KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *rec
  * - An upload (every table, the nested ones, the information, clock and RW
  *   reads, the clock read of KQ_Close) fails once it has brought 1,000,000
  *   lines or lines filling 512 MiB of records (each line counted as the
- *   larger of its own length and its table's record size), whichever comes
- *   first; what arrived is kept as after a time-out, and the link is closed,
- *   since the scale is out of step with it (KQ_GetLastError: EMSGSIZE).
+ *   larger of its own length and its table's record size; an empty line
+ *   counts as any other), or once all uploads of the process together would
+ *   hold more than 2 GiB (512 MiB in a 32-bit process; a link's upload list
+ *   holds its share until the link is destroyed), whichever comes first;
+ *   KQ_SetUploadLimits sets these. What arrived is kept as after a
+ *   time-out, and the link is closed, since the scale is out of step with
+ *   it (KQ_GetLastError: EMSGSIZE).
  * - A receive that times out leaves the link open but out of step: before
  *   its next command the link drops what it has already received, and until
  *   an END line arrives, an END line naming another table than the one
@@ -840,8 +851,10 @@ VANTREL_API KQ_Link *VANTREL_CALL KQ_OpenUsb(int vendorId, int productId, int in
 
 /* ---- links: script files ------------------------------------------------ */
 /* Opens a link that stands in for a scale. Everything the table functions
- * would send is written to scriptFile (created or truncated; it starts with
- * "ECS\tVER\t100\t" and KQ_Close ends it with "END\tECS\t"), except the
+ * would send is written to scriptFile (created or truncated, readable and
+ * writable by its owner only, since it may hold passwords: mode 0600 on
+ * POSIX systems, the folder's rights on Windows; it starts with
+ * "ECS\tVER\t100\t" and ends with "END\tECS\t"), except the
  * "UPL" request lines; each upload is answered from the download block of
  * its table ("DWL", TAB, code, TAB ... up to the "END" line) in answerFile,
  * searched from the start of the file on every request, so a script written
@@ -851,14 +864,21 @@ VANTREL_API KQ_Link *VANTREL_CALL KQ_OpenUsb(int vendorId, int productId, int in
  * The answer file is read when the link opens: when both names denote the
  * same file, the uploads are answered from what it held before the script
  * replaced it. KQ_Close answers its clock reading from a "TIM" block when
- * the answer file has one. */
+ * the answer file has one. Every send writes at once, the trailer with it
+ * in a regular file, so the call whose lines (or whose trailer) do not fit
+ * on a full disk fails, and KQ_Close has nothing left to write; after a
+ * failed write every later send fails too, and the script keeps what was
+ * written whole, with its trailer where that fits. */
 VANTREL_API KQ_Link *VANTREL_CALL KQ_OpenFile(const char *answerFile, const char *scriptFile);
 
 /* ---- discovery ---------------------------------------------------------- */
 /* UDP search: broadcasts the query "UDP\t\r\n" five times to
  * 255.255.255.255:queryPort from localPort (0 picks a free one) and collects
  * replies "UDP <port> [name]" that come from queryPort, each one restarting a
- * wait of timeoutMs (0 or below waits 3000 ms). The found scales form a list
+ * wait of timeoutMs (0 or below waits 3000 ms), for 20 times timeoutMs in
+ * all, at most 60 s (never less than one wait) and at most 4,096 datagrams,
+ * so that a host that keeps sending cannot hold the call. The device list
+ * window's search (Vantrel_TxList) is bounded the same way. The found scales form a list
  * of "address:port" texts in byte-wise order, each listed once. Returns the
  * count (0 when nobody answered), or 0 when the socket could not be set up or
  * a query not sent; the list then keeps what the previous search left.
@@ -951,7 +971,8 @@ VANTREL_API int VANTREL_CALL KQ_SetPassword(KQ_Link *link, int number, int passw
  * (1 when both went out); SetFirst empties the staging list (1); SetNext
  * stages a copy (1); Set sends the staging list (1 when the end line went
  * out); Get reads the table into the link's upload list (1 when the scale's
- * end line came and was acknowledged, else 0 keeping what arrived); GetFirst
+ * end line came and was acknowledged, else 0 keeping what arrived, as
+ * KQ_GetBarcode says); GetFirst
  * rewinds the walk and returns the count; GetNext copies the record under
  * the cursor (1, or 0 at the end). A field missing at the end of a received
  * line keeps its Init default; one present but not a number reads as 0. */
@@ -1234,13 +1255,14 @@ VANTREL_API int VANTREL_CALL KQ_GetDeviceResult(int index);
  * KQ_GetDeviceResult 0). */
 VANTREL_API int VANTREL_CALL KQ_GetDeviceError(int index);
 
-/* Stops the window runs going on in the process, from any thread (the run
- * itself holds the thread that called it): every row still running ends as
- * failed within a few tens of milliseconds (KQ_GetDeviceResult 0,
- * KQ_GetDeviceError ETIMEDOUT, the link open but out of step), rows already
- * done keep their result, and the run returns 1 as after the user's Escape
- * and Close, whatever autoClose says. A run that starts later is not
- * affected. Does nothing when no run is going on. */
+/* Stops the window runs going on in the process; meant to be called from a
+ * thread other than the one a run holds. Every row still running ends as
+ * failed (KQ_GetDeviceResult 0, KQ_GetDeviceError ETIMEDOUT, the link open
+ * but out of step) within a few tens of milliseconds on TCP links and
+ * within one wait of the link on serial and USB ones; rows already done
+ * keep their result, and the run returns 1 as after the user's Escape and
+ * Close, whatever autoClose says. A run that starts later is not affected.
+ * Does nothing when no run is going on. */
 VANTREL_API void VANTREL_CALL KQ_CancelWindowRun(void);
 
 /* Progress handler events. Rows count from 0 in device-list order; columns

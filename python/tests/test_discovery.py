@@ -16,7 +16,7 @@ CHILD = textwrap.dedent(r"""
     import socket, threading
     import vantrel
 
-    with vantrel.sim.Simulator(udp=True, udp_port=0) as sim:
+    with vantrel.sim.Simulator(udp=True, udp_port=0, udp_bind="0.0.0.0") as sim:
         port = int(sim.udp_address.rsplit(":", 1)[1])
         assert vantrel.discover(wait=0.3, port=port) == [sim.address], sim.address
 

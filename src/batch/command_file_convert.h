@@ -34,10 +34,10 @@ struct CommandFileSteps {
 // opens on this platform but gives no bytes, so it does not count.
 bool CommandFileReadable(const std::string &path);
 
-// The conversion of the file at path by format, appended to out. A file
-// that cannot be read gives each block its opening and closing lines only.
-// False at the first record that does not travel, out then being cut
-// where that block began.
+// The conversion of the file at path by format, appended to out; the file
+// is read once, whatever the number of blocks. A file that cannot be read
+// gives each block its opening and closing lines only. False at the first
+// record that does not travel, out then being cut where that block began.
 bool ConvertCommandFile(std::string_view format, const std::string &path,
                         const CommandFileSteps &steps, std::string &out);
 

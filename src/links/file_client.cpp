@@ -35,16 +35,21 @@ bool IsUploadLine(const std::vector<std::string_view> &fields) {
 
 CFileClient::CFileClient(const char *answerPath, const char *scriptPath) {
   if (answerPath) answer_.Open(answerPath);
-  if (scriptPath) script_.open(scriptPath, std::ios::binary | std::ios::trunc);
-  if (script_.is_open()) SendLine(kHeader);
+  if (scriptPath) script_.Create(scriptPath);
+  if (script_.IsOpen()) SendLine(kHeader);
 }
 
 CFileClient::~CFileClient() {
   FlushPending();
-  if (script_.is_open()) {
-    SendLine(kTrailer);
-    script_.close();
+  if (!script_.IsOpen()) return;
+  if (!script_.Positionable()) {
+    Write(kTrailer);
+  } else if (scriptFailed_) {
+    // A write that failed half-way may have left part of its bytes: the
+    // script ends with what was written whole, and its trailer if it fits.
+    if (script_.Truncate(scriptEnd_)) script_.WriteAt(scriptEnd_, kTrailer);
   }
+  script_.Close();
 }
 
 bool CFileClient::SendLine(std::string_view line) {
@@ -60,12 +65,12 @@ bool CFileClient::SendLine(std::string_view line) {
   // Only a piece with a TAB can start a record line; one without is a line
   // without TAB, left out as such instead of glued in front of the next.
   if (pending_.empty() && line.find(kTab) == std::string_view::npos) return true;
-  if (!script_.is_open()) {
+  if (!script_.IsOpen()) {
     pending_.clear();
     return false;
   }
   pending_.append(line);
-  if (!EndsLine(pending_)) return script_.good();
+  if (!EndsLine(pending_)) return !scriptFailed_;
   std::string unit;
   unit.swap(pending_);
   return SendUnit(unit);
@@ -102,12 +107,17 @@ bool CFileClient::Request(std::string_view code) {
 }
 
 bool CFileClient::Write(std::string_view bytes) {
-  if (!script_.is_open()) return false;
-  script_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  // Flushed per line so that a full disk shows as a failed send of the line
-  // that did not fit, not as a silent loss at close.
-  script_.flush();
-  return script_.good();
+  if (!script_.IsOpen() || scriptFailed_) return false;
+  if (!script_.Positionable()) {
+    scriptFailed_ = !script_.WriteAt(0, bytes);
+    return !scriptFailed_;
+  }
+  std::string withTrailer;
+  withTrailer.reserve(bytes.size() + kTrailer.size());
+  withTrailer.append(bytes).append(kTrailer);
+  scriptFailed_ = !script_.WriteAt(scriptEnd_, withTrailer);
+  if (!scriptFailed_) scriptEnd_ += bytes.size();
+  return !scriptFailed_;
 }
 
 bool CFileClient::ReceiveLine(std::string &line) {

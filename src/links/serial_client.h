@@ -42,6 +42,8 @@ class CSerialClient : public CClient {
       : port(std::move(p)), readTimeoutMs(options.readTimeoutMs),
         writeTimeoutMs(options.writeTimeoutMs) {}
 
+  bool ReadByte(char &byte);
+
   std::unique_ptr<platform::SerialPort> port;
   int32_t readTimeoutMs;
   int32_t writeTimeoutMs;

@@ -36,6 +36,7 @@ CTcpClient::CTcpClient(platform::Socket given, int32_t ioTimeout, int32_t size)
       accumulator(std::make_unique<CrLfLineReader>(
           size > 0 && size <= kMaxBufferSize ? static_cast<std::size_t>(size) : 0)) {
   if (!socket.Valid()) return;
+  socket.SetDeadline(&deadline);
   if (bufferSize < 1 || bufferSize > kMaxBufferSize) {
     platform::SetLastSocketError(platform::InvalidArgumentError());
     socket.Close();
@@ -87,8 +88,10 @@ bool CTcpClient::SendLine(std::string_view line) {
   DiscardIfTimedOut();
   bool sent = ConnectType == 1 ? SendFlowControlled(line) : SendPlain(line);
   // A send refused because the scale closed or reset the connection ends
-  // the link as a receive would; a send time-out leaves it open.
+  // the link as a receive would; a send time-out leaves it open, and one
+  // cut short by the call's deadline out of step.
   if (!sent) PeerGone();
+  if (!sent && IsOpen()) CallOver();
   return sent;
 }
 
@@ -138,7 +141,7 @@ bool CTcpClient::SendFlowControlled(std::string_view line) {
     SendCount += static_cast<int32_t>(r.bytes);
     TraceCount(escaped.size() - position, chunk, TxAllowed, SendCount);
     if (SendCount >= kPacingBytes) {
-      platform::SleepMs(kPacingPauseMs);
+      if (!deadline.Sleep(kPacingPauseMs)) return false;
       SendCount %= kPacingBytes;
     }
   }
@@ -156,7 +159,9 @@ bool CTcpClient::RequestAllowance() {
     for (int pass = 0; pass < kListeningPasses; ++pass) {
       if (ListenForAllowance(reply) < 0) return false;
       if (TxAllowed != 0) return true;
-      if (pass + 1 < kListeningPasses) platform::SleepMs(kPassPauseMs);
+      // A call that ran out of time has not shown the scale to be silent.
+      if (deadline.Passed()) return false;
+      if (pass + 1 < kListeningPasses && !deadline.Sleep(kPassPauseMs)) return false;
     }
   }
   // Silent through every attempt: the next call would wait as long again,

@@ -48,6 +48,7 @@ class CUsbClient : public CClient {
   CUsbClient(std::shared_ptr<const UsbRuntime> r, const UsbOptions &options);
   bool OpenLastMatching(int32_t vendorId, int32_t productId);
   bool Prepare();
+  unsigned int TransferTimeoutNow();
 
   std::shared_ptr<const UsbRuntime> runtime;
   libusb_context *context = nullptr;

@@ -58,6 +58,10 @@ class LinkTableSlots {
 //   a line over the reader's    closed          open, the line  open, what was    -
 //   bound (1 MiB) without end   (EMSGSIZE)      dropped         held dropped
 //   upload beyond its limits    closed (Abandon)  closed        closed         open
+//   the call's deadline or a    open, out of step (ETIMEDOUT), on every link
+//   window run's cancel
+//   an END for another table    open, out of step (an answer file's blocks
+//   while in step               are read as they stand)
 //   peer found gone between     closed          -               -                 -
 //   pieces of a download        (ECONNRESET)
 //   (PeerGone)
@@ -138,17 +142,30 @@ class CClient {
   // The start of every host call on the link: its transfer deadline, if
   // the host set one, runs from here.
   void BeginCall() { deadline.Arm(transferDeadlineMs); }
-  // Called when the deadline of the call has passed: the exchange is left
-  // where it stood, so the link is out of step as after a time-out.
-  void MarkDeadlinePassed() {
+  // Whether the call's deadline has passed; the exchange is then left where
+  // it stood, so the link is out of step as after a time-out (ETIMEDOUT).
+  bool CallOver() {
+    if (!deadline.Passed()) return false;
     MarkTimedOut();
     platform::SetLastSocketError(platform::TimedOutError());
+    return true;
   }
 
   LinkTableSlots tables;
   // Until an END line shows where a timed-out answer stops, END lines that
   // name another table end that stale answer, not the current upload.
   bool outOfStep = false;
+  // The tables whose answers timed out since the link was last in step:
+  // each may still arrive, and would then pass for the answer of the next
+  // request for the same table.
+  std::vector<std::string> lateAnswers;
+  bool AnswerMayBeLate(std::string_view code) const {
+    if (!outOfStep) return false;
+    for (const std::string &late : lateAnswers) {
+      if (late == code) return true;
+    }
+    return false;
+  }
   // How long each host call on the link may take in ms (0: no bound), and
   // when the current one must be over; every wait of the transport and
   // every received line asks the deadline.

@@ -122,6 +122,10 @@ struct UploadOf {
   std::string_view code;
   std::size_t recordBytes = 0;
   std::span<const std::string_view> endsToo = {};
+  // Where the records stay once the upload is over (a list's held), so that
+  // they keep counting against the process-wide total; null when the lines
+  // fill no list.
+  UploadCharge *keptIn = nullptr;
 };
 
 // Upload loop shared by every table: sends the command line, then hands the
@@ -137,10 +141,10 @@ struct UploadOf {
 // line: one that names another table ends the stale answer, which is
 // dropped, and the upload goes on; any other END line puts the link back
 // in step and the held lines are this answer's. Every line, an empty one
-// too, counts against CurrentUploadLimits() and is checked against the
-// call's deadline: an upload beyond the limits fails and abandons the
-// link, as it is out of step for good; one past the deadline fails out of
-// step.
+// too, counts against CurrentUploadLimits(), its own and the total of all
+// uploads of the process, and is checked against the call's deadline: an
+// upload beyond the limits fails and abandons the link, as it is out of
+// step for good; one past the deadline fails out of step.
 using LineHandler = std::function<void(const std::vector<std::string_view> &fields)>;
 bool RunUpload(CClient &link, std::string_view commandLine, UploadOf upload,
                const LineHandler &onLine);

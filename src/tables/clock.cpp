@@ -54,10 +54,15 @@ bool GetTime(CClient &link, TimeRecord &time) {
 bool SayGoodbye(CClient &link) noexcept {
   try {
     if (!link.IsOpen()) return true;
-    // A scale that keeps streaming lines must not hold the close for
-    // longer than one wait of the link.
+    // A scale that keeps streaming lines, or stays silent to flow-control
+    // requests, must not hold the reading for longer than one wait of the
+    // link; the wait for the scale's own close that follows keeps the
+    // call's own bound.
     link.BeginCall();
-    return ClockReadWithinOneWait(link);
+    const platform::CallDeadline callsOwn = link.deadline;
+    const bool read = ClockReadWithinOneWait(link);
+    link.deadline = callsOwn;
+    return read;
   } catch (...) {
     return false;
   }

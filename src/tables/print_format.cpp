@@ -94,7 +94,7 @@ bool UploadPrintFormats(CClient &link, int32_t n, ArgForm form, TransferObserver
   PrintFormatParser parser(lists, observer);
   static constexpr std::string_view kEndsToo[] = {"LAS", kFormatEnd};
   return ReceiveNestedUpload(
-      link, {PrintFormatSchema().code, sizeof(PrintFormatRecord), kEndsToo},
+      link, {PrintFormatSchema().code, sizeof(PrintFormatRecord), kEndsToo, &lists.formats.held},
       [&](const std::vector<std::string_view> &fields) { parser.Feed(fields); },
       [&] { return parser.AtTopLevel(); });
 }

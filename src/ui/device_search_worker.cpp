@@ -38,7 +38,7 @@ bool ReceiveOrCancel(platform::UdpSocket &socket, int32_t waitMs,
     if (left <= 0) break;
     auto slice = static_cast<int32_t>(std::min<int64_t>(left, kCancelCheckMs));
     platform::ReceiveStatus ready = socket.WaitReadable(slice);
-    if (ready == platform::ReceiveStatus::Ok) return ReceiveDiscoveryDatagram(socket, out);
+    if (ready == platform::ReceiveStatus::Ok) return ReceiveDiscoveryDatagram(socket, out, slice);
     if (ready == platform::ReceiveStatus::Failed) break;
   }
   socket.Close();
@@ -91,8 +91,8 @@ void SearchScalesUdp(int32_t waitMs, const std::atomic<bool> &cancel,
   if (!SendDiscoveryQueries(socket, kScaleDiscoveryPort)) return;
   queriesSent();
   CollectDiscoveryReplies(
-      kScaleDiscoveryPort,
-      [&](platform::Datagram &d) { return ReceiveOrCancel(socket, waitMs, cancel, d); },
+      kScaleDiscoveryPort, waitMs,
+      [&](platform::Datagram &d, int32_t wait) { return ReceiveOrCancel(socket, wait, cancel, d); },
       [&](const std::string &entry) {
         if (!cancel.load()) onScale(entry);
       });

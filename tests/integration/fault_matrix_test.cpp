@@ -141,6 +141,8 @@ const std::vector<Kind> &Kinds() {
 struct Fault {
   const char *name;
   std::function<std::vector<std::string>(const std::string &code)> args;
+  // The link's transfer deadline (KQ_SetTransferDeadline); 0 for none.
+  int deadlineMs = 0;
 };
 
 using Args = std::vector<std::string>;
@@ -156,6 +158,11 @@ const std::vector<Fault> &Faults() {
       {"NoEnd", [](const std::string &) { return Args{"--no-end"}; }},
       {"Late", [](const std::string &) { return Args{"--late-ms", "500"}; }},
       {"Endless", [](const std::string &code) { return Args{"--endless", code}; }},
+      {"EmptyLines", [](const std::string &code) { return Args{"--empty-lines", code}; }},
+      // One line every 100 ms never lets a wait pass: only the deadline ends it.
+      {"Trickle", [](const std::string &code) { return Args{"--endless", code, "--delay-ms", "100"}; },
+       500},
+      {"ForeignEnd", [](const std::string &code) { return Args{"--foreign-end", code}; }},
   };
   return faults;
 }
@@ -185,6 +192,7 @@ TEST_P(FaultMatrix, WhatIsReportedIsWhatTheScaleHolds) {
 
     auto start = std::chrono::steady_clock::now();
     KQ_Link *link = KQ_Connect(sim.Address().c_str(), 2000, kIoMs, 0, 4096, 0);
+    if (link && fault.deadlineMs > 0) KQ_SetTransferDeadline(link, fault.deadlineMs);
     int result = link ? kind.run(link, flow) : 0;
     KQ_Close(link);
     int64_t took = MsSince(start);

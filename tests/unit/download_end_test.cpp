@@ -146,6 +146,43 @@ TEST_F(DownloadEnd, EveryDownloadEndsWithOneClockReadTheScaleMustAnswer) {
   }
 }
 
+// A clock answer that came too late for one confirmation must not pass for
+// the next one's: the scale sent it before it had read the next download.
+TEST_F(DownloadEnd, ALateClockAnswerDoesNotConfirmTheNextDownload) {
+  TestLink link;
+  link.scale = true;
+  EXPECT_EQ(KQ_SetBarcode(link.Handle()), 0);
+  EXPECT_EQ(KQ_GetLastError(), ETIMEDOUT);
+
+  // The first answer arrives during the second download: the second
+  // confirmation asks for the information instead and drops the clock.
+  link.ClockAnswer();
+  link.sent.clear();
+  EXPECT_EQ(KQ_SetBarcode(link.Handle()), 0);
+  EXPECT_EQ(KQ_GetLastError(), ETIMEDOUT);
+  EXPECT_TRUE(link.Wire().ends_with("END\tBAR\t\r\nUPL\tINF\t\r\n")) << link.Wire();
+
+  // The late clock answer is spent, so the clock is asked again; with that
+  // one overdue too, nothing read could tell and the download is not done.
+  link.sent.clear();
+  EXPECT_EQ(KQ_SetBarcode(link.Handle()), 0);
+  EXPECT_TRUE(link.Wire().ends_with("END\tBAR\t\r\nUPL\tTIM\t\r\n")) << link.Wire();
+  link.sent.clear();
+  EXPECT_EQ(KQ_SetBarcode(link.Handle()), 0);
+  EXPECT_EQ(KQ_GetLastError(), ETIMEDOUT);
+  EXPECT_TRUE(link.Wire().ends_with("END\tBAR\t\r\n")) << link.Wire();
+
+  // An upload of another table finds the link's way back: the late
+  // information answer ends as a stale one, the clock is asked again.
+  link.Answer("INF\t1\t\t").Answer("END\tINF\t").Answer("END\tPLU\t");
+  EXPECT_EQ(KQ_GetPLU(link.Handle(), 0), 1);
+  EXPECT_FALSE(link.outOfStep);
+  link.ClockAnswer();
+  link.sent.clear();
+  EXPECT_EQ(KQ_SetBarcode(link.Handle()), 1);
+  EXPECT_TRUE(link.Wire().ends_with("END\tBAR\t\r\n" + kClockRead)) << link.Wire();
+}
+
 TEST_F(DownloadEnd, AnUploadThatClearsConfirmsOnlyItsClear) {
   TestLink link;
   link.scale = true;

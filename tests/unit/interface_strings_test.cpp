@@ -88,6 +88,16 @@ TEST_F(InterfaceStringsFile, LongLineSpillsIntoTheNextSlot) {
   EXPECT_EQ(InterfaceStringUtf8(3), "next");
 }
 
+// A read takes 259 units or up to its LF: after a line of exactly 259
+// units the LF alone is the next read, and that slot is empty.
+TEST_F(InterfaceStringsFile, ALineOfExactlyTheCutLeavesAnEmptySlot) {
+  WriteLang(std::string(259, 'x') + "\r\nnext\n");
+  LoadInterfaceStrings(library.string());
+  EXPECT_EQ(InterfaceStringUtf8(1), std::string(259, 'x'));
+  EXPECT_EQ(InterfaceStringUtf8(2), "");
+  EXPECT_EQ(InterfaceStringUtf8(3), "next");
+}
+
 TEST_F(InterfaceStringsFile, CutCountsUtf16Units) {
   // Three-byte characters count one unit each.
   std::string line;

@@ -17,6 +17,7 @@
 #include "test_link.h"
 #include "platform/error_text.h"
 #include "ui/progress_dialog.h"
+#include "vantrel/vantrel.h"
 
 namespace vantrel {
 namespace {
@@ -27,14 +28,14 @@ using Calls = std::vector<std::string>;
 
 // The barcode table stands in for any flat table.
 int BarcodeSendWorker(TransferTask &task) {
-  CClient *link = UsableLink(ToHandle(task.link));
+  CClient *link = Usable(task.link) ? task.link : nullptr;
   if (!link) return 0;
   TaskObserver observer(task);
   return DownloadTable(*link, BarcodeSchema(), BarcodeTable().staging, &observer) ? 1 : 0;
 }
 
 int BarcodeUploadWorker(TransferTask &task) {
-  CClient *link = UsableLink(ToHandle(task.link));
+  CClient *link = Usable(task.link) ? task.link : nullptr;
   if (!link) return 0;
   TaskObserver observer(task);
   return UploadTable(*link, BarcodeSchema(), task.param, ArgForm::Signed, UploadsOf(BarcodeTable(), *link),
@@ -277,6 +278,65 @@ TEST_F(WindowModel, CancelWhileRunningWarnsAndStaysOpenThenClosesOnceFinished) {
   ASSERT_TRUE(view.PumpUntilFinished(dialog));
   EXPECT_TRUE(view.ended);  // auto-close
   EXPECT_EQ(view.calls.back(), "end 8");
+}
+
+// A host's cancel (KQ_CancelWindowRun) fails the rows still to run, their
+// links out of step with ETIMEDOUT, and closes the window once all have
+// ended, as Escape and Close would, though autoClose is off.
+TEST_F(WindowModel, ACancelFailsTheRowsStillRunningAndClosesTheWindow) {
+  for (TestLink *link : {&a, &b}) link->Answer("BAR\t1\t").Answer("END\tBAR\t");
+  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeUploadWorker, false);
+  s.startThread = [](const TaskGroup &group, std::thread &out) {
+    // Row 0 finishes before the cancel, row 1 starts after it.
+    if (group.front()->row == 1) KQ_CancelWindowRun();
+    return RunInline(group, out);
+  };
+  ProgressDialog dialog(std::move(s));
+  view.RunModal(dialog);
+  EXPECT_EQ(dialog.Result(0), 1);
+  EXPECT_EQ(dialog.Result(1), 0);
+  EXPECT_EQ(dialog.Error(1), platform::TimedOutError());
+  EXPECT_TRUE(b.outOfStep);
+  EXPECT_EQ(b.Wire(), "UPL\tBAR\t0\t\r\n");
+  ASSERT_GE(view.calls.size(), 2u);
+  EXPECT_EQ(view.calls[view.calls.size() - 2], "finished");
+  EXPECT_EQ(view.calls.back(), "end 8");
+  // The links no longer answer to the run's flag.
+  EXPECT_FALSE(b.deadline.Limits());
+}
+
+TEST_F(WindowModel, ACancelClosesAWindowWhoseRowsHaveAllFinished) {
+  ProgressDialog dialog(MakeSetup({&a}, BarcodeSendWorker, false));
+  view.RunModal(dialog);
+  ASSERT_EQ(view.calls.back(), "close on");
+  KQ_CancelWindowRun();
+  dialog.Pump(view);
+  EXPECT_EQ(view.calls.back(), "end 8");
+}
+
+// Rows uploading at once on their own threads share the process-wide
+// total: together they never hold more, whichever of them gets there.
+TEST_F(WindowModel, RowsUploadingAtOnceStayWithinTheProcessTotal) {
+  constexpr std::size_t kLine = sizeof(BarcodeRecord);
+  TestLink c;
+  for (TestLink *link : {&a, &b, &c}) {
+    for (int i = 1; i <= 10; ++i) link->Answer("BAR\t" + std::to_string(i) + "\t");
+    link->Answer("END\tBAR\t");
+  }
+  const std::size_t before = UploadCharge::Held();
+  CurrentUploadLimits().maxTotalBytes = 12 * kLine;
+  ProgressDialogSetup s = MakeSetup({&a, &b, &c}, BarcodeUploadWorker);
+  s.startThread = StartTransferThread;
+  {
+    ProgressDialog dialog(std::move(s));
+    view.RunModal(dialog);
+    EXPECT_LT(dialog.Result(0) + dialog.Result(1) + dialog.Result(2), 3);
+  }
+  CurrentUploadLimits() = {};
+  EXPECT_LE(UploadCharge::Held() - before, 12 * kLine);
+  std::size_t kept = 0;
+  for (TestLink *link : {&a, &b, &c}) kept += UploadsOf(BarcodeTable(), *link).Count();
+  EXPECT_LE(kept, 12u);
 }
 
 TEST_F(WindowModel, RowsNamingTheSameLinkTakeTurnsOnIt) {
