@@ -140,8 +140,12 @@ ExitStatus RunOnOneWithBar(const GlobalOptions &options, const Target &target,
 
 std::string FailureReason(const GlobalOptions &options, const CallFailure &failure) {
   const int error = failure.linkError;
+  // The library's clock and this one read whole milliseconds at different
+  // moments, so a call stopped right at its deadline may look a little
+  // shorter from here.
+  constexpr long long kClockSlackMs = 10;
   if ((error == ETIMEDOUT || error == EAGAIN) && failure.deadlineMs > 0 &&
-      failure.elapsedMs >= failure.deadlineMs) {
+      failure.elapsedMs + kClockSlackMs >= failure.deadlineMs) {
     const std::string deadline = failure.deadlineMs < 10000
                                      ? std::to_string(failure.deadlineMs) + " ms"
                                      : std::to_string((failure.deadlineMs + 999) / 1000) + " s";
