@@ -28,6 +28,12 @@ std::string MetricsText(const std::vector<ScaleView> &views, const FleetCounters
   out += "# HELP vantrel_fleet_records_sent_total Records sent to scales since the service started.\n"
          "# TYPE vantrel_fleet_records_sent_total counter\nvantrel_fleet_records_sent_total " +
          std::to_string(counters.recordsSent) + "\n";
+  out += "# HELP vantrel_fleet_leases_lost_total Syncs whose result was not written: their lease had run out.\n"
+         "# TYPE vantrel_fleet_leases_lost_total counter\nvantrel_fleet_leases_lost_total " +
+         std::to_string(counters.leasesLost) + "\n";
+  out += "# HELP vantrel_fleet_database_round_trips_total Exchanges with the database server since the start.\n"
+         "# TYPE vantrel_fleet_database_round_trips_total counter\nvantrel_fleet_database_round_trips_total " +
+         std::to_string(counters.roundTrips) + "\n";
   const double bounds[] = {0.1, 0.5, 1, 5, 15, 60, 300};
   out += "# HELP vantrel_fleet_sync_duration_seconds How long syncs took (the last 4096).\n"
          "# TYPE vantrel_fleet_sync_duration_seconds histogram\n";

@@ -3,6 +3,7 @@
 // confirmed. It speaks to the scale only through the library's C functions.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +30,9 @@ struct SyncJob {
   std::vector<TableJob> tables;  // every table the fleet keeps on the scale
   bool verify = false;           // read every table back after sending
   bool checkFirst = false;       // read back before sending: it was away
+  // False once this server's lease on the scale is lost: then nothing
+  // more is sent. None: the scale is this process's alone.
+  std::function<bool()> holdsLease;
 };
 
 struct TableResult {
@@ -49,6 +53,7 @@ struct SyncResult {
   std::string error;  // in words for the status page
   std::string info;   // what the scale says of itself
   bool replaced = false;
+  bool leaseLost = false;  // stopped because the lease was lost
   int64_t sent = 0;
   std::vector<TableResult> tables;
 };
