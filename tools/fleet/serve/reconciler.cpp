@@ -224,7 +224,7 @@ int64_t Reconciler::LaunchDue(std::unique_lock<std::mutex> &lock, int64_t now, P
     job->lease = std::make_shared<LeaseClock>();
     job->lease->validUntil = claimedAt + options_.leaseMs - LeaseMargin();
     std::shared_ptr<LeaseClock> clock = job->lease;
-    job->sync.holdsLease = [clock] { return clock->Holds(); };
+    job->sync.leaseLeftMs = [clock] { return clock->LeftMs(); };
     launch.push_back(std::move(*job));
   }
   lock.unlock();
@@ -303,7 +303,7 @@ void Reconciler::Worker() {
   }
 }
 
-// Renews the leases of the running syncs a third of the lease time apart.
+// Renews the leases of the running syncs a quarter of the lease time apart.
 // A renewal the database does not confirm in time is a lost lease: the
 // sync stops at its next step, before it sends anything more.
 void Reconciler::KeepLeases() {
@@ -331,7 +331,9 @@ void Reconciler::KeepLeases() {
         }
       }
     }
-    renewNow_.wait_for(lock, std::chrono::milliseconds(options_.leaseMs / 3), [&] { return stopping_; });
+    // A quarter apart: a call on a scale starts with at least three
+    // quarters of the lease before it, less the margin.
+    renewNow_.wait_for(lock, std::chrono::milliseconds(options_.leaseMs / 4), [&] { return stopping_; });
   }
   lock.unlock();
   try {

@@ -96,7 +96,8 @@ class Reconciler {
   struct LeaseClock {
     std::atomic<int64_t> validUntil{0};  // SteadyMs
     std::atomic<bool> lost{false};
-    bool Holds() const { return !lost && SteadyMs() < validUntil; }
+    int64_t LeftMs() const { return lost ? 0 : std::max<int64_t>(0, validUntil - SteadyMs()); }
+    bool Holds() const { return LeftMs() > 0; }
   };
   struct Job {
     SyncJob sync;

@@ -45,6 +45,10 @@ std::string InfoText(const InfoRecord &info) {
 class Session {
  public:
   Session(const SyncJob &job, StagingGate &gate, SyncResult &result) : job_(job), gate_(gate), result_(result) {}
+  // The close reads the scale's clock too: it is held to the lease as well.
+  ~Session() {
+    if (link_.link) Bound(0);
+  }
 
   bool Open(const LinkSettings &settings);
   bool ReadBack(const TableJob &t, std::map<int64_t, std::string> &records);
@@ -70,7 +74,7 @@ class Session {
   }
   // Whether the scale is still this server's to drive before doing.
   bool MayGoOn(const std::string &doing) {
-    if (!job_.holdsLease || job_.holdsLease()) return true;
+    if (!job_.leaseLeftMs || job_.leaseLeftMs() > 0) return true;
     result_.leaseLost = true;
     result_.error = "stopped before " + doing + ": this server's lease on the scale ran out";
     return false;
@@ -89,6 +93,7 @@ void Session::Bound(std::size_t records) {
   const int64_t perRecord = job_.scale.mode == "plain" ? 2 : 40;
   int64_t ms = settings_.deadlineMs > 0 ? settings_.deadlineMs
                                         : 4 * int64_t{Timeout()} + 10'000 + perRecord * static_cast<int64_t>(records);
+  if (job_.leaseLeftMs) ms = std::max<int64_t>(1, std::min(ms, job_.leaseLeftMs()));
   KQ_SetTransferDeadline(link_.link, static_cast<int>(std::min<int64_t>(ms, INT32_MAX)));
 }
 

@@ -30,9 +30,11 @@ struct SyncJob {
   std::vector<TableJob> tables;  // every table the fleet keeps on the scale
   bool verify = false;           // read every table back after sending
   bool checkFirst = false;       // read back before sending: it was away
-  // False once this server's lease on the scale is lost: then nothing
-  // more is sent. None: the scale is this process's alone.
-  std::function<bool()> holdsLease;
+  // How long this server may still drive the scale, in ms: no call on the
+  // link lasts longer, and none starts once it is 0, so a server cut off
+  // from the database has let go of the scale before another may take it.
+  // None: the scale is this process's alone.
+  std::function<int64_t()> leaseLeftMs;
 };
 
 struct TableResult {
