@@ -53,7 +53,9 @@ void RunCommand(const std::vector<std::string> &args) {
 }
 
 HostNamespace::HostNamespace() {
-  holder_ = Spawn({"unshare", "-n", "sleep", "3600"});
+  // Everything in the namespace goes with the test, should it die before
+  // its objects could end them.
+  holder_ = Spawn({"setpriv", "--pdeathsig", "KILL", "--", "unshare", "-n", "sleep", "3600"});
   if (holder_ < 0) throw std::runtime_error("cannot make a network namespace (unshare)");
   // unshare made the namespace once sleep runs in it: until then the
   // process is still in the test's own.
@@ -75,7 +77,7 @@ HostNamespace::~HostNamespace() {
 }
 
 std::vector<std::string> HostNamespace::Enter() const {
-  return {"nsenter", "-t", std::to_string(holder_), "-n", "--"};
+  return {"setpriv", "--pdeathsig", "KILL", "--", "nsenter", "-t", std::to_string(holder_), "-n", "--"};
 }
 
 void HostNamespace::Inside(std::vector<std::string> args) {

@@ -20,8 +20,9 @@ class HostNamespace {
   HostNamespace(const HostNamespace &) = delete;
   HostNamespace &operator=(const HostNamespace &) = delete;
 
-  // The words that run a program inside: nsenter, which then runs it in
-  // its own place, so its process id is the program's.
+  // The words that run a program inside, and end it should the test die:
+  // setpriv and nsenter, which each run the next in their own place, so
+  // its process id is the program's.
   std::vector<std::string> Enter() const;
   // A veth pair named name on both sides: inside/24 here, outside/24 in
   // the test's namespace. Throws when it cannot.

@@ -117,13 +117,14 @@ class Chain {
 
   // A server on host h; its connection to the database gives up within
   // seconds when the link is gone.
-  ServeProcess &Serve(int h, std::vector<std::string> extra = {}) {
+  ServeProcess &Serve(int h, std::vector<std::string> extra = {}, int concurrency = 6) {
     const std::string n = std::to_string(h);
     std::vector<std::string> args = {"--db",
                                      pg_->ServerUrl("10.29." + n + ".1") +
                                          "?tcp_user_timeout=2000&keepalives_idle=1&keepalives_interval=1"
                                          "&keepalives_count=2&connect_timeout=2",
-                                     "serve", "--name", "host-" + n, "--concurrency", "6", "--lease", "3s",
+                                     "serve", "--name", "host-" + n, "--concurrency", std::to_string(concurrency),
+                                     "--lease", "3s",
                                      "--retry-min", "200ms", "--retry-max", "400ms", "--verify-every", "never"};
     args.insert(args.end(), extra.begin(), extra.end());
     servers_[h] = std::make_unique<ServeProcess>(hosts_[h - 1]->Enter(), args, folder_.Path("serve" + n + ".out"));
@@ -214,27 +215,38 @@ TEST(ManyServers, ThreeServersShareTheScalesOneAtATimeAndOneKeepsToItsGroup) {
 TEST(ManyServers, AServerKilledInTheMiddleHasItsScalesTakenOverWithinTheLease) {
   VANTREL_TEST_IN_PRIVATE_NETNS({kScales});
   CHAIN_OR_SKIP(chain);
-  for (int h = 1; h <= 3; ++h) ASSERT_TRUE(chain.Serve(h).Serving()) << chain.Server(h).Output();
+  // Workers enough that the others are free when the killed one's leases
+  // run out: what is measured is the lease, not a queue.
+  for (int h = 1; h <= 3; ++h) ASSERT_TRUE(chain.Serve(h, {}, 25).Serving()) << chain.Server(h).Output();
   chain.StageBatch();
   ASSERT_TRUE(Eventually([&] {
     return chain.Count("SELECT COUNT(*) FROM fleet.sync_attempts WHERE server = 'host-1' AND result = 'running'") > 0;
   }));
   EXPECT_EQ(chain.Server(1).Stop(SIGKILL), 128 + SIGKILL);
   const int64_t killedAt = NowMs();
-  std::vector<std::string> inFlight;
-  for (const DbRow &r : chain.Query("SELECT scale_name FROM fleet.sync_attempts "
-                                    "WHERE server = 'host-1' AND result = 'running'")) {
-    inFlight.push_back(r[0].Text());
+  // The scales it was syncing, and when their leases run out (the test
+  // and the database share this machine's clock).
+  std::map<std::string, int64_t> inFlight;
+  for (const DbRow &r : chain.Query("SELECT a.scale_name, l.expires_at FROM fleet.sync_attempts a "
+                                    "JOIN fleet.scales s ON s.name = a.scale_name "
+                                    "JOIN fleet.scale_leases l ON l.scale_id = s.id "
+                                    "WHERE a.server = 'host-1' AND a.result = 'running' AND l.holder = 'host-1'")) {
+    inFlight[r[0].Text()] = r[1].Int();
   }
   ASSERT_FALSE(inFlight.empty()) << "host 1 finished before the kill";
   ASSERT_TRUE(Eventually([&] { return chain.AllConfirmed(); }, 60000)) << chain.Server(2).Output();
-  for (const std::string &scale : inFlight) {
+  for (const auto &[scale, expiry] : inFlight) {
     const auto rows = chain.Query("SELECT MIN(started_at) FROM fleet.sync_attempts WHERE scale_name = '" + scale +
                                   "' AND server <> 'host-1'");
     ASSERT_FALSE(rows.at(0).at(0).IsNull()) << scale << " was not taken over";
     // The lease is 3 s, renewed every 0.75 s: it ran out at most 3 s after
-    // the kill; a second more for a busy machine.
-    EXPECT_LE(rows[0][0].Int() - killedAt, 4000) << scale;
+    // the kill, and another server took the scale then (half a second
+    // more for a busy machine).
+    EXPECT_LE(expiry - killedAt, 3000) << scale;
+    EXPECT_LE(rows[0][0].Int() - expiry, 500) << scale;
+    // An attempt's start is the time of the look that claimed it, a moment
+    // before the claim itself.
+    EXPECT_GE(rows[0][0].Int(), expiry - 20) << scale << " was taken before its lease ran out";
     EXPECT_EQ(chain.Count("SELECT COUNT(*) FROM fleet.sync_attempts WHERE scale_name = '" + scale +
                           "' AND server = 'host-1' AND result = 'interrupted'"),
               1)

@@ -158,7 +158,8 @@ std::unique_ptr<PgCluster> PgCluster::Start(const Options &options, std::string 
       whyNot = "cannot hand the database folder to the user nobody";
       return nullptr;
     }
-    c->asUser_ = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    // Killed with the test, should it die before it could stop the server.
+    c->asUser_ = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--pdeathsig", "KILL", "--"};
   }
   std::vector<std::string> initdb = c->asUser_;
   for (const char *a : {"/initdb", "-D"}) initdb.push_back(a[0] == '/' ? c->bin_ + a : a);
@@ -175,6 +176,7 @@ std::unique_ptr<PgCluster> PgCluster::Start(const Options &options, std::string 
   for (const std::string &net : options.clients) hba += "host all all " + net + " scram-sha-256\n";
   WriteOwnedFile(c->folder_ + "/data/pg_hba.conf", hba, 0600, root);
   c->listen_ = options.listen;
+  c->options_ = options;
   // A free port can be taken by another program before postgres binds it.
   for (int tries = 0; tries < 5 && c->pid_ < 0; ++tries) {
     c->port_ = FreePort();
@@ -208,13 +210,16 @@ std::unique_ptr<PgCluster> PgCluster::Start(const Options &options, std::string 
 bool PgCluster::Launch(std::string &whyNot) {
   std::string addresses;
   for (const std::string &a : listen_) addresses += (addresses.empty() ? "" : ",") + a;
-  std::vector<std::string> args = asUser_;
+  std::vector<std::string> args;
+  if (!options_.cpus.empty()) args = {"taskset", "-c", options_.cpus};
+  args.insert(args.end(), asUser_.begin(), asUser_.end());
   args.push_back(bin_ + "/postgres");
   // Nothing a test needs survives a crash of the machine: no flushes.
+  const std::string flush = options_.durable ? "on" : "off";
   for (const std::string &setting :
-       {"listen_addresses=" + addresses, std::string("unix_socket_directories="), std::string("fsync=off"),
-        std::string("synchronous_commit=off"), std::string("full_page_writes=off"), std::string("shared_buffers=16MB"),
-        std::string("max_connections=200"), std::string("dynamic_shared_memory_type=mmap")}) {
+       {"listen_addresses=" + addresses, std::string("unix_socket_directories="), "fsync=" + flush,
+        "synchronous_commit=" + flush, "full_page_writes=" + flush, std::string("shared_buffers=32MB"),
+        "max_connections=" + std::to_string(options_.maxConnections), std::string("dynamic_shared_memory_type=mmap")}) {
     args.push_back("-c");
     args.push_back(setting);
   }

@@ -23,6 +23,11 @@ class PgCluster {
     std::vector<std::string> listen = {"127.0.0.1"};
     // The networks besides the loopback that clients may connect from.
     std::vector<std::string> clients;
+    std::string cpus;  // taskset's list for the server's processes; empty: any
+    int maxConnections = 200;
+    // Commits on the disk before they return, as a deployment has them;
+    // tests leave it off for speed.
+    bool durable = false;
   };
   // Whether a server can be had here at all: PostgreSQL installed, and a
   // way to run it as another user when the test runs as root. A test
@@ -57,6 +62,7 @@ class PgCluster {
   std::string bin_;
   std::vector<std::string> asUser_;  // the command that runs a program as the unprivileged user
   std::vector<std::string> listen_;
+  Options options_;
   std::string passFile_;
   int port_ = 0;
   pid_t pid_ = -1;

@@ -23,6 +23,7 @@ class ServeProcess {
 
   bool Serving() const { return serving_; }
   bool Running() const;
+  pid_t Pid() const { return pid_; }
   // The port of its "http on ADDR:PORT" line; 0 when there is none.
   int HttpPort() const;
   // Sends signal, waits at most 10 s for the end; the exit code, or 128 +

@@ -28,6 +28,8 @@ std::string NewToken() {
 Reconciler::Reconciler(FleetStore &store, ReconcileOptions options)
     : store_(store), options_(std::move(options)), me_{options_.serverName, NewToken()}, startedAt_(NowMs()) {
   options_.concurrency = std::max(1, options_.concurrency);
+  // Servers sharing a fleet start their looks at different scales.
+  rotation_ = std::hash<std::string>{}(me_.token);
   options_.leaseMs = std::max<int64_t>(options_.leaseMs, 300);
   // A SQLite file has one service (its lock says so): whatever leases and
   // attempts a killed one left are its own, and it is gone.
@@ -107,9 +109,14 @@ bool Reconciler::Refresh(bool force) {
     }
   }
   const bool activated = store_.ActivateDue(NowMs()) > 0;
-  if (!(others || force || activated)) return false;
+  if (!(others || force || activated || shared)) return false;
   std::lock_guard lock(mutex_);
   if (desired_.Refresh(store_)) planner_.Forget();
+  // What each scale still needs, for the views: the launches look at only
+  // as many scales as there are free workers.
+  for (const ScaleConfig &scale : scales_) {
+    if (!running_.count(scale.id)) pending_[scale.id] = planner_.Plan(desired_, scale, held_[scale.id]).pending;
+  }
   return true;
 }
 
@@ -159,11 +166,13 @@ int64_t Reconciler::LaunchDue(std::unique_lock<std::mutex> &lock, int64_t now, P
   const std::size_t free = static_cast<std::size_t>(options_.concurrency) - std::min(running_.size(), std::size_t(options_.concurrency));
   std::vector<int64_t> candidates;
   std::map<int64_t, const ScaleConfig *> byId;
-  // Each look starts further on, so that servers sharing the fleet do not
-  // all reach for the same scales first.
+  // Each look goes on where the last one stopped, and stops once the free
+  // workers have their scales: a wave of syncs over many thousand scales
+  // costs each ending sync a look at a few, not at all of them.
   const std::size_t n = scales_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const ScaleConfig &scale = scales_[(rotation_ + i) % n];
+  std::size_t scanned = 0;
+  for (; scanned < n && candidates.size() < free; ++scanned) {
+    const ScaleConfig &scale = scales_[(rotation_ + scanned) % n];
     byId[scale.id] = &scale;
     if ((pass && !pass->remaining.count(scale.id)) || running_.count(scale.id)) continue;
     if (!scale.enabled || !InGroups(scale) || !DueJob(scale, now, pass, next)) {
@@ -178,9 +187,9 @@ int64_t Reconciler::LaunchDue(std::unique_lock<std::mutex> &lock, int64_t now, P
       next = std::min(next, lease->second.expiresAt);
       continue;
     }
-    if (candidates.size() < free) candidates.push_back(scale.id);
+    candidates.push_back(scale.id);
   }
-  if (n > 0) rotation_ = (rotation_ + candidates.size() + 1) % n;
+  if (n > 0) rotation_ = (rotation_ + scanned) % n;
   if (candidates.empty()) return next;
 
   // The database is asked without the lock: syncs that end meanwhile are
