@@ -8,7 +8,7 @@
 // long its scales wait for the other.
 //
 //   scripts/netns.sh build-release/bench_fleet_servers [--scales 10000] [--records 1000]
-//       [--concurrency 64] [--lease 10s] [--cpus 1,2,3,4:5,6,7,8:9,10] [--quick]
+//       [--concurrency 64] [--lease 10s] [--cpus 1,2,3,4:5,6,7,8:9,10] [--runs 1] [--quick]
 //
 // Needs root (namespaces, links) inside a private namespace of its own:
 // scripts/netns.sh makes one.
@@ -53,6 +53,7 @@ struct Options {
   std::vector<std::string> serverCpus = {"1", "2", "3", "4"};
   std::vector<std::string> simCpus = {"5", "6", "7", "8"};
   std::string pgCpus = "9,10";
+  int runs = 1;
 } options;
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
@@ -231,6 +232,7 @@ class Fleet {
 struct RunResult {
   double seconds = 0;
   double roundTripsPerSync = 0;
+  double syncMs = 0;  // how long a scale's sync took, on average
   std::vector<double> cpu;  // per server
 };
 
@@ -257,7 +259,19 @@ RunResult Run(std::vector<std::unique_ptr<test::HostNamespace>> &hosts, int serv
   }
   const double syncs = after.attempts - before.attempts;
   result.roundTripsPerSync = syncs > 0 ? (after.roundTrips - before.roundTrips) / syncs : 0;
+  result.syncMs = static_cast<double>(
+      fleet.Count("SELECT CAST(AVG(ended_at - started_at) AS BIGINT) FROM fleet.sync_attempts WHERE result = 'ok'"));
   return result;
+}
+
+// The best of options.runs runs.
+RunResult Best(std::vector<std::unique_ptr<test::HostNamespace>> &hosts, int servers, int concurrency) {
+  RunResult best;
+  for (int i = 0; i < options.runs; ++i) {
+    RunResult r = Run(hosts, servers, concurrency);
+    if (i == 0 || r.seconds < best.seconds) best = r;
+  }
+  return best;
 }
 
 // A region with two servers; the first killed in the middle of the batch.
@@ -318,6 +332,7 @@ int Main(int argc, char **argv) {
     else if (a == "--records") options.records = std::stoi(next());
     else if (a == "--concurrency") options.concurrency = std::stoi(next());
     else if (a == "--lease") options.lease = next();
+    else if (a == "--runs") options.runs = std::stoi(next());
     else if (a == "--cpus") {
       auto sets = Split(next(), ':');
       if (sets.size() == 3) {
@@ -360,22 +375,23 @@ int Main(int argc, char **argv) {
     hosts.back()->Link("db" + n, "10.29." + n + ".2", "10.29." + n + ".1");
   }
   std::printf("| what | time | notes |\n|---|---:|---|\n");
-  const RunResult one = Run(hosts, 1, options.concurrency);
+  const RunResult one = Best(hosts, 1, options.concurrency);
   std::printf("| 1 server, %d scales of 4 regions, %d PLU each, --concurrency %d | %.2f s | %.2f database round trips "
-              "a scale sync; the server used %.1f CPU s |\n",
-              options.scales, options.records, options.concurrency, one.seconds, one.roundTripsPerSync, one.cpu.at(0));
-  const RunResult four = Run(hosts, 4, options.concurrency);
+              "a scale sync; a sync %.0f ms; the server used %.1f CPU s |\n",
+              options.scales, options.records, options.concurrency, one.seconds, one.roundTripsPerSync, one.syncMs,
+              one.cpu.at(0));
+  const RunResult four = Best(hosts, 4, options.concurrency);
   double cpu = 0;
   for (double c : four.cpu) cpu += c;
   std::printf("| 4 servers, one per region, the same batch | %.2f s | **%.2fx** the one server (aim: at most 0.35x); "
-              "%.2f round trips a scale sync; the servers used %.1f CPU s together |\n",
-              four.seconds, four.seconds / one.seconds, four.roundTripsPerSync, cpu);
+              "%.2f round trips a scale sync; a sync %.0f ms; the servers used %.1f CPU s together |\n",
+              four.seconds, four.seconds / one.seconds, four.roundTripsPerSync, four.syncMs, cpu);
   // The one server with as many links at once as the four together: what
   // its own CPU allows.
-  const RunResult wide = Run(hosts, 1, 4 * options.concurrency);
+  const RunResult wide = Best(hosts, 1, 4 * options.concurrency);
   std::printf("| 1 server, --concurrency %d (the four's links together) | %.2f s | the 4 servers took %.2fx this; "
-              "%.2f round trips a scale sync; the server used %.1f CPU s |\n",
-              4 * options.concurrency, wide.seconds, four.seconds / wide.seconds, wide.roundTripsPerSync,
+              "%.2f round trips a scale sync; a sync %.0f ms; the server used %.1f CPU s |\n",
+              4 * options.concurrency, wide.seconds, four.seconds / wide.seconds, wide.roundTripsPerSync, wide.syncMs,
               wide.cpu.at(0));
   TakeOver(hosts);
   return 0;

@@ -97,6 +97,8 @@ bool Reconciler::Refresh(bool force) {
     std::lock_guard lock(mutex_);
     reloadedAt_ = NowMs();
     scales_ = std::move(scales);
+    scaleIndex_.clear();
+    for (std::size_t i = 0; i < scales_.size(); ++i) scaleIndex_[scales_[i].id] = i;
     for (auto &[id, state] : states) {
       if (!running_.count(id)) states_[id] = state;
     }
@@ -166,18 +168,12 @@ int64_t Reconciler::LaunchDue(std::unique_lock<std::mutex> &lock, int64_t now, P
   const std::size_t free = static_cast<std::size_t>(options_.concurrency) - std::min(running_.size(), std::size_t(options_.concurrency));
   std::vector<int64_t> candidates;
   std::map<int64_t, const ScaleConfig *> byId;
-  // Each look goes on where the last one stopped, and stops once the free
-  // workers have their scales: a wave of syncs over many thousand scales
-  // costs each ending sync a look at a few, not at all of them.
-  const std::size_t n = scales_.size();
-  std::size_t scanned = 0;
-  for (; scanned < n && candidates.size() < free; ++scanned) {
-    const ScaleConfig &scale = scales_[(rotation_ + scanned) % n];
+  const auto consider = [&](const ScaleConfig &scale) {
+    if ((pass && !pass->remaining.count(scale.id)) || running_.count(scale.id) || byId.count(scale.id)) return;
     byId[scale.id] = &scale;
-    if ((pass && !pass->remaining.count(scale.id)) || running_.count(scale.id)) continue;
     if (!scale.enabled || !InGroups(scale) || !DueJob(scale, now, pass, next)) {
       if (pass) pass->remaining.erase(scale.id);
-      continue;
+      return;
     }
     if (auto lease = leases_.find(scale.id); lease != leases_.end() && lease->second.expiresAt > now) {
       if (pass) {
@@ -185,10 +181,29 @@ int64_t Reconciler::LaunchDue(std::unique_lock<std::mutex> &lock, int64_t now, P
         pass->remaining.erase(scale.id);
       }
       next = std::min(next, lease->second.expiresAt);
-      continue;
+      return;
     }
     candidates.push_back(scale.id);
+  };
+  // First the scales whose lease another server let run out: it died or
+  // was cut off in the middle of their syncs, and they are taken over
+  // before anything else.
+  for (auto lapsed = leases_.begin(); lapsed != leases_.end() && candidates.size() < free;) {
+    auto index = scaleIndex_.find(lapsed->first);
+    if (lapsed->second.expiresAt > now || index == scaleIndex_.end()) {
+      ++lapsed;
+      continue;
+    }
+    const ScaleConfig &scale = scales_[index->second];
+    lapsed = leases_.erase(lapsed);
+    consider(scale);
   }
+  // Then each look goes on where the last one stopped, and stops once the
+  // free workers have their scales: a wave of syncs over many thousand
+  // scales costs each ending sync a look at a few, not at all of them.
+  const std::size_t n = scales_.size();
+  std::size_t scanned = 0;
+  for (; scanned < n && candidates.size() < free; ++scanned) consider(scales_[(rotation_ + scanned) % n]);
   if (n > 0) rotation_ = (rotation_ + scanned) % n;
   if (candidates.empty()) return next;
 

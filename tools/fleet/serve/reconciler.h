@@ -152,6 +152,7 @@ class Reconciler {
   bool stopping_ = false;
   DesiredSet desired_;
   std::vector<ScaleConfig> scales_;
+  std::map<int64_t, std::size_t> scaleIndex_;  // into scales_, by id
   std::size_t rotation_ = 0;  // where the next look over the scales starts
   std::map<int64_t, ScaleState> states_;
   std::map<int64_t, int64_t> pending_;
