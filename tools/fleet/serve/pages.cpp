@@ -91,7 +91,7 @@ std::string StatusPage(const std::vector<ScaleView> &views, const std::vector<Se
           "<th>Last error</th><th>Next retry</th><th>Groups</th></tr></thead><tbody>";
   for (const ScaleView &v : views) {
     const std::string name = HtmlEscape(v.scale.name);
-    page += "<tr><td><a href=\"/scales/" + name + "\">" + name + "</a><br><small>" + HtmlEscape(v.scale.address) +
+    page += "<tr><td class=\"nowrap\"><a href=\"/scales/" + name + "\">" + name + "</a><br><small>" + HtmlEscape(v.scale.address) +
             ":" + std::to_string(v.scale.port) + "</small></td><td><span class=\"state " + v.shownState + "\">" +
             v.shownState + "</span></td><td class=\"nowrap\">" + ServerCell(v) + "</td><td>" +
             std::to_string(v.pending) + "</td><td class=\"nowrap\">" +
