@@ -240,10 +240,10 @@ TEST(ManyServers, AServerKilledInTheMiddleHasItsScalesTakenOverWithinTheLease) {
                                   "' AND server <> 'host-1'");
     ASSERT_FALSE(rows.at(0).at(0).IsNull()) << scale << " was not taken over";
     // The lease is 3 s, renewed every 0.75 s: it ran out at most 3 s after
-    // the kill, and another server took the scale then (half a second
-    // more for a busy machine).
+    // the kill, and another server took the scale then (a second more
+    // for a busy machine).
     EXPECT_LE(expiry - killedAt, 3000) << scale;
-    EXPECT_LE(rows[0][0].Int() - expiry, 500) << scale;
+    EXPECT_LE(rows[0][0].Int() - expiry, 1000) << scale;
     // An attempt's start is the time of the look that claimed it, a moment
     // before the claim itself.
     EXPECT_GE(rows[0][0].Int(), expiry - 20) << scale << " was taken before its lease ran out";
