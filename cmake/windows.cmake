@@ -29,13 +29,16 @@ add_custom_target(vantrel_def DEPENDS ${VANTREL_DEF})
 # plugin builds; the window models drive them through the same table.
 get_target_property(_ui_sources vantrel_ui SOURCES)
 list(FILTER _ui_sources EXCLUDE REGEX "/src/ui/builtin_view\\.cpp$")
-list(APPEND _ui_sources ${VANTREL_WINDOWS_DIR}/src/ui/win32/window_view.cpp)
+file(GLOB _win32_ui_sources CONFIGURE_DEPENDS ${VANTREL_WINDOWS_DIR}/src/ui/win32/*.cpp)
+list(APPEND _ui_sources ${_win32_ui_sources})
 set_property(TARGET vantrel_ui PROPERTY SOURCES ${_ui_sources})
-target_link_libraries(vantrel_ui PUBLIC comctl32 user32)
+target_link_libraries(vantrel_ui PUBLIC comctl32 user32 gdi32)
 
-# Version and dialogs. A program linked with the objects statically takes
-# the same script, since the dialogs are looked up in its own module then.
-set(VANTREL_RC ${VANTREL_WINDOWS_DIR}/src/platform/win32/vantrel.rc)
+# Version and dialogs, each with its layer. A program linked with the
+# objects statically takes the same scripts, since the dialogs are looked
+# up in its own module then.
+set(VANTREL_RC ${VANTREL_WINDOWS_DIR}/src/platform/win32/vantrel.rc
+    ${VANTREL_WINDOWS_DIR}/src/ui/win32/dialogs.rc)
 target_sources(vantrel PRIVATE ${VANTREL_RC})
 set_source_files_properties(${VANTREL_RC} PROPERTIES
   INCLUDE_DIRECTORIES "${VANTREL_WINDOWS_DIR}/include;${VANTREL_WINDOWS_DIR}/src")
@@ -95,7 +98,7 @@ if(VANTREL_WINDOWS_TESTS)
   # Linux side, started through the broker.
   file(GLOB VANTREL_WIN_SUPPORT_SOURCES CONFIGURE_DEPENDS ${T}/support/*.cpp)
   list(FILTER VANTREL_WIN_SUPPORT_SOURCES EXCLUDE REGEX
-       "/(gtk_dialog_probe|netns|pty_pair|sim_process|sim_raw_client|udp_responder|xvfb_server)\\.cpp$")
+       "/(child_process|gtk_dialog_probe|netns|pty_pair|sim_process|sim_raw_client|udp_responder|xvfb_server)\\.cpp$")
   list(APPEND VANTREL_WIN_SUPPORT_SOURCES ${T}/windows/sim_process_win.cpp
        ${T}/windows/netns_win.cpp ${T}/windows/sim_raw_client_win.cpp
        ${T}/windows/test_main.cpp)
@@ -121,7 +124,7 @@ if(VANTREL_WINDOWS_TESTS)
   # terminals, resource limits, the dlopen probe and the datagram tests that
   # need addresses of a private network namespace.
   set(VANTREL_WIN_INTEGRATION_SOURCES)
-  foreach(name command_file_device command_file command_file_window fault_matrix file_client
+  foreach(name command_file_device command_file command_file_window confirmed_download fault_matrix file_client
                hostile_scale nested_roundtrip string_mode tables_roundtrip tcp_flow_control
                tcp_link tcp_sim window_fault window_sim)
     list(APPEND VANTREL_WIN_INTEGRATION_SOURCES ${T}/integration/${name}_test.cpp)
@@ -143,6 +146,19 @@ if(VANTREL_WINDOWS_TESTS)
   target_compile_options(usb0_standin PRIVATE ${VANTREL_WARNINGS})
   target_link_options(usb0_standin PRIVATE -static -static-libgcc -static-libstdc++)
 
+  # A libusb0.dll planted where a host must not look for it, and a host
+  # that opens a USB link, for the test of where the runtime is loaded from.
+  add_library(usb0_planted MODULE ${T}/windows/usb0_planted.cpp)
+  set_target_properties(usb0_planted PROPERTIES PREFIX "lib" OUTPUT_NAME usb0 SUFFIX ".dll"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted)
+  target_compile_options(usb0_planted PRIVATE ${VANTREL_WARNINGS})
+  target_link_options(usb0_planted PRIVATE -static -static-libgcc -static-libstdc++)
+  add_executable(usb_plant_host ${T}/windows/usb_plant_host.cpp)
+  set_target_properties(usb_plant_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted)
+  target_compile_options(usb_plant_host PRIVATE ${VANTREL_WARNINGS})
+  target_compile_definitions(usb_plant_host PRIVATE VANTREL_BUILDING)
+  target_link_libraries(usb_plant_host PRIVATE vantrel_internal -static)
+
   foreach(suite unit integration window serial usb)
     string(TOUPPER ${suite} SUITE)
     add_executable(${suite}_tests ${VANTREL_WIN_${SUITE}_SOURCES} ${VANTREL_RC})
@@ -152,7 +168,10 @@ if(VANTREL_WINDOWS_TESTS)
   target_link_libraries(window_tests PRIVATE comctl32 gdi32 user32)
   target_include_directories(window_tests PRIVATE ${T}/windows)
   target_include_directories(usb_tests PRIVATE ${T}/windows)
-  add_dependencies(usb_tests usb0_standin)
+  add_dependencies(usb_tests usb0_standin usb0_planted usb_plant_host)
+  target_compile_definitions(usb_tests PRIVATE
+    VANTREL_PLANTED_USB0="$<TARGET_FILE:usb0_planted>"
+    VANTREL_PLANT_HOST="$<TARGET_FILE:usb_plant_host>")
 endif()
 
 # A host that loads the DLL by path and calls it through GetProcAddress.

@@ -15,6 +15,13 @@
  * functions that create links return a link or NULL; GetFirst functions return
  * a count. No function reports failure any other way, and none throws.
  *
+ * Downloads: every function that sends to a scale (Set, Clear, the window
+ * variants' sends, the string mode and the command files) succeeds only when
+ * the scale has confirmed what it was sent, on every link with a scale at the
+ * other end (TCP, serial, USB; see KQ_SetDownloadConfirm), and refuses,
+ * sending nothing, records the wire would corrupt (see "Every link" under
+ * KQ_Connect). "Sent" in the results below means that.
+ *
  * Records are plain structures with 4-byte packing; their sizes and offsets
  * are part of the interface and are checked at compile time below. Texts are
  * zero-terminated byte strings in the host's code page; a text field of W
@@ -593,7 +600,12 @@ VANTREL_API int VANTREL_CALL KQ_SetNextBarcode(const BarcodeRecord *record);
 VANTREL_API int VANTREL_CALL KQ_SetBarcode(KQ_Link *link);
 /* Reads the table into the link's upload list. 1 when the scale's end line
  * came and was acknowledged; 0 otherwise, keeping what arrived (walkable
- * while the link stays open). */
+ * while the link stays open). "What arrived" counts only lines known to be
+ * this answer's: on a link out of step (an earlier call timed out, see
+ * KQ_Connect) the lines are held until an END line shows whose answer they
+ * are, and held lines that no END line claimed when the call fails (a
+ * time-out, the deadline) are dropped, not kept. Every Get of every table
+ * keeps what arrived this way. */
 VANTREL_API int VANTREL_CALL KQ_GetBarcode(KQ_Link *link, int n);
 /* Rewinds the walk. Number of records in the upload list. */
 VANTREL_API int VANTREL_CALL KQ_GetFirstBarcode(KQ_Link *link);
@@ -605,9 +617,11 @@ VANTREL_API int VANTREL_CALL KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *rec
 /* address: dotted IPv4 address, optionally ":" and a port (default 33581);
  * no host names (a text that is not an address becomes 255.255.255.255).
  * Waits at most connectTimeoutMs (not negative) for the connection, then
- * 100 ms, then reads the scale information record: a scale whose
- * ConnectType is 1 gets the flow-controlled send mode, any other answer (or
- * none) the plain mode.
+ * 100 ms, then reads the scale information record, for at most twice
+ * ioTimeoutMs in all (5000 ms stands for an ioTimeoutMs of 0): a scale
+ * whose ConnectType is 1 gets the flow-controlled send mode, any other
+ * answer (or none) the plain mode; a scale still sending that answer when
+ * the time is up is given up on as one that never ends it.
  * Escaped line ends (backslash CR backslash LF) are accepted in that first
  * answer too.
  * ioTimeoutMs bounds every single wait of the link, each receive and each
@@ -635,20 +649,55 @@ VANTREL_API int VANTREL_CALL KQ_GetNextBarcode(KQ_Link *link, BarcodeRecord *rec
  * - An upload (every table, the nested ones, the information, clock and RW
  *   reads, the clock read of KQ_Close) fails once it has brought 1,000,000
  *   lines or lines filling 512 MiB of records (each line counted as the
- *   larger of its own length and its table's record size), whichever comes
- *   first; what arrived is kept as after a time-out, and the link is closed,
- *   since the scale is out of step with it (KQ_GetLastError: EMSGSIZE).
+ *   larger of its own length and its table's record size; an empty line
+ *   counts as any other), or once all uploads of the process together would
+ *   hold more than 2 GiB (512 MiB in a 32-bit process; a link's upload list
+ *   holds its share until the link is destroyed), whichever comes first;
+ *   KQ_SetUploadLimits sets these. What arrived is kept as after a
+ *   time-out, and the link is closed, since the scale is out of step with
+ *   it (KQ_GetLastError: EMSGSIZE).
  * - A receive that times out leaves the link open but out of step: before
  *   its next command the link drops what it has already received, and until
  *   an END line arrives, an END line naming another table than the one
  *   asked for ends the late answer, which is skipped with the lines before
  *   it. An END naming the table asked for, or none, ends the upload.
- * - A download whose lines all went out still fails when the scale is found
- *   to have closed or reset the connection between pieces of a long
- *   download (checked without waiting) or after the END line; the link is
- *   then not open. After the END line a TCP link listens up to 5 ms for a
- *   reset, since a short download is all sent before the scale reads it; a
- *   scale in step pays that wait on every download call.
+ * - A download (a Set or Clear function, a window variant's send to one
+ *   scale, a string-mode or command-file send) is done only once the scale
+ *   has confirmed it. After its last line the link makes one confirming
+ *   exchange, the clock read KQ_Close also makes ("UPL\tTIM\t" out, the
+ *   scale's lines up to its END line in, "UPL\tEND\t" out, what they carry
+ *   unused); a scale handles its lines in order, so its answer proves that
+ *   it took every line before it. One exchange per call, on TCP (both send
+ *   modes), serial and USB links; script-file links have no scale and write
+ *   exactly what they did before. No answer within the link's time-out (a
+ *   scale that stopped handling lines, or keeps the connection and drops
+ *   them): the call fails, KQ_GetLastError gives ETIMEDOUT (on serial and
+ *   USB links too) and the link is out of step as after any timed-out
+ *   receive; the scale may or may not hold what it was sent. A scale that
+ *   closes or resets the connection: the call fails and the link is not
+ *   open. A scale that keeps sending lines holds the exchange one more
+ *   ioTimeoutMs at most (then ETIMEDOUT, the link out of step), and the
+ *   link's transfer deadline (KQ_SetTransferDeadline) bounds it as any
+ *   other wait of the call. On a link with ioTimeoutMs 0 the exchange waits as
+ *   long as the scale takes, as every receive there does. A scale found
+ *   gone between pieces of a long download (checked without waiting) fails
+ *   it as well. KQ_SetDownloadConfirm turns the exchange off for one link.
+ * - Nothing is sent that the wire would corrupt. Before the first line of a
+ *   download every record it sends is checked, and one the wire cannot
+ *   carry as it is refuses the whole download: nothing is sent, the staged
+ *   records stay as they are, the call fails and KQ_GetLastError gives
+ *   EINVAL. Such a record holds a text (up to its zero byte) with a TAB
+ *   (it would split the field) or a CR or LF that is not part of a CR LF
+ *   pair (it would end the line early; a pair travels as VT, except in the
+ *   two texts of KQ_SetInfo and the barcode Pattern, which travel as they
+ *   are and so may hold no CR or LF at all), or a real that is NaN,
+ *   infinite or larger than 9,999,999 in magnitude (the writer would send
+ *   it as 0). 9999999 and -9999999 travel. The staging functions still
+ *   take every record and give the results they always did; what they see
+ *   of each one is kept for its downloads, which then need not read a big
+ *   staging once more before they begin. This holds for every table, the print
+ *   formats' items, the custom table's texts and DEC fields, KQ_SetInfo and
+ *   KQ_SetRWText.
  * - On a flow-controlled link, a flow-control request that the scale left
  *   unanswered through all its attempts closes the link. */
 VANTREL_API KQ_Link *VANTREL_CALL KQ_Connect(const char *address, int connectTimeoutMs, int ioTimeoutMs,
@@ -710,15 +759,35 @@ VANTREL_API int VANTREL_CALL KQ_GetTargetName(KQ_Link *link, char *buffer, unsig
  * plain; applies from the next line. 0 for NULL; 1 otherwise (links of other
  * kinds are left unchanged). */
 VANTREL_API int VANTREL_CALL KQ_SetConnectType(KQ_Link *link, int type);
+/* Turns the confirming exchange after every download (see "Every link"
+ * under KQ_Connect) off (on 0) or on (any other value) for this link, for a
+ * host that needs the exchange of a download exactly as it went without it:
+ * the END line is then the last byte, and only a scale already found gone,
+ * without waiting, fails the download. It is on for every new TCP, serial
+ * and USB link; a script-file link has no scale to confirm and stays off.
+ * Returns the setting before the call (1 on, 0 off), or -1 for a NULL link
+ * or one that is not open. */
+VANTREL_API int VANTREL_CALL KQ_SetDownloadConfirm(KQ_Link *link, int on);
 /* The last socket error of the calling thread, as an errno value (0 when
  * none yet). It is saved in a per-thread slot the moment a socket call of
  * the library fails, so later calls cannot overwrite it with unrelated
- * values, and each thread sees only its own failures; successful calls do
- * not clear it. A receive or send that ran out of time reports ETIMEDOUT, a
- * refused connection ECONNREFUSED, a peer that closed or reset the
- * connection ECONNRESET, a peer that sent more than 1 MiB without a line end
- * (or without a flow-control reply), or an upload beyond its limits,
- * EMSGSIZE. */
+ * values, and each thread sees only its own failures. A receive or send
+ * that ran out of time reports ETIMEDOUT (and so does a download a serial
+ * or USB scale did not confirm in time), a refused connection ECONNREFUSED,
+ * a peer that closed or reset the connection ECONNRESET, a peer that sent
+ * more than 1 MiB without a line end (or without a flow-control reply), or
+ * an upload beyond its limits, EMSGSIZE; a download refused for a record
+ * the wire cannot carry, or a TCP bufferSize outside its range, EINVAL; a
+ * script-file link whose script could not be written, the system's error
+ * of that write (ENOSPC for a full disk; on Windows its Win32 error code,
+ * such as 112, ERROR_DISK_FULL). Where it is set: only by a call that fails, and only on its own thread.
+ * A call that succeeds leaves it as it was before the call, whatever its
+ * own checks met on the way (the time-out that ends KQ_FindDeviceUDP's
+ * collection, the scale's close at the end of KQ_Close, a flow-control
+ * listening pass that heard nothing before one that did); so do KQ_Close
+ * when its clock read succeeded or was not made, and KQ_FreeDevice. A
+ * window run's rows keep their own errors (KQ_GetDeviceError); the calling
+ * thread's stays as it was. Successful calls do not clear it either. */
 VANTREL_API int VANTREL_CALL KQ_GetLastError(void);
 /* The flow-controlled send mode traces each step of its exchange with the
  * scale (allowance requests and replies, chunks sent), one line per step,
@@ -784,8 +853,10 @@ VANTREL_API KQ_Link *VANTREL_CALL KQ_OpenUsb(int vendorId, int productId, int in
 
 /* ---- links: script files ------------------------------------------------ */
 /* Opens a link that stands in for a scale. Everything the table functions
- * would send is written to scriptFile (created or truncated; it starts with
- * "ECS\tVER\t100\t" and KQ_Close ends it with "END\tECS\t"), except the
+ * would send is written to scriptFile (created or truncated, readable and
+ * writable by its owner only, since it may hold passwords: mode 0600 on
+ * POSIX systems, the folder's rights on Windows; it starts with
+ * "ECS\tVER\t100\t" and ends with "END\tECS\t"), except the
  * "UPL" request lines; each upload is answered from the download block of
  * its table ("DWL", TAB, code, TAB ... up to the "END" line) in answerFile,
  * searched from the start of the file on every request, so a script written
@@ -795,14 +866,21 @@ VANTREL_API KQ_Link *VANTREL_CALL KQ_OpenUsb(int vendorId, int productId, int in
  * The answer file is read when the link opens: when both names denote the
  * same file, the uploads are answered from what it held before the script
  * replaced it. KQ_Close answers its clock reading from a "TIM" block when
- * the answer file has one. */
+ * the answer file has one. Every send writes at once, the trailer with it
+ * in a regular file, so the call whose lines (or whose trailer) do not fit
+ * on a full disk fails, and KQ_Close has nothing left to write; after a
+ * failed write every later send fails too, and the script keeps what was
+ * written whole, with its trailer where that fits. */
 VANTREL_API KQ_Link *VANTREL_CALL KQ_OpenFile(const char *answerFile, const char *scriptFile);
 
 /* ---- discovery ---------------------------------------------------------- */
 /* UDP search: broadcasts the query "UDP\t\r\n" five times to
  * 255.255.255.255:queryPort from localPort (0 picks a free one) and collects
  * replies "UDP <port> [name]" that come from queryPort, each one restarting a
- * wait of timeoutMs (0 or below waits 3000 ms). The found scales form a list
+ * wait of timeoutMs (0 or below waits 3000 ms), for 20 times timeoutMs in
+ * all, at most 60 s (never less than one wait) and at most 4,096 datagrams,
+ * so that a host that keeps sending cannot hold the call. The device list
+ * window's search (Vantrel_TxList) is bounded the same way. The found scales form a list
  * of "address:port" texts in byte-wise order, each listed once. Returns the
  * count (0 when nobody answered), or 0 when the socket could not be set up or
  * a query not sent; the list then keeps what the previous search left.
@@ -895,7 +973,8 @@ VANTREL_API int VANTREL_CALL KQ_SetPassword(KQ_Link *link, int number, int passw
  * (1 when both went out); SetFirst empties the staging list (1); SetNext
  * stages a copy (1); Set sends the staging list (1 when the end line went
  * out); Get reads the table into the link's upload list (1 when the scale's
- * end line came and was acknowledged, else 0 keeping what arrived); GetFirst
+ * end line came and was acknowledged, else 0 keeping what arrived, as
+ * KQ_GetBarcode says); GetFirst
  * rewinds the walk and returns the count; GetNext copies the record under
  * the cursor (1, or 0 at the end). A field missing at the end of a received
  * line keeps its Init default; one present but not a number reads as 0. */
@@ -990,12 +1069,13 @@ VANTREL_API int VANTREL_CALL KQ_GetNextTS1(KQ_Link *link, Ts1Record *record); /*
 
 /* Many records of one flat table staged in one call, as count calls of its
  * SetNext would stage them: records points to count records of the table's
- * record type, one after the other, each copied whole and not examined.
- * table is the name its exports carry, compared exactly: "PLU",
- * "Barcode", "Class", "Dept", "Unit", "SCP", "TR1", "TC1", "TS1" or
- * "Custom". Returns count (0 stages nothing), or -1 for a NULL or unknown
- * table, a negative count, or NULL records with count above 0: nothing is
- * staged then. Should memory run out part way, -1 with the records before
+ * record type, one after the other, each copied whole (what its downloads
+ * will check of it noted, as SetNext does).
+ * table is one of "plu", "barcode", "class", "dept", "unit", "scp", "tr1",
+ * "tc1", "ts1" and "custom", named as for Vantrel_GetFields (any case, "_"
+ * and "-" ignored). Returns count (0 stages nothing), or -1 for a NULL or
+ * unknown table, a negative count, or NULL records with count above 0:
+ * nothing is staged then. Should memory run out part way, -1 with the records before
  * that staged. Call SetFirst first to replace the list rather than add to
  * it. The staging lists' thread rule applies. */
 VANTREL_API int VANTREL_CALL Vantrel_SetNextRecords(const char *table, const void *records,
@@ -1168,18 +1248,23 @@ VANTREL_API int VANTREL_CALL KQ_GetReport_Clear_Window(void *parentWindow, int a
  * window run, so it can be read after KQ_FreeDevice. */
 VANTREL_API int VANTREL_CALL KQ_GetDeviceResult(int index);
 /* The last socket error code (an errno value) the entry's link saw in the
- * last window run: ETIMEDOUT when the scale did not answer in time; 0 for
- * none, for an entry that failed for another reason (an unexpected answer,
- * a link closed by the scale) and for an index out of range. */
+ * last window run, for an entry that failed: ETIMEDOUT when the scale did
+ * not answer in time (the confirmation of a download included), EINVAL for
+ * a download refused for a record the wire cannot carry; 0 for an entry
+ * that succeeded, for one that failed without a socket error (an unexpected
+ * answer, a link closed before the run) and for an index out of range. A
+ * row whose confirmation failed is a failed row ("Netowrk error",
+ * KQ_GetDeviceResult 0). */
 VANTREL_API int VANTREL_CALL KQ_GetDeviceError(int index);
 
-/* Stops the window runs going on in the process, from any thread (the run
- * itself holds the thread that called it): every row still running ends as
- * failed within a few tens of milliseconds (KQ_GetDeviceResult 0,
- * KQ_GetDeviceError ETIMEDOUT, the link open but out of step), rows already
- * done keep their result, and the run returns 1 as after the user's Escape
- * and Close, whatever autoClose says. A run that starts later is not
- * affected. Does nothing when no run is going on. */
+/* Stops the window runs going on in the process; meant to be called from a
+ * thread other than the one a run holds. Every row still running ends as
+ * failed (KQ_GetDeviceResult 0, KQ_GetDeviceError ETIMEDOUT, the link open
+ * but out of step) within a few tens of milliseconds on TCP links and
+ * within one wait of the link on serial and USB ones; rows already done
+ * keep their result, and the run returns 1 as after the user's Escape and
+ * Close, whatever autoClose says. A run that starts later is not affected.
+ * Does nothing when no run is going on. */
 VANTREL_API void VANTREL_CALL KQ_CancelWindowRun(void);
 
 /* Progress handler events. Rows count from 0 in device-list order; columns
@@ -1207,23 +1292,29 @@ VANTREL_API int VANTREL_CALL KQ_SetProgressHandler(KQ_ProgressHandler handler, v
  * its link before it returns.
  * Results: 1 success; -1 no template; -2 the template does not begin with
  * "#" or has no step; -3 the input file cannot be read; -4 a scale to send
- * to cannot be reached; -6 the scale to read from cannot be reached; -7 the
- * output file cannot be created; -8 the list file cannot be read; 0 only
- * for an internal failure such as lack of memory. The exports must not run
- * on two threads at once. */
+ * to cannot be reached, or did not take or confirm the text; -5 a line
+ * converts into a record the wire cannot carry (a text with a TAB or a lone
+ * CR or LF, a real beyond 9,999,999 in magnitude, NaN or infinite; see
+ * KQ_Connect): the file is refused whole and nothing of it is sent or
+ * collected (KQ_GetLastError: EINVAL); -6 the scale to read from cannot be
+ * reached; -7 the output file cannot be created; -8 the list file cannot be
+ * read; 0 only for an internal failure such as lack of memory. The exports
+ * must not run on two threads at once. */
 
 /* Empties the collected text. 1. */
 VANTREL_API int VANTREL_CALL KQs_String_Init(void);
 /* Converts the file and appends "DWL\tPLU\t", its record lines and
- * "END\tPLU\t" to the collected text. Nothing is sent. 1, -1, -2, -3. */
+ * "END\tPLU\t" to the collected text. Nothing is sent. 1, -1, -2, -3, -5. */
 VANTREL_API int VANTREL_CALL KQs_String_Add_PLU(const char *path);
 /* Connects, converts the file into a fresh collected text and sends it
- * whole; nothing is read back. 1, -4, -1, -2, -3. */
+ * whole, then waits for the scale to confirm it (see KQ_Connect). 1, -4,
+ * -1, -2, -3, -5. */
 VANTREL_API int VANTREL_CALL KQs_ToScale_Device_PLU(const char *path, const char *address);
 /* Converts the file once, then sends it to every address of listPath (one
- * a line; empty lines and lines beginning with "#" skipped). At the first
- * scale that cannot be reached it returns -4 without trying the rest.
- * 1, -1, -2, -3, -8, -4. reserved is not used. */
+ * a line; empty lines and lines beginning with "#" skipped), each scale
+ * confirming it. At the first scale that cannot be reached or does not
+ * confirm, it returns -4 without trying the rest. 1, -1, -2, -3, -5, -8,
+ * -4. reserved is not used. */
 VANTREL_API int VANTREL_CALL KQs_ToScale_Device_List_PLU(const char *path, const char *listPath,
                                             const char *reserved);
 /* Reads the scale's PLU table (n = 1) and writes one line per record, each
@@ -1246,8 +1337,11 @@ VANTREL_API int VANTREL_CALL KQs_FromScale_Device_Report(const char *address, co
  * by each call below. Not for two threads at once. */
 
 /* Converts the text file (NULL: TxFile=) and sends the result in one piece
- * to the scale at address (NULL: TCPDevice=). 0 sent; 1 no connection or the
- * send failed; 2 the file cannot be read (nothing is connected then). */
+ * to the scale at address (NULL: TCPDevice=), which confirms it. 0 sent; 1
+ * no connection, the send failed or was not confirmed, or a line converts
+ * into a record the wire cannot carry (nothing is sent then, and
+ * KQ_GetLastError gives EINVAL); 2 the file cannot be read (nothing is
+ * connected then). */
 VANTREL_API int VANTREL_CALL Vantrel_TxDevice(const char *address, const char *file);
 /* Shows the device list window ("Device searching..."): connects every scale
  * of list (NULL or empty: TCPList=; "@address@address..."), then, unless
@@ -1259,18 +1353,23 @@ VANTREL_API int VANTREL_CALL Vantrel_TxDevice(const char *address, const char *f
  * returns. Then, if the device list holds links, converts the text file
  * (NULL or empty: TxFile=), sends it to all of them as KQ_SetSF_Window does
  * and ends them with KQ_FreeDevice. 0 after the run, whatever each scale
- * did; 2 the file cannot be read. Shown as the window variants are: with a
+ * did; 1 when a line converts into a record the wire cannot carry (nothing
+ * is sent, the links are ended, no row runs, KQ_GetLastError gives EINVAL);
+ * 2 the file cannot be read. Shown as the window variants are: with a
  * progress handler or without a display it never waits for a user. On
  * Windows the device list window is owned by the calling thread's active
  * window (none when it has none); the progress window has no owner. */
 VANTREL_API int VANTREL_CALL Vantrel_TxList(const char *list, const char *file);
 /* Sends the converted text to every link of the device list under the
- * progress window ("Download file"), in pieces of 1024 bytes. 0 for an empty
- * device list, else 1. An empty text counts as sent. */
+ * progress window ("Download file"), in pieces of 1024 bytes, each scale
+ * then confirming it. 0 for an empty device list, else 1. An empty text
+ * counts as sent, with nothing to confirm. A conversion refused for a
+ * record the wire cannot carry leaves the text empty. */
 VANTREL_API int VANTREL_CALL KQ_SetSF_Window(void *parentWindow, int autoClose);
 /* Converts "RW.txt" of the current folder into "RW.RWS" there (CR LF line
  * ends), sending nothing. The arguments are not used. 1 when the output was
- * written. */
+ * written; 0 also when a line converts into a record the wire cannot
+ * carry, "RW.RWS" then being empty. */
 VANTREL_API int VANTREL_CALL StringFormat_Test(const char *reserved1, const char *reserved2);
 /* Empties the converted text that KQ_SetSF_Window sends. */
 VANTREL_API void VANTREL_CALL StringFormat_Clear(void);

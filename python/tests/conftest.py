@@ -43,7 +43,7 @@ def sim(tmp_path):
         assert s.stop() == 0
 
 
-_ENTRY = re.compile(rb"^\S+ \d+ ([<>-]) (.*)$", re.S)
+_ENTRY = re.compile(rb"^(?:scale \d+ )?\S+ \d+ ([<>-]) (.*)$", re.S)
 _ESCAPE = re.compile(rb"\\(x[0-9a-f]{2}|.)")
 _PLAIN = {b"t": b"\t", b"r": b"\r", b"n": b"\n", b"\\": b"\\"}
 
@@ -53,7 +53,8 @@ def received(log_path):
     out = []
     with open(log_path, "rb") as f:
         for entry in f.read().splitlines():
-            # "conn 3 < text": the connection, the direction, the line
+            # "conn 3 < text" ("scale 2 conn 3 < text" with several scales):
+            # the connection, the direction, the line
             m = _ENTRY.match(entry)
             if m and m.group(1) == b"<":
                 out.append(_ESCAPE.sub(

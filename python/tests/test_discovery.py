@@ -16,7 +16,7 @@ CHILD = textwrap.dedent(r"""
     import socket, threading
     import vantrel
 
-    with vantrel.sim.Simulator(udp=True, udp_port=0) as sim:
+    with vantrel.sim.Simulator(udp=True, udp_port=0, udp_bind="0.0.0.0") as sim:
         port = int(sim.udp_address.rsplit(":", 1)[1])
         assert vantrel.discover(wait=0.3, port=port) == [sim.address], sim.address
 
@@ -25,14 +25,14 @@ CHILD = textwrap.dedent(r"""
     def scale_calls_in(port):
         with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
             data = b""
-            while not data.endswith(b"END\tDEP\t\r\n"):
+            while not data.endswith(b"UPL\tTIM\t\r\n"):
                 chunk = s.recv(4096)
                 if not chunk:
                     break
                 data += chunk
             got.append(data)
-            # A scale that hangs up the moment END arrives looks, to the
-            # library's closed-connection check, like one that lost the data.
+            # The clock read after the download: the scale confirms it.
+            s.sendall(b"TIM\t26\t1\t2\t3\t4\t5\t\r\nEND\tTIM\t\r\n")
             put_returned.wait(10)
 
     with vantrel.listen(33582, wait=5.0) as calls:
@@ -45,7 +45,7 @@ CHILD = textwrap.dedent(r"""
         finally:
             put_returned.set()
         caller.join(10)
-    assert got == [b"DWL\tDEP\t\r\nDEP\t1\t\xcf\xca\t\r\nEND\tDEP\t\r\n"], got
+    assert got == [b"DWL\tDEP\t\r\nDEP\t1\t\xcf\xca\t\r\nEND\tDEP\t\r\nUPL\tTIM\t\r\n"], got
     scale.close()
     print("ok")
 """)

@@ -36,6 +36,22 @@ def test_put_many_reports_each_scale_and_the_unreachable_one(sim):
     assert vantrel.raw.KQ_DeviceCount() == 0
 
 
+def test_a_scale_that_drops_the_items_is_not_ok(sim):
+    good = sim()
+    # Reads every line, handles only the first six of a connection: the
+    # items go out whole, and the scale never confirms them.
+    dropping = sim(stall_after=6)
+    with vantrel.connect(dropping.address, timeout=0.3) as scale:
+        with pytest.raises(vantrel.TimeoutError) as caught:
+            scale.put("plu", ITEMS)
+    assert caught.value.code == errno.ETIMEDOUT
+    results = vantrel.put_many([good.address, dropping.address], "plu", ITEMS,
+                               connect_options={"timeout": 0.3})
+    assert [r.ok for r in results] == [True, False]
+    assert isinstance(results[1].error, vantrel.TimeoutError)
+    assert results[1].error.code == errno.ETIMEDOUT
+
+
 def test_get_many_reports_a_scale_that_drops_the_link(sim):
     good = sim()
     # Answers the connection's information read, then hangs up.

@@ -58,6 +58,32 @@ def _with_item_defaults(values):
     return dict(defaults, **values)
 
 
+def _script_of(tmp_path, name, puts):
+    script = tmp_path / name
+    with vantrel.open_script(script=script) as scale:
+        for table, items in puts:
+            scale.put(table, items)
+    return script.read_bytes()
+
+
+def test_bulk_conversion_writes_what_item_by_item_conversion_does(tmp_path, monkeypatch):
+    # Past one batch, texts of every length up to a full field, reals at
+    # offsets that are not 8-aligned, a default text overwritten by a
+    # shorter one, and years that travel minus 2000.
+    plu = [{"Number": n, "Name": "名" * (n % 128), "Index": "i" * (n % 24), "Price": n / 100,
+            "Tare": -n / 1000, "Text7": "t%d" % n, "Class": -n} for n in range(1, 2200)]
+    puts = [("plu", plu),
+            ("barcode", [{"Number": 1, "Pattern": "ABCD"}, {"Number": 2, "Pattern": ""}]),
+            ("tc1", [{"Number": 3, "Year": 2031, "Value4": 0.5, "Text5": "五"}])]
+    bulk = _script_of(tmp_path, "bulk.script", puts)
+    monkeypatch.setattr(vantrel._convert.Encoder, "_columns", lambda self, batch: None)
+    assert _script_of(tmp_path, "items.script", puts) == bulk
+    lines = bulk.split(b"\r\n")
+    assert lines[2].startswith(b"PLU\t1\t0\ti\t0\t1,2\t0,0\t-1,3\t") and b"\t-1\t\xc3\xfb\t" in lines[2]
+    assert b"BAR\t1\t\t0\t0\t0\t0\tABCD\t" in lines and b"BAR\t2\t\t0\t0\t0\t0\t\t" in lines
+    assert any(line.startswith(b"TC1\t3\t\t\t\t\t\xce\xe5\t0,0\t0\t31\t") for line in lines)
+
+
 def test_fields_left_out_keep_the_library_defaults(sim):
     s = sim()
     with vantrel.connect(s.address) as scale:
@@ -130,7 +156,11 @@ def test_lines_on_the_wire(sim, tmp_path):
     plu = lines[lines.index(b"DWL\tPLU\t") + 1]
     assert plu.startswith(b"PLU\t1\t0\t\t0\t") and b"\ta\x0bb\t" in plu
     assert b"FNT\t@@AOJE\t" in lines
-    assert lines[-4:-2] == [b"CLR\tDEP\t4294967295\t", b"CLR\tEND\t"]
+    # Each download and clear is confirmed by a clock read; the close makes
+    # one more.
+    clock_read = [b"UPL\tTIM\t", b"UPL\tEND\t"]
+    assert lines[start + 3:start + 5] == clock_read
+    assert lines[-6:] == [b"CLR\tDEP\t4294967295\t", b"CLR\tEND\t"] + clock_read + clock_read
 
 
 def test_single_values(sim):
@@ -157,7 +187,14 @@ def test_without_an_encoding_texts_are_bytes_as_they_are(sim):
     with vantrel.connect(s.address, encoding=None) as scale:
         scale.put("dept", [{"Number": 1, "Name": raw}])
         assert scale.get("dept")[0]["Name"] == raw
+    assert s.received().count(b"DEP\t1\t" + raw + b"\t") == 1
+    # Read as GBK, the same bytes are refused with a way out, never turned
+    # into escapes that would write back as something else.
     with vantrel.connect(s.address, encoding="gbk") as scale:
-        name = scale.get("dept")[0]["Name"]
-        scale.put("dept", [{"Number": 1, "Name": name}])
-    assert s.received().count(b"DEP\t1\t" + raw + b"\t") == 2
+        with pytest.raises(vantrel.RecordError) as caught:
+            scale.get("dept")
+    e = caught.value
+    assert (e.index, e.field) == (0, "Name")
+    assert str(e) == ("get dept %s item 0.Name: the scale's text is not GBK; pass the scale's "
+                      "code page as encoding= (or encoding=None for the bytes as they are)"
+                      % s.address)

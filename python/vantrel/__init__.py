@@ -6,9 +6,16 @@
         items = scale.get("plu")
 
 Failures raise vantrel.Error (vantrel.ConnectError and vantrel.TimeoutError
-for connections that fail or time out), carrying the operation, the scale's
-address and the system error code. vantrel.raw holds the C functions as they
-are and vantrel.records their record structures.
+for connections that fail or time out, vantrel.VerifyError for a scale that
+does not hold what put(..., verify=True) sent), carrying the operation, the
+scale's address and the system error code. Items the wire cannot carry are
+refused before anything is sent with vantrel.RecordError (a ValueError)
+naming the item, the field and the reason. Texts are str in the scale's
+code page, GBK unless a link is given another encoding. vantrel.raw holds
+the C functions as they are and vantrel.records their record structures.
+
+The library's trace goes to the logging logger "vantrel.trace" at DEBUG
+(silent unless configured); set_trace() takes it instead.
 
 Threads: a link is used by one thread at a time, and a second thread that
 calls while the first is inside a call gets vantrel.LinkBusyError. Different
@@ -17,10 +24,11 @@ the interpreter lock, so reads from several scales overlap. Sends share the
 library's process-wide staging lists and take turns.
 """
 
-from . import records, sim  # noqa: F401
+from . import _trace, records, sim  # noqa: F401
 from ._version import __version__  # noqa: F401
 from .discovery import discover, listen  # noqa: F401
-from .errors import ConnectError, Error, LinkBusyError, TimeoutError  # noqa: F401,A004
+from .errors import (ConnectError, Difference, Error, LinkBusyError, RecordError,  # noqa: F401
+                     TimeoutError, VerifyError)  # noqa: A004
 from .many import ProgressEvent, Result, get_many, put_many  # noqa: F401
 from .scale import Scale, connect, load_custom, open_script, open_serial, open_usb  # noqa: F401
 from .tables import TABLES  # noqa: F401
@@ -35,30 +43,13 @@ def __getattr__(name):
     raise AttributeError("module %r has no attribute %r" % (__name__, name))
 
 
-_trace = None
-
-
 def set_trace(callback):
-    """Sends the flow-controlled mode's trace lines (passwords masked) to
-    callback(line) instead of standard output; None restores standard
-    output. The callback may run on the library's worker threads."""
-    global _trace
-    from ._library import TraceHandler, load
-    lib = load()
-    if callback is None:
-        lib.KQ_SetTraceHandler(TraceHandler(), None)
-        _trace = None
-        return
-
-    def forward(user, line):
-        try:
-            callback(line.decode("utf-8", errors="backslashreplace") if line else "")
-        except Exception:  # noqa: BLE001 -- nothing may unwind into the library
-            pass
-
-    handler = TraceHandler(forward)
-    lib.KQ_SetTraceHandler(handler, None)
-    _trace = handler  # kept alive while the library holds it
+    """Sends the library's trace lines (the flow-controlled mode's
+    diagnostics, passwords masked) to callback(line) instead of the logger
+    "vantrel.trace", where they go at DEBUG by default; None sends them
+    there again. The callback may run on the library's worker threads."""
+    from ._library import load
+    _trace.route(load(), callback)
 
 
 def fields(table):

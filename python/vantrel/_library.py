@@ -110,6 +110,7 @@ def _prototypes():
         "KQ_GetSockName": (INT, [LINK, ctypes.c_char_p, UINT]),
         "KQ_GetTargetName": (INT, [LINK, ctypes.c_char_p, UINT]),
         "KQ_SetConnectType": (INT, [LINK, INT]),
+        "KQ_SetDownloadConfirm": (INT, [LINK, INT]),
         "KQ_SetTransferDeadline": (INT, [LINK, INT]),
         "KQ_SetUploadLimits": (INT, [LONGLONG, LONGLONG, LONGLONG]),
         "KQ_GetLastError": (INT, []),
@@ -207,6 +208,8 @@ def candidate_paths():
 
 _lock = threading.Lock()
 _library = None
+# Called with the library once it is loaded, before anyone else uses it.
+ON_LOAD = []
 
 
 def load():
@@ -223,6 +226,8 @@ def load():
                 errors.append("%s: %s" % (path, e))
                 continue
             _declare(lib)
+            for hook in ON_LOAD:
+                hook(lib)
             _library = lib
             return lib
         hint = "set %s to the library's path" % ENV_LIBRARY

@@ -41,8 +41,9 @@ class listen:
     (a port that cannot be taken raises here) and stops when the iteration
     ends or the with block is left. The library has one listener."""
 
-    def __init__(self, port, wait=10.0, *, buffer_size=65536, encoding="gbk"):
+    def __init__(self, port, wait=10.0, *, buffer_size=65536, encoding="gbk", deadline=None):
         self._wait_ms = sc._ms(wait, "wait", allow_none=False)
+        self._deadline_ms = sc._ms(deadline, "deadline")
         self._buffer_size = buffer_size
         self._encoding = sc._check_encoding(encoding)
         self.port = cv.check_int(port, "port")
@@ -62,7 +63,8 @@ class listen:
                 handle = lib.KQ_FindNextDeviceTCP(self._wait_ms, 0, self._buffer_size, 0)
                 if not handle:
                     return
-                scale = sc.Scale(handle, "caller on port %d" % self.port, self._encoding)
+                scale = sc.Scale(handle, "caller on port %d" % self.port, self._encoding,
+                                 self._deadline_ms)
                 scale.address = scale.peer_name or scale.address
                 yield scale
         finally:

@@ -70,4 +70,82 @@ class LinkBusyError(Error):
                        "the link is in use by another thread")
 
 
+class RecordError(ValueError):
+    """A record the wire cannot carry, or that cannot be right, refused
+    before anything is sent; on a read, a scale's text that does not decode
+    in the link's encoding.
+
+    ``index`` is the item's position in the call (None for a single value),
+    ``field`` the field's name (None when the whole item is at fault) and
+    ``reason`` what is wrong; ``str()`` gives all three with the operation.
+    """
+
+    def __init__(self, what, index, field, reason):
+        self.what = what
+        self.index = index
+        self.field = field
+        self.reason = reason
+        where = what
+        if index is not None:
+            where += " item %d" % index
+        if field is not None:
+            where += ("." if index is not None else " ") + field
+        super().__init__("%s: %s" % (where, reason))
+
+    def __reduce__(self):
+        return (type(self), (self.what, self.index, self.field, self.reason))
+
+
+class Difference:
+    """One field a scale holds otherwise than it was sent: the record's key
+    value, the field's name (None when the scale has no record of that key)
+    and both values as the wire carries them."""
+
+    __slots__ = ("key", "field", "sent", "held")
+
+    def __init__(self, key, field, sent, held):
+        self.key, self.field, self.sent, self.held = key, field, sent, held
+
+    def __repr__(self):
+        return "Difference(key=%r, field=%r, sent=%r, held=%r)" % (
+            self.key, self.field, self.sent, self.held)
+
+    def __eq__(self, other):
+        return isinstance(other, Difference) and (
+            (self.key, self.field, self.sent, self.held)
+            == (other.key, other.field, other.sent, other.held))
+
+    def describe(self, key_name):
+        if self.field is None:
+            return "%s %r is not on the scale" % (key_name, self.key)
+        return "%s %r, %s: sent %r, the scale holds %r" % (
+            key_name, self.key, self.field, self.sent, self.held)
+
+
+class VerifyError(Error):
+    """A scale took a download but does not hold what was sent.
+
+    ``address`` names the scale, ``table`` the table, ``key`` the name of
+    its key field and ``differences`` every record and field that differs
+    (a ``vantrel.Difference`` each, the first also in the message).
+    """
+
+    def __init__(self, operation, address, table, key, differences):
+        self.table = table
+        self.key = key
+        self.differences = list(differences)
+        first = self.differences[0].describe(key) if self.differences else "no difference"
+        more = len(self.differences) - 1
+        text = first + (" (and %d more difference%s)" % (more, "s" if more > 1 else "")
+                        if more > 0 else "")
+        Error.__init__(self, operation, address, 0, text)
+        self.message = "%s %s: the scale does not hold what was sent: %s" % (
+            operation, address, text)
+        self.args = (self.message,)
+
+    def __reduce__(self):
+        return (type(self), (self.operation, self.address, self.table, self.key,
+                             self.differences))
+
+
 TIMEOUT_CODES = {_errno.ETIMEDOUT, 10060}  # 10060: WSAETIMEDOUT

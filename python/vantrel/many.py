@@ -3,14 +3,14 @@ variants: one worker thread per scale inside the library, progress reported
 to a Python callback on the calling thread, a result per scale."""
 
 import concurrent.futures
-import ctypes
 import dataclasses
 import errno as _errno
 
 from . import _convert as cv
 from . import scale as sc
 from ._library import ProgressHandler, load
-from .errors import ConnectError, Error, LinkBusyError, TimeoutError, TIMEOUT_CODES
+from .errors import (ConnectError, Error, LinkBusyError, RecordError, TimeoutError,
+                     TIMEOUT_CODES, VerifyError)
 from .tables import TABLES, table as find_table
 
 CAPTION, CELL, FINISHED = 1, 2, 3
@@ -87,7 +87,7 @@ def _device_failure(lib, index, scale, operation):
 
 
 def _run(scales, table, window_name, window_args, progress, connect_options, built=None,
-         read_back=False):
+         read_back=False, verify=False):
     lib = load()
     entries = _open_all(scales, connect_options or {})
     held = []
@@ -104,12 +104,12 @@ def _run(scales, table, window_name, window_args, progress, connect_options, bui
         with sc.stores_lock:
             if live:
                 _window_run(lib, table, live, window_name, window_args, progress, built)
+            if verify:
+                _verify_run(lib, table, [e for e in live if e[2].ok], built)
         if read_back:
             for e in live:
                 if e[2] is not None and e[0]._handle:
-                    # A failed scale keeps what had arrived before the failure.
-                    e[2].records = sc.walk(lib, e[0]._handle, table, e[0].encoding) \
-                        if lib.KQ_IsConnected(e[0]._handle) else []
+                    _read_back(lib, table, e)
         return [e[2] for e in entries]
     finally:
         for s in held:
@@ -117,7 +117,41 @@ def _run(scales, table, window_name, window_args, progress, connect_options, bui
         _close_opened(entries)
 
 
-def _window_run(lib, table, live, window_name, window_args, progress, built):
+def _read_back(lib, table, e):
+    # A failed scale keeps what had arrived before the failure.
+    what = "get %s %s" % (table.name, e[0].address)
+    try:
+        e[2].records = sc.walk(lib, e[0]._handle, table, e[0].encoding, what) \
+            if lib.KQ_IsConnected(e[0]._handle) else []
+    except RecordError as error:
+        # This scale's texts are not in its encoding; the others' still count.
+        e[2] = Result(e[0].address, False, error, [])
+
+
+def _verify_run(lib, table, passed, built):
+    """Reads the table back from the scales that took it, all at once, and
+    fails each one that holds something else."""
+    if not passed:
+        return
+    operation = "verify %s" % table.name
+    reads = [[e[0], False, None] for e in passed]
+    _window_run(lib, table, reads, "KQ_Get%s_Window" % table.stem, (-1, None, 1), None, None,
+                operation)
+    for e, read in zip(passed, reads):
+        scale = e[0]
+        if not read[2].ok:
+            e[2] = Result(scale.address, False, read[2].error)
+            continue
+        found = sc.held_differences(table, built, sc.walk_packed(lib, scale._handle, table),
+                                    scale.encoding)
+        if found:
+            e[2] = Result(scale.address, False,
+                          VerifyError(operation, scale.address, table.name, built.key.label,
+                                      found))
+
+
+def _window_run(lib, table, live, window_name, window_args, progress, built, operation=None):
+    operation = operation or window_name
     if lib.KQ_DeviceCount() != 0:
         raise Error(window_name, None, _errno.EBUSY,
                     "the library's device list is in use (KQ_AddDevice was called elsewhere)")
@@ -126,7 +160,7 @@ def _window_run(lib, table, live, window_name, window_args, progress, built):
         if lib.KQ_AddDevice(e[0]._handle):
             rows.append(e)
         else:
-            e[2] = Result(e[0].address, False, ConnectError(window_name, e[0].address,
+            e[2] = Result(e[0].address, False, ConnectError(operation, e[0].address,
                                                             lib.KQ_GetLastError(),
                                                             "the link is no longer open"))
     if not rows:
@@ -162,7 +196,7 @@ def _window_run(lib, table, live, window_name, window_args, progress, built):
             else:
                 ok = (cells.get((index, 2)) or "").endswith("Done")
             e[2] = Result(e[0].address, ok,
-                          None if ok else _device_failure(lib, index, e[0], window_name))
+                          None if ok else _device_failure(lib, index, e[0], operation))
     finally:
         # The links go back to their owners; the list stays empty for the next run.
         lib.KQ_ResetDevice()
@@ -180,18 +214,25 @@ def _window_table(table, put):
     return t
 
 
-def put_many(scales, table, items, *, progress=None, encoding="gbk", connect_options=None):
+def put_many(scales, table, items, *, progress=None, encoding="gbk", connect_options=None,
+             verify=False):
     """Sends items to every scale at once. scales are vantrel.Scale objects
     (left open) or address texts (connected here with connect_options and
     closed afterwards). Returns one Result per scale, in order; raises only
     for bad input (before anything is sent) or a progress callback's error.
+
+    verify=True then reads the table back from every scale that took it, all
+    at once, and a scale that holds a record otherwise than it was sent
+    fails with a VerifyError.
     """
     t = _window_table(table, put=True)
+    if verify:
+        sc.check_verifiable(t)
     scales = list(scales)
     built = sc.build_records(t, items, sc._check_encoding(encoding))
     name = "KQ_Set%s_Window" % t.stem
     options = {"encoding": encoding, **(connect_options or {})}
-    return _run(scales, t, name, (None, 1), progress, options, built=built)
+    return _run(scales, t, name, (None, 1), progress, options, built=built, verify=verify)
 
 
 def get_many(scales, table, n=-1, *, clear=False, progress=None, connect_options=None):

@@ -11,9 +11,13 @@ import threading
 from collections.abc import Iterable, Mapping
 
 from . import _convert as cv
+from . import _fields as fields
+from . import _verify as verify
 from . import records as r
-from ._library import load
-from .errors import ConnectError, Error, LinkBusyError, TimeoutError, TIMEOUT_CODES, error_text
+from ._layout import layout_of
+from ._library import FUNCTYPE, load
+from .errors import (ConnectError, Error, LinkBusyError, RecordError, TimeoutError,
+                     TIMEOUT_CODES, VerifyError, error_text)
 from .tables import table as find_table
 
 DEFAULT_PORT = 33581
@@ -80,13 +84,15 @@ def _address_text(address, port=None):
 
 
 def connect(address, timeout=1.0, *, port=None, connect_timeout=None, buffer_size=65536,
-            encoding="gbk"):
+            encoding="gbk", deadline=None):
     """Opens a TCP link to the scale at address ("a.b.c.d" or "a.b.c.d:port").
 
     timeout bounds every receive and send on the link (None: no bound);
-    connect_timeout bounds the connection itself (default: timeout, or 5 s).
+    connect_timeout bounds the connection itself (default: timeout, or 5 s);
+    deadline bounds each whole call on the link (see Scale.deadline).
     Raises ConnectError (TimeoutError when the scale did not answer in time).
     """
+    deadline_ms = _ms(deadline, "deadline")
     io_ms = _ms(timeout, "timeout")
     if connect_timeout is None:
         connect_timeout = timeout if timeout else 5.0
@@ -101,12 +107,13 @@ def connect(address, timeout=1.0, *, port=None, connect_timeout=None, buffer_siz
         code = lib.KQ_GetLastError()
         cls = TimeoutError if code in TIMEOUT_CODES else ConnectError
         raise cls("connect", target, code)
-    return Scale(handle, target, encoding)
+    return Scale(handle, target, encoding, deadline_ms)
 
 
 def open_serial(port, baud_rate=9600, *, stop_bits=0, parity=0, byte_size=8, read_timeout=1.0,
-                write_timeout=1.0, encoding="gbk"):
+                write_timeout=1.0, encoding="gbk", deadline=None):
     """Opens a serial link: port is a number (1 is the first port) or a device path."""
+    deadline_ms = _ms(deadline, "deadline")
     if isinstance(port, bool) or not isinstance(port, (int, str, os.PathLike)):
         raise ValueError("port is a port number or a device path, not %r" % (port,))
     for name, value in (("baud_rate", baud_rate), ("stop_bits", stop_bits),
@@ -122,12 +129,13 @@ def open_serial(port, baud_rate=9600, *, stop_bits=0, parity=0, byte_size=8, rea
         handle, where = lib.KQ_OpenSerialDevice(os.fsencode(port), *args), os.fsdecode(port)
     if not handle:
         raise ConnectError("open serial", where, ctypes.get_errno() or 0)
-    return Scale(handle, where, encoding)
+    return Scale(handle, where, encoding, deadline_ms)
 
 
 def open_usb(vendor_id, product_id, *, in_endpoint=1, out_endpoint=1, timeout=1.0,
-             buffer_size=64, encoding="gbk"):
+             buffer_size=64, encoding="gbk", deadline=None):
     """Opens a USB link on the bulk endpoints of the device vendor_id:product_id."""
+    deadline_ms = _ms(deadline, "deadline")
     for name, value in (("vendor_id", vendor_id), ("product_id", product_id),
                         ("in_endpoint", in_endpoint), ("out_endpoint", out_endpoint)):
         cv.check_int(value, name)
@@ -140,12 +148,13 @@ def open_usb(vendor_id, product_id, *, in_endpoint=1, out_endpoint=1, timeout=1.
     where = "usb %04x:%04x" % (vendor_id & 0xFFFF, product_id & 0xFFFF)
     if not handle:
         raise ConnectError("open usb", where, 0, "no usable device (or no USB runtime)")
-    return Scale(handle, where, encoding)
+    return Scale(handle, where, encoding, deadline_ms)
 
 
-def open_script(answer=None, script=None, *, encoding="gbk"):
+def open_script(answer=None, script=None, *, encoding="gbk", deadline=None):
     """Opens a link that writes what it would send to script and answers
     uploads from the download blocks of answer (either may be None)."""
+    deadline_ms = _ms(deadline, "deadline")
     if answer is None and script is None:
         raise ValueError("open_script needs an answer file, a script file or both")
     encoding = _check_encoding(encoding)
@@ -156,7 +165,7 @@ def open_script(answer=None, script=None, *, encoding="gbk"):
     where = "script %s" % os.fsdecode(script if script is not None else answer)
     if not handle:
         raise ConnectError("open script", where, ctypes.get_errno() or 0)
-    return Scale(handle, where, encoding)
+    return Scale(handle, where, encoding, deadline_ms)
 
 
 def load_custom(path):
@@ -173,44 +182,65 @@ def _items_list(items, what):
     return list(items)
 
 
+def key_of(table):
+    """The table's key field as the library describes it (None: no key)."""
+    if table.record is None or table.kind == "report":
+        return None
+    with stores_lock:  # the custom table's follows its definition
+        return fields.key(table.name, table.record)
+
+
 def build_records(table, items, encoding):
     """Checks and converts every item before anything is staged or sent."""
-    lib = load()
     what = "put %s" % table.name
     if table.kind == "files":
         return _file_list(table, items, what)
     items = _items_list(items, what)
-    out = []
-    numbers = set()
-    for i, item in enumerate(items):
-        at = "%s item %d" % (what, i)
-        rec = table.record()
-        getattr(lib, "KQ_Init" + table.stem)(ctypes.byref(rec))
-        if isinstance(item, table.record):
-            ctypes.memmove(ctypes.byref(rec), ctypes.byref(item), ctypes.sizeof(rec))
-            values = {}
-        else:
-            values = cv.as_mapping(item, at)
-        if table.kind != "print_format":
-            out.append(cv.fill(rec, values, encoding, at))
-            continue
-        cv.fill(rec, values, encoding, at, skip=("items",))
-        # Items are staged under the format's number: two formats with one
-        # number would share (and overwrite) each other's items.
-        if rec.Number in numbers:
-            raise ValueError("%s: a second format numbered %d" % (at, rec.Number))
-        numbers.add(rec.Number)
-        elements = []
-        for j, element in enumerate(_items_list(values.get("items", ()), at + ".items")):
-            el = r.PrintFormatItemRecord()
-            lib.KQ_InitPrintFormatItem(ctypes.byref(el))
-            where = "%s.items[%d]" % (at, j)
+    lib = load()
+    with stores_lock:
+        key, raw = key_of(table), fields.raw_texts(table.name)
+    if table.kind == "print_format":
+        return _build_formats(lib, items, encoding, what, key, raw)
+    return cv.Encoder(table.record, getattr(lib, "KQ_Init" + table.stem), encoding, what,
+                      key, raw).compile(items)
+
+
+class _Formats(list):
+    """Print formats as built: (format, [items]) each, and their key."""
+    key = None
+
+
+def _build_formats(lib, items, encoding, what, key, raw):
+    formats = cv.Encoder(r.PrintFormatRecord, lib.KQ_InitPrintFormat, encoding, what, key, raw,
+                         skip=("items",))
+    elements = cv.Encoder(r.PrintFormatItemRecord, lib.KQ_InitPrintFormatItem, None, what)
+    values = formats.normalise(items)
+    # Items are staged under the format's number: two formats with one
+    # number would share (and overwrite) each other's items.
+    formats.check_keys(values)
+    out = _Formats()
+    out.key = key
+    for i, v in enumerate(values):
+        rec = r.PrintFormatRecord.from_buffer_copy(formats.pack_one(v, i))
+        listed = v.get("items", ())
+        if isinstance(listed, (Mapping, str, bytes)) or not isinstance(listed, Iterable):
+            raise RecordError(what, i, "items", "expected a list of items, not %s"
+                              % type(listed).__name__)
+        built = []
+        for j, element in enumerate(listed):
             if isinstance(element, r.PrintFormatItemRecord):
-                el = element
-            else:
-                cv.fill(el, cv.as_mapping(element, where), None, where)
-            elements.append(el)
-        out.append((rec, elements))
+                built.append(r.PrintFormatItemRecord.from_buffer_copy(element))
+                continue
+            try:
+                mapping = cv.as_mapping(element, "element")
+                built.append(r.PrintFormatItemRecord.from_buffer_copy(elements.pack_one(mapping, j)))
+            except (RecordError, ValueError) as e:
+                field = "items[%d]" % j
+                if isinstance(e, RecordError) and e.field:
+                    field += "." + e.field
+                reason = e.reason if isinstance(e, RecordError) else str(e).split(": ", 1)[1]
+                raise RecordError(what, i, field, reason) from None
+        out.append((rec, built))
     return out
 
 
@@ -262,35 +292,131 @@ def stage(table, built):
                 lib.KQ_SetNextPrintFormatItem(rec.Number, ctypes.byref(el))
         return
     getattr(lib, "KQ_SetFirst" + table.stem)()
-    set_next = getattr(lib, "KQ_SetNext" + table.stem)
-    for rec in built:
-        set_next(ctypes.byref(rec))
+    many = getattr(lib, "Vantrel_SetNextRecords", None)
+    name = table.stem.encode("ascii")
+    size = ctypes.sizeof(table.record)
+    for data, count in built.records():
+        if many is None:
+            # A library from before the bulk staging export.
+            set_next = getattr(lib, "KQ_SetNext" + table.stem)
+            for k in range(count):
+                set_next(ctypes.byref(table.record.from_buffer_copy(data, k * size)))
+            continue
+        buffer = data if isinstance(data, bytes) else (ctypes.c_char * len(data)).from_buffer(data)
+        if many(name, buffer, count) != count:
+            raise Error("put %s" % table.name, None, 0, "the library did not stage the records")
 
 
-def walk(lib, link, table, encoding):
+_untyped = {}
+
+
+def _walker(lib, name):
+    """The export name(link, record) taking the record as a plain address,
+    so that a walk can fill a buffer of many records."""
+    fn = _untyped.get(name)
+    if fn is None:
+        fn = _untyped[name] = ctypes.cast(getattr(lib, name), FUNCTYPE(ctypes.c_int, ctypes.c_void_p,
+                                                                     ctypes.c_void_p))
+    return fn
+
+
+def _walk_batches(lib, link, table):
+    """The link's upload list of a flat table: (buffer, count, first index)
+    per batch; the buffer is reused by the next batch."""
+    layout = layout_of(table.record)
+    count = getattr(lib, "KQ_GetFirst" + table.stem)(link)
+    get_next = _walker(lib, "KQ_GetNext" + table.stem)
+    size = layout.size
+    buf = bytearray(min(max(count, 0), cv.BATCH) * size)
+    base = ctypes.addressof(ctypes.c_char.from_buffer(buf)) if buf else 0
+    done = 0
+    while done < count:
+        wanted = min(cv.BATCH, count - done)
+        got = 0
+        while got < wanted and get_next(link, base + got * size):
+            got += 1
+        yield buf, got, done
+        done += got
+        if got < wanted:
+            return
+
+
+def walk(lib, link, table, encoding, what):
     """The records of the link's upload list of table, as dicts."""
-    out = []
     if table.kind == "print_format":
-        count = lib.KQ_GetFirstPrintFormat(link)
-        rec = r.PrintFormatRecord()
-        for _ in range(count):
+        return _walk_formats(lib, link, encoding, what)
+    layout = layout_of(table.record)
+    out = []
+    for buf, count, start in _walk_batches(lib, link, table):
+        out += cv.decode_records(layout, buf, count, encoding, what, start)
+    return out
+
+
+def walk_packed(lib, link, table):
+    """The same as packed tuples, texts as their fixed fields' bytes; print
+    formats as (format, [items])."""
+    if table.kind == "print_format":
+        out = []
+        rec, el = r.PrintFormatRecord(), r.PrintFormatItemRecord()
+        formats, items = layout_of(r.PrintFormatRecord), layout_of(r.PrintFormatItemRecord)
+        for _ in range(lib.KQ_GetFirstPrintFormat(link)):
             if not lib.KQ_GetNextPrintFormat(link, ctypes.byref(rec)):
                 break
-            entry = cv.to_dict(rec, encoding)
-            entry["items"] = []
-            el = r.PrintFormatItemRecord()
+            elements = []
             lib.KQ_GetFirstPrintFormatItem(link, rec.Number)
             while lib.KQ_GetNextPrintFormatItem(link, rec.Number, ctypes.byref(el)):
-                entry["items"].append(cv.to_dict(el, None))
-            out.append(entry)
+                elements.append(items.struct.unpack(bytes(el)))
+            out.append((formats.struct.unpack(bytes(rec)), elements))
         return out
-    count = getattr(lib, "KQ_GetFirst" + table.stem)(link)
-    get_next = getattr(lib, "KQ_GetNext" + table.stem)
-    rec = table.record()
-    for _ in range(count):
-        if not get_next(link, ctypes.byref(rec)):
+    layout = layout_of(table.record)
+    out = []
+    for buf, count, _ in _walk_batches(lib, link, table):
+        out += layout.struct.iter_unpack(memoryview(buf)[:count * layout.size])
+    return out
+
+
+def sent_packed(table, built):
+    """What build_records built, as the packed tuples walk_packed gives."""
+    if table.kind == "print_format":
+        formats, items = layout_of(r.PrintFormatRecord), layout_of(r.PrintFormatItemRecord)
+        return [(formats.struct.unpack(bytes(rec)), [items.struct.unpack(bytes(el)) for el in els])
+                for rec, els in built]
+    layout = layout_of(table.record)
+    out = []
+    for data, count in built.records():
+        out += layout.struct.iter_unpack(data[:count * layout.size])
+    return out
+
+
+def held_differences(table, built, held, encoding):
+    """Every difference between what was built for table and what a scale holds."""
+    sent = sent_packed(table, built)
+    if table.kind == "print_format":
+        return verify.format_differences(sent, held, built.key, encoding)
+    return verify.differences(layout_of(table.record), built.key, sent, held, encoding)
+
+
+def check_verifiable(table):
+    if not table.can_get or key_of(table) is None:
+        raise ValueError("verify: the %s table cannot be compared with what the scale holds"
+                         % table.name)
+
+
+def _walk_formats(lib, link, encoding, what):
+    out = []
+    count = lib.KQ_GetFirstPrintFormat(link)
+    rec = r.PrintFormatRecord()
+    for i in range(count):
+        if not lib.KQ_GetNextPrintFormat(link, ctypes.byref(rec)):
             break
-        out.append(cv.to_dict(rec, encoding))
+        entry = cv.decode_records(layout_of(r.PrintFormatRecord), bytes(rec), 1, encoding, what,
+                                  start=i)[0]
+        entry["items"] = []
+        el = r.PrintFormatItemRecord()
+        lib.KQ_GetFirstPrintFormatItem(link, rec.Number)
+        while lib.KQ_GetNextPrintFormatItem(link, rec.Number, ctypes.byref(el)):
+            entry["items"].append(cv.to_dict(el, None))
+        out.append(entry)
     return out
 
 
@@ -317,11 +443,19 @@ class Scale:
     encoding None they are bytes, passed as they are.
     """
 
-    def __init__(self, handle, address, encoding):
+    def __init__(self, handle, address, encoding, deadline_ms=0):
         self._handle = handle
         self.address = address
         self.encoding = encoding
         self._busy = threading.Lock()
+        self._deadline_ms = 0
+        if deadline_ms:
+            try:
+                self._set_deadline(deadline_ms)
+            except BaseException:
+                self._handle = None
+                load().KQ_Close(handle)
+                raise
         self.settings = _Numbered(self._get_setting, self._set_setting)
         self.texts = _Numbered(self._get_text, self._set_text)
 
@@ -392,6 +526,26 @@ class Scale:
             self._busy.release()
 
     @property
+    def deadline(self):
+        """The time in seconds that each whole call on the link may take (a
+        window run's row and the close included), None for no bound (the
+        default): a call that could not finish by then raises TimeoutError
+        and leaves the link out of step, as after a receive time-out. It
+        bounds what timeout cannot: a scale that sends a line now and then
+        and never its end."""
+        return self._deadline_ms / 1000 if self._deadline_ms else None
+
+    @deadline.setter
+    def deadline(self, seconds):
+        self._set_deadline(_ms(seconds, "deadline"))
+
+    def _set_deadline(self, ms):
+        with self._use("set deadline") as link:
+            if not load().KQ_SetTransferDeadline(link, ms):
+                raise Error("set deadline", self.address, 0, "the library refused %d ms" % ms)
+            self._deadline_ms = ms
+
+    @property
     def connected(self):
         return bool(self._handle) and bool(load().KQ_IsConnected(self._handle))
 
@@ -417,19 +571,26 @@ class Scale:
             load().KQ_SetConnectType(link, cv.check_int(connect_type, "connect_type"))
 
     # -- tables -----------------------------------------------------------
-    def put(self, table, items):
+    def put(self, table, items, *, verify=False):
         """Sends items (dicts or dataclasses keyed by field name) to the table.
 
         Every item is checked first: an unknown field, a value of the wrong
-        type, a number outside 32 bits or a text that does not fit raises
-        ValueError before anything is sent. Fields not given keep the
-        record's defaults. "font" takes a file path, "bitmap" a dict of slot
-        to path (or a list of paths for slots 1, 2, ...). A print format may
-        carry its elements under "items".
+        type or out of its field's range, a text that does not fit or that
+        holds a TAB, a lone CR or LF, a missing key (Number) or a key given
+        twice raises RecordError (a ValueError) before anything is sent.
+        Fields not given keep the record's defaults. "font" takes a file
+        path, "bitmap" a dict of slot to path (or a list of paths for slots
+        1, 2, ...). A print format may carry its elements under "items".
+
+        verify=True then reads the table back and compares every record sent
+        with the scale's record of the same key, field by field as the wire
+        carries them; a difference raises VerifyError.
         """
         t = find_table(table)
         if not t.can_put:
             raise ValueError("the %s table is read only" % t.name)
+        if verify:
+            check_verifiable(t)
         built = build_records(t, items, self.encoding)
         op = "put %s" % t.name
         lib = load()
@@ -439,6 +600,17 @@ class Scale:
                 ok = getattr(lib, "KQ_Set" + t.stem)(link)
             if not ok:
                 raise self._failure(op)
+            if verify:
+                self._verify(lib, link, t, built)
+
+    def _verify(self, lib, link, table, built):
+        op = "verify %s" % table.name
+        with stores_lock if table.name == "custom" else contextlib.nullcontext():
+            if not getattr(lib, "KQ_Get" + table.stem)(link, -1):
+                raise self._failure(op)
+        found = held_differences(table, built, walk_packed(lib, link, table), self.encoding)
+        if found:
+            raise VerifyError(op, self.address, table.name, built.key.label, found)
 
     def get(self, table, n=-1, *, clear=False):
         """Reads the table from the scale as a list of dicts.
@@ -463,7 +635,8 @@ class Scale:
                     result = getattr(lib, "KQ_Get%s_Clear" % t.stem)(link)
                 else:
                     result = getattr(lib, "KQ_Get" + t.stem)(link, n)
-            records = walk(lib, link, t, self.encoding) if lib.KQ_IsConnected(link) else []
+            records = walk(lib, link, t, self.encoding, "%s %s" % (op, self.address)) \
+                if lib.KQ_IsConnected(link) else []
             # A report upload gives the greatest report number, which is 0
             # also for a success whose only report is numbered 0.
             failed = result == 0 and not (t.kind == "report" and records)
@@ -492,7 +665,7 @@ class Scale:
         with self._use("get info") as link:
             if not load().KQ_GetInfo(link, ctypes.byref(rec)):
                 raise self._failure("get info")
-        return cv.to_dict(rec, self.encoding)
+        return cv.to_dict(rec, self.encoding, "get info %s" % self.address)
 
     @info.setter
     def info(self, values):
@@ -579,7 +752,8 @@ class Scale:
                 if not lib.KQ_GetRWText(link, number, buf):
                     raise self._failure("get text %d" % number)
                 if buf.value != start:
-                    return cv.decode_text(buf.value, self.encoding)
+                    return cv.decode_text(buf.value, self.encoding,
+                                          "get text %d %s" % (number, self.address))
         raise KeyError(number)
 
     def _set_text(self, number, text):

@@ -26,15 +26,19 @@ struct CommandFileSteps {
   std::function<void(PluRecord &record)> init;
   // The record line, TAB after every field, without a line end.
   std::function<std::string(const PluRecord &record)> recordLine;
+  // Whether the wire carries the record as it is; none: every record.
+  std::function<bool(const PluRecord &record)> travels;
 };
 
 // Whether the file at path can be opened and read as a text file. A folder
 // opens on this platform but gives no bytes, so it does not count.
 bool CommandFileReadable(const std::string &path);
 
-// The conversion of the file at path by format, appended to out. A file
-// that cannot be read gives each block its opening and closing lines only.
-void ConvertCommandFile(std::string_view format, const std::string &path,
+// The conversion of the file at path by format, appended to out; the file
+// is read once, whatever the number of blocks. A file that cannot be read
+// gives each block its opening and closing lines only. False at the first
+// record that does not travel, out then being cut where that block began.
+bool ConvertCommandFile(std::string_view format, const std::string &path,
                         const CommandFileSteps &steps, std::string &out);
 
 }  // namespace vantrel

@@ -18,14 +18,17 @@ const CommandFileSteps &CommandFileEngineSteps() {
         return engine.ToScale(list, line, r);
       },
       [](PluRecord &record) { InitRecord(PluSchema(), &record); },
-      [](const PluRecord &record) { return BuildRecordLine(PluSchema(), &record); }};
+      [](const PluRecord &record) { return BuildRecordLine(PluSchema(), &record); },
+      [](const PluRecord &record) { return RecordTravels(PluSchema(), &record); }};
   return steps;
 }
 
-void ConvertIntoCommandFileText(const BatchSettings &settings, const std::string &path) {
+bool ConvertIntoCommandFileText(const BatchSettings &settings, const std::string &path) {
   std::string &text = TheCommandFileText();
   text.clear();
-  ConvertCommandFile(settings.txFormat, path, CommandFileEngineSteps(), text);
+  if (ConvertCommandFile(settings.txFormat, path, CommandFileEngineSteps(), text)) return true;
+  text.clear();
+  return RefuseDownload();
 }
 
 }  // namespace vantrel

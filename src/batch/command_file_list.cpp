@@ -7,6 +7,7 @@
 #include "batch/command_file_send.h"
 #include "links/device_list.h"
 #include "platform/window_plugin.h"
+#include "protocol/transfer.h"
 #include "tables/clock.h"
 #include "ui/device_search_dialog.h"
 #include "ui/interface_strings.h"
@@ -29,7 +30,13 @@ int SendCommandFileToList(const char *list, const char *file) {
     TheDeviceList().SetOutcomes({});
     return 0;
   }
-  ConvertIntoCommandFileText(settings, path);
+  if (!ConvertIntoCommandFileText(settings, path)) {
+    // Nothing went to any scale: no row ran.
+    TheDeviceList().SetOutcomes({});
+    CloseDeviceList();
+    RefuseDownload();
+    return 1;
+  }
   SendCommandFileWindow(nullptr, settings.autoClose);
   CloseDeviceList();
   return 0;

@@ -5,6 +5,7 @@
 
 #include "batch/command_file_engine.h"
 #include "batch/command_file_text.h"
+#include "protocol/transfer.h"
 #include "tables/clock.h"
 #include "tables/connect.h"
 
@@ -27,15 +28,23 @@ int SendCommandFileToDevice(const char *address, const char *file) {
   std::unique_ptr<CTcpClient> link =
       OpenTcpLink(target.c_str(), TcpSettings{}, ConnectCheck::Required);
   if (!link) return 1;
-  ConvertIntoCommandFileText(settings, path);
-  bool sent = link->SendLine(TheCommandFileText());
+  if (!ConvertIntoCommandFileText(settings, path)) {
+    CloseLink(link.release());
+    // The reason, not what the closing exchange met.
+    RefuseDownload();
+    return 1;
+  }
+  const std::string &text = TheCommandFileText();
+  // An empty text is an empty send, with nothing for the scale to confirm.
+  bool sent = link->SendLine(text) && (text.empty() || ConfirmIfAsked(*link));
   CloseLink(link.release());
   return sent ? 0 : 1;
 }
 
 int WriteCommandFileTest() {
   BatchSettings settings = ReadBatchSettings();
-  ConvertIntoCommandFileText(settings, kTestInput);
+  // A refused file leaves the text, and so the output, empty.
+  const bool converted = ConvertIntoCommandFileText(settings, kTestInput);
   std::ofstream out(kTestOutput, std::ios::binary | std::ios::trunc);
   if (!out) return 0;
   // Written as a text file: every LF becomes CR LF on disk.
@@ -45,7 +54,7 @@ int WriteCommandFileTest() {
   }
   // The bytes may still sit in the stream's buffer: only the close tells.
   out.close();
-  return out.fail() ? 0 : 1;
+  return converted && !out.fail() ? 1 : 0;
 }
 
 }  // namespace vantrel

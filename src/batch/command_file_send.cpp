@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "batch/command_file_text.h"
+#include "protocol/transfer.h"
 
 namespace vantrel {
 
@@ -31,7 +32,7 @@ int CommandFileSendWorker(TransferTask &task) {
     task.done = CountOf(sent) - 1;
     task.PostProgress();
   }
-  return 1;
+  return ConfirmIfAsked(*link) ? 1 : 0;
 }
 
 }  // namespace vantrel

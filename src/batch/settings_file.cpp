@@ -1,28 +1,18 @@
 #include "batch/settings_file.h"
 
-#include <exception>
-#include <fstream>
-#include <iterator>
-
 #include "platform/file_read.h"
 #include "protocol/codec.h"
+#include "protocol/line_reader.h"
 #include "ui/interface_strings.h"
 
 namespace vantrel {
 
 namespace {
 
+// A line is read as a bounded line read gives it: up to and including the
+// next LF, or this many bytes, whichever comes first, so the rest of a
+// longer line is read as a line of its own.
 constexpr std::size_t kMaxLineBytes = 2047;
-
-// The next line as a bounded line read gives it: up to and including the
-// next LF, or kMaxLineBytes bytes, whichever comes first.
-std::string_view NextLine(std::string_view text, std::size_t &pos) {
-  std::size_t start = pos;
-  while (pos < text.size() && pos - start < kMaxLineBytes) {
-    if (text[pos++] == '\n') break;
-  }
-  return text.substr(start, pos - start);
-}
 
 // A line is a C text: a zero byte ends it, and its line end is looked
 // for before that byte.
@@ -58,23 +48,20 @@ void ApplyLine(BatchSettings &s, std::string_view line) {
 }  // namespace
 
 void ApplyBatchSettings(BatchSettings &settings, std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) ApplyLine(settings, TrimLineEnd(NextLine(text, pos)));
+  ForEachTextLine(text, [&](const TextLine &line) {
+    const std::string_view raw = line.Raw();
+    for (std::size_t at = 0; at < raw.size(); at += kMaxLineBytes) {
+      ApplyLine(settings, TrimLineEnd(raw.substr(at, kMaxLineBytes)));
+    }
+  });
 }
 
+// A file that cannot be read, a folder of that name too, leaves the
+// defaults.
 BatchSettings ReadBatchSettings(const std::string &path) {
   BatchSettings settings;
-  if (path.empty() || !platform::ReadableRegularFile(path)) return settings;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return settings;
   std::string text;
-  // A folder of that name opens but fails its first read; like a file that
-  // cannot be opened, it leaves the defaults.
-  try {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::exception &) {
-    return settings;
-  }
+  if (path.empty() || !platform::ReadFileWhole(path, text)) return settings;
   ApplyBatchSettings(settings, text);
   return settings;
 }

@@ -40,7 +40,8 @@ int LoadStringModeSteps(StepList &steps) {
   return steps.empty() ? kTemplateUnusable : kStringOk;
 }
 
-void ConvertLines(const StepList &steps, const std::vector<std::string> &lines, std::string &out) {
+bool ConvertLines(const StepList &steps, const std::vector<std::string> &lines, std::string &out) {
+  const std::size_t before = out.size();
   out.append("DWL\tPLU\t\r\n");
   PluRecord record;
   PluTemplateRecord fields(record, TaxFields::Set);
@@ -52,11 +53,16 @@ void ConvertLines(const StepList &steps, const std::vector<std::string> &lines, 
     // the Init defaults.
     std::memset(&record, 0, sizeof record);
     if (!engine.ToScale(steps, line, row)) continue;
+    if (!RecordTravels(PluSchema(), &record)) {
+      out.resize(before);
+      return false;
+    }
     AppendRecordLine(out, PluSchema(), &record);
     out.append(kCrLf);
     ++row;
   }
   out.append("END\tPLU\t\r\n");
+  return true;
 }
 
 int ConvertFile(const char *path, std::string &out) {
@@ -65,8 +71,9 @@ int ConvertFile(const char *path, std::string &out) {
   if (loaded != kStringOk) return loaded;
   std::vector<std::string> lines;
   if (!ReadTextLines(path, kInputLineChars, lines)) return kInputUnreadable;
-  ConvertLines(steps, lines, out);
-  return kStringOk;
+  if (ConvertLines(steps, lines, out)) return kStringOk;
+  RefuseDownload();
+  return kRecordNotCarried;
 }
 
 void WriteRecordLines(const StepList &steps, const RecordList &records, std::ostream &out) {

@@ -20,6 +20,10 @@ enum StringModeResult : int {
   kTemplateUnusable = -2,
   kInputUnreadable = -3,
   kNoConnection = -4,
+  // A line converted into a record that the wire cannot carry (a text
+  // holding TAB, CR or LF, a real beyond what the real writer carries):
+  // the file is refused whole and nothing is sent.
+  kRecordNotCarried = -5,
   kNoConnectionFromScale = -6,
   kOutputUncreatable = -7,
   kListUnreadable = -8,
@@ -40,10 +44,11 @@ int LoadStringModeSteps(StepList &steps);
 
 // Converts lines towards the scale and appends the block to out: empty
 // lines and lines beginning with "#" are skipped, a line a step stops is
-// dropped without using up a row number.
-void ConvertLines(const StepList &steps, const std::vector<std::string> &lines, std::string &out);
-// Template, then the file: kStringOk, kNoTemplate, kTemplateUnusable or
-// kInputUnreadable. Appends to out only on kStringOk.
+// dropped without using up a row number. False, with out as it was, at the
+// first record the wire cannot carry (RecordTravels).
+bool ConvertLines(const StepList &steps, const std::vector<std::string> &lines, std::string &out);
+// Template, then the file: kStringOk, kNoTemplate, kTemplateUnusable,
+// kInputUnreadable or kRecordNotCarried. Appends to out only on kStringOk.
 int ConvertFile(const char *path, std::string &out);
 
 // Writes one line per PLU record of the list, each ended by CR LF; records

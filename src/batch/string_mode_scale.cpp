@@ -19,6 +19,12 @@ constexpr int kAttempts = 5;
 constexpr int kTimeoutMs = 3000;
 constexpr int kBufferSize = 1024;
 
+// The whole text in one send, then the confirming exchange: a scale that
+// did not take it is a scale the text did not reach.
+int SendText(CClient &link, const std::string &text) {
+  return link.SendLine(text) && ConfirmIfAsked(link) ? kStringOk : kNoConnection;
+}
+
 }  // namespace
 
 StringModeLink::StringModeLink(const char *address) {
@@ -38,9 +44,7 @@ int StringModeToScale(const char *path, const char *address) {
   text.clear();
   int converted = ConvertFile(path, text);
   if (converted != kStringOk) return converted;
-  // What the scale makes of the text is not waited for: nothing is read.
-  link.Get()->SendLine(text);
-  return kStringOk;
+  return SendText(*link.Get(), text);
 }
 
 int StringModeToScaleList(const char *path, const char *listPath) {
@@ -54,7 +58,7 @@ int StringModeToScaleList(const char *path, const char *listPath) {
     if (IsSkippedLine(address)) continue;
     StringModeLink link(address.c_str());
     if (!link.Get()) return kNoConnection;
-    link.Get()->SendLine(text);
+    if (int sent = SendText(*link.Get(), text); sent != kStringOk) return sent;
   }
   return kStringOk;
 }

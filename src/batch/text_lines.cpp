@@ -1,7 +1,5 @@
 #include "batch/text_lines.h"
 
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
 #include "platform/file_read.h"
@@ -9,9 +7,11 @@
 
 namespace vantrel {
 
+// A last line without a line end keeps whatever it ends with, a CR too.
 std::vector<std::string> SplitTextLines(const std::string &bytes, std::size_t maxChars) {
   std::vector<std::string> lines;
-  auto take = [&](std::string_view line) {
+  ForEachTextLine(bytes, [&](const TextLine &text) {
+    std::string_view line = text.text;
     if (line.empty() || maxChars == 0) {
       lines.emplace_back(line);
       return;
@@ -19,29 +19,15 @@ std::vector<std::string> SplitTextLines(const std::string &bytes, std::size_t ma
     for (std::size_t at = 0; at < line.size(); at += maxChars) {
       lines.emplace_back(line.substr(at, maxChars));
     }
-  };
-  LfLineReader reader(kUnboundedLine);
-  reader.Feed(bytes);
-  std::string line;
-  while (reader.Next(line)) take(line);
-  // A last line without a line end keeps whatever it ends with, a CR too.
-  std::string last = reader.TakeRaw();
-  if (!last.empty()) take(last);
+  });
   return lines;
 }
 
 bool IsSkippedLine(const std::string &line) { return line.empty() || line.starts_with('#'); }
 
 bool ReadTextLines(const char *path, std::size_t maxChars, std::vector<std::string> &lines) {
-  if (!path || !platform::ReadableRegularFile(path)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) return false;
   std::string bytes;
-  try {
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::ios_base::failure &) {
-    return false;  // a folder opens but cannot be read, nor can a failing device
-  }
+  if (!path || !platform::ReadFileWhole(path, bytes)) return false;
   lines = SplitTextLines(bytes, maxChars);
   return true;
 }

@@ -8,11 +8,11 @@ using namespace vantrel;
 extern "C" {
 
 VANTREL_API int VANTREL_CALL Vantrel_TxDevice(const char *address, const char *file) {
-  return Guarded(1, [&] { return SendCommandFileToDevice(address, file); });
+  return GuardedCall(1, [&] { return SendCommandFileToDevice(address, file); }, [](int result) { return result == 0; });
 }
 
 VANTREL_API int VANTREL_CALL Vantrel_TxList(const char *list, const char *file) {
-  return Guarded(1, [&] { return SendCommandFileToList(list, file); });
+  return GuardedCall(1, [&] { return SendCommandFileToList(list, file); }, [](int result) { return result == 0; });
 }
 
 VANTREL_API int VANTREL_CALL StringFormat_Test(const char *reserved1, const char *reserved2) {

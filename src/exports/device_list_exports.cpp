@@ -18,8 +18,14 @@ VANTREL_API int VANTREL_CALL KQ_AddDevice_NoCheck(KQ_Link *link) {
 VANTREL_API int VANTREL_CALL KQ_DeviceCount(void) {
   return Guarded(0, [] { return TheDeviceList().Count(); });
 }
+// Which closing exchange ran on the calling thread is chance: none of
+// them may leave its error there.
 VANTREL_API void VANTREL_CALL KQ_FreeDevice(void) {
-  GuardedVoid([] { CloseDeviceList(); });
+  GuardedVoid([] {
+    const int before = platform::LastSocketError();
+    CloseDeviceList();
+    platform::SetLastSocketError(before);
+  });
 }
 VANTREL_API int VANTREL_CALL KQ_ResetDevice(void) {
   return Guarded(0, [] {

@@ -5,7 +5,16 @@
 using namespace vantrel;
 
 // An internal failure (out of memory) is reported as 0, which no other
-// path returns.
+// path returns; a negative result is a failure too.
+namespace {
+
+template <typename F>
+int StringModeCall(F &&body) {
+  return GuardedCall(0, std::forward<F>(body), [](int result) { return result == kStringOk; });
+}
+
+}  // namespace
+
 extern "C" {
 
 VANTREL_API int VANTREL_CALL KQs_String_Init(void) {
@@ -16,20 +25,20 @@ VANTREL_API int VANTREL_CALL KQs_String_Init(void) {
 }
 
 VANTREL_API int VANTREL_CALL KQs_String_Add_PLU(const char *path) {
-  return Guarded(0, [&] { return ConvertFile(path, TheStringModeText()); });
+  return StringModeCall([&] { return ConvertFile(path, TheStringModeText()); });
 }
 
 VANTREL_API int VANTREL_CALL KQs_ToScale_Device_PLU(const char *path, const char *address) {
-  return Guarded(0, [&] { return StringModeToScale(path, address); });
+  return StringModeCall([&] { return StringModeToScale(path, address); });
 }
 
 VANTREL_API int VANTREL_CALL KQs_ToScale_Device_List_PLU(const char *path, const char *listPath,
                                             const char * /*reserved*/) {
-  return Guarded(0, [&] { return StringModeToScaleList(path, listPath); });
+  return StringModeCall([&] { return StringModeToScaleList(path, listPath); });
 }
 
 VANTREL_API int VANTREL_CALL KQs_FromScale_Device_PLU(const char *address, const char *outputPath) {
-  return Guarded(0, [&] { return StringModeFromScale(address, outputPath); });
+  return StringModeCall([&] { return StringModeFromScale(address, outputPath); });
 }
 
 VANTREL_API int VANTREL_CALL KQs_FromScale_Device_Report(const char * /*address*/,

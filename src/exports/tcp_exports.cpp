@@ -44,9 +44,13 @@ VANTREL_API KQ_Link *VANTREL_CALL KQ_Connect_NoCheck(const char *address, int co
   return Open(address, connectTimeoutMs, ioTimeoutMs, bufferSize, ConnectCheck::NoCheck);
 }
 
+// The closing exchange and the connection's orderly end are the library's
+// own business: only a clock read that was made and failed may change the
+// thread's error.
 VANTREL_API void VANTREL_CALL KQ_Close(KQ_Link *link) {
   GuardedVoid([&] {
-    CloseLink(FromHandle(link));
+    const int before = platform::LastSocketError();
+    if (CloseLink(FromHandle(link))) platform::SetLastSocketError(before);
   });
 }
 
@@ -81,6 +85,16 @@ VANTREL_API int VANTREL_CALL KQ_SetConnectType(KQ_Link *link, int type) {
     if (!client) return 0;
     if (CTcpClient *tcp = dynamic_cast<CTcpClient *>(client)) tcp->ConnectType = type == 1 ? 1 : 0;
     return 1;
+  });
+}
+
+VANTREL_API int VANTREL_CALL KQ_SetDownloadConfirm(KQ_Link *link, int on) {
+  return Guarded(-1, [&] {
+    CClient *client = UsableLink(link);
+    if (!client) return -1;
+    const int before = client->ConfirmsDownloads() ? 1 : 0;
+    client->confirmDownloads = on != 0;
+    return before;
   });
 }
 

@@ -1,7 +1,5 @@
 #include "links/answer_file.h"
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/file_read.h"
@@ -10,16 +8,7 @@
 namespace vantrel {
 
 bool AnswerFile::Open(const char *path) {
-  if (!path || !platform::ReadableRegularFile(path)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) return false;
-  try {
-    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::ios_base::failure &) {
-    bytes_.clear();
-    return false;  // a folder opens but cannot be read, nor can a failing device
-  }
-  if (in.bad()) return false;
+  if (!path || !platform::ReadFileWhole(path, bytes_)) return false;
   open_ = true;
   Rewind();
   return true;

@@ -13,7 +13,10 @@ namespace vantrel {
 // How one entry fared in the last window run.
 struct DeviceOutcome {
   int result = -1;  // 1 done, 0 failed, -1 not run
-  int error = 0;    // the last socket error its link saw
+  int error = 0;    // failed: the last socket error its link saw; else 0
+  // Failed because the scale did not confirm the download, whose every
+  // line went out (TransferMessage::unconfirmed).
+  bool unconfirmed = false;
 };
 
 class DeviceList {

@@ -1,7 +1,10 @@
 #include "links/discovery_search.h"
 
+#include <algorithm>
+
 #include "links/discovery_list.h"
 #include "links/discovery_reply.h"
+#include "platform/clock.h"
 
 namespace vantrel {
 
@@ -15,6 +18,11 @@ constexpr std::string_view kBroadcastAddress = "255.255.255.255";
 
 int32_t EffectiveDiscoveryWaitMs(int32_t timeoutMs) {
   return timeoutMs > 0 ? timeoutMs : kDefaultDiscoveryWaitMs;
+}
+
+int64_t DiscoverySearchBoundMs(int32_t waitMs) {
+  const int64_t wait = EffectiveDiscoveryWaitMs(waitMs);
+  return std::max(wait, std::min(kDiscoveryWaitsPerSearch * wait, kMaxDiscoverySearchMs));
 }
 
 platform::UdpSocket OpenDiscoverySocket(uint16_t localPort, int32_t timeoutMs) {
@@ -41,16 +49,26 @@ bool SendDiscoveryQueries(platform::UdpSocket &socket, uint16_t queryPort) {
   return true;
 }
 
-bool ReceiveDiscoveryDatagram(platform::UdpSocket &socket, platform::Datagram &out) {
-  if (socket.Receive(kDiscoveryReplyCapacity, out) == platform::ReceiveStatus::Ok) return true;
+bool ReceiveDiscoveryDatagram(platform::UdpSocket &socket, platform::Datagram &out,
+                              int32_t waitMs) {
+  if (socket.WaitReadable(waitMs) == platform::ReceiveStatus::Ok &&
+      socket.Receive(kDiscoveryReplyCapacity, out) == platform::ReceiveStatus::Ok) {
+    return true;
+  }
   socket.Close();
   return false;
 }
 
-void CollectDiscoveryReplies(uint16_t queryPort, const DatagramSource &receive,
+void CollectDiscoveryReplies(uint16_t queryPort, int32_t waitMs, const DatagramSource &receive,
                              const EntrySink &onEntry, bool skipQueries) {
+  const int32_t wait = EffectiveDiscoveryWaitMs(waitMs);
+  const int64_t end = platform::MonotonicMs() + DiscoverySearchBoundMs(wait);
+  auto next = [&](platform::Datagram &d) {
+    const int64_t left = end - platform::MonotonicMs();
+    return left > 0 && receive(d, static_cast<int32_t>(std::min<int64_t>(wait, left)));
+  };
   platform::Datagram datagram;
-  for (std::size_t n = 0; n < kMaxDiscoveryDatagrams && receive(datagram); ++n) {
+  for (std::size_t n = 0; n < kMaxDiscoveryDatagrams && next(datagram); ++n) {
     if (skipQueries && datagram.bytes == kDiscoveryQuery) continue;
     auto entry = DiscoveryEntry(datagram.address, datagram.port, queryPort, datagram.bytes);
     if (entry) onEntry(*entry);
@@ -64,7 +82,8 @@ int FindDevicesUdp(int32_t queryPort, int32_t localPort, int32_t timeoutMs) {
   DiscoveryList &list = TheDiscoveryList();
   list.Clear();
   CollectDiscoveryReplies(
-      query, [&](platform::Datagram &d) { return ReceiveDiscoveryDatagram(socket, d); },
+      query, timeoutMs,
+      [&](platform::Datagram &d, int32_t wait) { return ReceiveDiscoveryDatagram(socket, d, wait); },
       [&](const std::string &entry) { list.Insert(entry); }, queryPort == localPort);
   socket.Close();
   return static_cast<int>(list.Rewind());

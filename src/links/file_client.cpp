@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/socket.h"
 #include "protocol/codec.h"
 
 namespace vantrel {
@@ -35,16 +36,21 @@ bool IsUploadLine(const std::vector<std::string_view> &fields) {
 
 CFileClient::CFileClient(const char *answerPath, const char *scriptPath) {
   if (answerPath) answer_.Open(answerPath);
-  if (scriptPath) script_.open(scriptPath, std::ios::binary | std::ios::trunc);
-  if (script_.is_open()) SendLine(kHeader);
+  if (scriptPath) script_.Create(scriptPath);
+  if (script_.IsOpen()) SendLine(kHeader);
 }
 
 CFileClient::~CFileClient() {
   FlushPending();
-  if (script_.is_open()) {
-    SendLine(kTrailer);
-    script_.close();
+  if (!script_.IsOpen()) return;
+  if (!script_.Positionable()) {
+    Write(kTrailer);
+  } else if (scriptFailed_) {
+    // A write that failed half-way may have left part of its bytes: the
+    // script ends with what was written whole, and its trailer if it fits.
+    if (script_.Truncate(scriptEnd_)) script_.WriteAt(scriptEnd_, kTrailer);
   }
+  script_.Close();
 }
 
 bool CFileClient::SendLine(std::string_view line) {
@@ -60,12 +66,12 @@ bool CFileClient::SendLine(std::string_view line) {
   // Only a piece with a TAB can start a record line; one without is a line
   // without TAB, left out as such instead of glued in front of the next.
   if (pending_.empty() && line.find(kTab) == std::string_view::npos) return true;
-  if (!script_.is_open()) {
+  if (!script_.IsOpen()) {
     pending_.clear();
     return false;
   }
   pending_.append(line);
-  if (!EndsLine(pending_)) return script_.good();
+  if (!EndsLine(pending_)) return !scriptFailed_;
   std::string unit;
   unit.swap(pending_);
   return SendUnit(unit);
@@ -102,12 +108,22 @@ bool CFileClient::Request(std::string_view code) {
 }
 
 bool CFileClient::Write(std::string_view bytes) {
-  if (!script_.is_open()) return false;
-  script_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  // Flushed per line so that a full disk shows as a failed send of the line
-  // that did not fit, not as a silent loss at close.
-  script_.flush();
-  return script_.good();
+  if (!script_.IsOpen()) return false;
+  if (!scriptFailed_) {
+    if (!script_.Positionable()) {
+      scriptFailed_ = !script_.WriteAt(0, bytes);
+    } else {
+      std::string withTrailer;
+      withTrailer.reserve(bytes.size() + kTrailer.size());
+      withTrailer.append(bytes).append(kTrailer);
+      scriptFailed_ = !script_.WriteAt(scriptEnd_, withTrailer);
+      if (!scriptFailed_) scriptEnd_ += bytes.size();
+    }
+  }
+  // Every write after a failed one fails for the same reason, which the
+  // host reads with KQ_GetLastError (ENOSPC for a full disk).
+  if (scriptFailed_) platform::SetLastSocketError(script_.WriteError());
+  return !scriptFailed_;
 }
 
 bool CFileClient::ReceiveLine(std::string &line) {

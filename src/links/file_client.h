@@ -2,12 +2,13 @@
 // script file, what a scale would answer is taken from an answer file.
 #pragma once
 
-#include <fstream>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "links/answer_file.h"
+#include "platform/output_file.h"
 #include "protocol/client.h"
 
 namespace vantrel {
@@ -15,7 +16,7 @@ namespace vantrel {
 class CFileClient : public CClient {
  public:
   // Opens whichever of the two files is named (either may be null); the
-  // script starts with its header line.
+  // script, created for its owner only, starts with its header line.
   CFileClient(const char *answerPath, const char *scriptPath);
   // Writes what is still pending and the trailer, then closes both files.
   ~CFileClient() override;
@@ -32,7 +33,7 @@ class CFileClient : public CClient {
   bool TakesRunsOfLines() const override { return true; }
   // The next line of the answer block found by the last upload request.
   bool ReceiveLine(std::string &line) override;
-  bool IsOpen() override { return script_.is_open() || answer_.IsOpen(); }
+  bool IsOpen() override { return script_.IsOpen() || answer_.IsOpen(); }
   // A block without END line ends at the END of a later block.
   bool AnswersCanBeStale() const override { return false; }
 
@@ -43,7 +44,15 @@ class CFileClient : public CClient {
   bool Acknowledge();
   bool Write(std::string_view bytes);
 
-  std::ofstream script_;
+  // A script in a regular file ends with its trailer after every write:
+  // each write puts its bytes and the trailer after what came before, so
+  // the call whose bytes do not fit, the trailer included, fails and learns
+  // of a full disk, and closing has nothing left to write. A script on a
+  // device or a pipe gets its trailer at the end. A failed write fails
+  // every later one, as a stream's error stays.
+  platform::OutputFile script_;
+  uint64_t scriptEnd_ = 0;  // bytes before the trailer
+  bool scriptFailed_ = false;
   AnswerFile answer_;
   bool uploading_ = false;
   std::string pending_;  // pieces of a line whose end has not come yet

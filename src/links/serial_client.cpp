@@ -1,5 +1,6 @@
 #include "links/serial_client.h"
 
+#include "platform/clock.h"
 #include "protocol/line_reader.h"
 
 namespace vantrel {
@@ -19,7 +20,28 @@ std::unique_ptr<CSerialClient> CSerialClient::OpenPort(int32_t port,
 bool CSerialClient::SendLine(std::string_view line) {
   if (!IsOpen()) return false;
   DiscardIfTimedOut();
-  return port->WriteAll(line, writeTimeoutMs);
+  int32_t wait = writeTimeoutMs;
+  if (deadline.Limits() && writeTimeoutMs > 0 && (wait = deadline.TimeLeftMs(writeTimeoutMs)) == 0) {
+    CallOver();
+    return false;
+  }
+  if (port->WriteAll(line, wait)) return true;
+  CallOver();
+  return false;
+}
+
+// One byte, waiting no longer than the read time-out nor past the call's
+// deadline.
+bool CSerialClient::ReadByte(char &byte) {
+  if (!deadline.Limits() || readTimeoutMs <= 0) return port->ReadByte(byte, readTimeoutMs);
+  const int64_t start = platform::MonotonicMs();
+  for (;;) {
+    const int64_t spent = platform::MonotonicMs() - start;
+    if (spent >= readTimeoutMs) return false;
+    const int32_t wait = deadline.WaitMs(static_cast<int32_t>(readTimeoutMs - spent));
+    if (wait == 0) return false;
+    if (port->ReadByte(byte, wait)) return true;
+  }
 }
 
 bool CSerialClient::ReceiveLine(std::string &line) {
@@ -29,8 +51,9 @@ bool CSerialClient::ReceiveLine(std::string &line) {
   CrLfLineReader reader;
   char byte = 0;
   for (;;) {
-    if (!port->ReadByte(byte, readTimeoutMs)) {
+    if (!ReadByte(byte)) {
       MarkTimedOut();
+      CallOver();
       return false;
     }
     reader.Feed(std::string_view(&byte, 1));

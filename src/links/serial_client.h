@@ -32,6 +32,7 @@ class CSerialClient : public CClient {
   // at a slow baud rate would outlast it where each line alone does not.
   bool ReceiveLine(std::string &line) override;
   bool IsOpen() override { return port != nullptr; }
+  bool HasScale() const override { return true; }
   void DiscardReceived() override;
   void Abandon() override { port.reset(); }
   int32_t WaitBoundMs() const override { return readTimeoutMs > 0 ? readTimeoutMs : 0; }
@@ -40,6 +41,8 @@ class CSerialClient : public CClient {
   CSerialClient(std::unique_ptr<platform::SerialPort> p, const SerialOptions &options)
       : port(std::move(p)), readTimeoutMs(options.readTimeoutMs),
         writeTimeoutMs(options.writeTimeoutMs) {}
+
+  bool ReadByte(char &byte);
 
   std::unique_ptr<platform::SerialPort> port;
   int32_t readTimeoutMs;

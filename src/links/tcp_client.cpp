@@ -26,8 +26,6 @@ constexpr std::size_t kClosingReadBytes = 4;
 // The closing read waits for the peer's own close; a link configured
 // without a receive time-out still must not hang there.
 constexpr int32_t kClosingWaitCapMs = 5000;
-// How long the end of a download listens for a scale that resets it.
-constexpr int32_t kDownloadEndGraceMs = 5;
 
 }  // namespace
 
@@ -38,6 +36,7 @@ CTcpClient::CTcpClient(platform::Socket given, int32_t ioTimeout, int32_t size)
       accumulator(std::make_unique<CrLfLineReader>(
           size > 0 && size <= kMaxBufferSize ? static_cast<std::size_t>(size) : 0)) {
   if (!socket.Valid()) return;
+  socket.SetDeadline(&deadline);
   if (bufferSize < 1 || bufferSize > kMaxBufferSize) {
     platform::SetLastSocketError(platform::InvalidArgumentError());
     socket.Close();
@@ -89,8 +88,10 @@ bool CTcpClient::SendLine(std::string_view line) {
   DiscardIfTimedOut();
   bool sent = ConnectType == 1 ? SendFlowControlled(line) : SendPlain(line);
   // A send refused because the scale closed or reset the connection ends
-  // the link as a receive would; a send time-out leaves it open.
+  // the link as a receive would; a send time-out leaves it open, and one
+  // cut short by the call's deadline out of step.
   if (!sent) PeerGone();
+  if (!sent && IsOpen()) CallOver();
   return sent;
 }
 
@@ -140,7 +141,7 @@ bool CTcpClient::SendFlowControlled(std::string_view line) {
     SendCount += static_cast<int32_t>(r.bytes);
     TraceCount(escaped.size() - position, chunk, TxAllowed, SendCount);
     if (SendCount >= kPacingBytes) {
-      platform::SleepMs(kPacingPauseMs);
+      if (!deadline.Sleep(kPacingPauseMs)) return false;
       SendCount %= kPacingBytes;
     }
   }
@@ -158,7 +159,9 @@ bool CTcpClient::RequestAllowance() {
     for (int pass = 0; pass < kListeningPasses; ++pass) {
       if (ListenForAllowance(reply) < 0) return false;
       if (TxAllowed != 0) return true;
-      if (pass + 1 < kListeningPasses) platform::SleepMs(kPassPauseMs);
+      // A call that ran out of time has not shown the scale to be silent.
+      if (deadline.Passed()) return false;
+      if (pass + 1 < kListeningPasses && !deadline.Sleep(kPassPauseMs)) return false;
     }
   }
   // Silent through every attempt: the next call would wait as long again,
@@ -275,6 +278,9 @@ bool CTcpClient::ReceiveLineView(std::string_view &line) {
       return false;
     }
     if (r.status == Status::TimedOut) MarkTimedOut();
+    // A receive refused because the scale reset the connection ends the
+    // link, as the peer's close does.
+    if (r.status == Status::Failed) PeerGone();
     if (r.status != Status::Done) return false;
   }
 }
@@ -300,23 +306,6 @@ void CTcpClient::DiscardReceived() {
 bool CTcpClient::PeerGone() {
   if (!IsOpen()) return true;
   if (!socket.PeerClosed()) return false;
-  CloseAfterPeer();
-  return true;
-}
-
-bool CTcpClient::PeerGoneAfterDownload() {
-  if (PeerGone()) return true;
-  // A short download is in the scale's buffers before the scale has read
-  // its first line, so a scale that drops it resets the connection only
-  // after the END line left. A few milliseconds of listening catch that on
-  // a local network; a scale in step sends nothing now, so this wait is
-  // all it costs. An orderly close is no failure here: the scale read all
-  // it was sent before it hung up, and the next call learns of the close.
-  if (socket.WaitReadable(std::min(kDownloadEndGraceMs, WaitBoundMs())) != platform::Readiness::Ready) {
-    return false;
-  }
-  char byte = 0;
-  if (socket.PeekNow(&byte, 1).status != platform::IoResult::Status::Failed) return false;
   CloseAfterPeer();
   return true;
 }

@@ -42,7 +42,7 @@ class CTcpClient : public CClient {
   bool IsOpen() override { return socket.Valid(); }
   void DiscardReceived() override;
   bool PeerGone() override;
-  bool PeerGoneAfterDownload() override;
+  bool HasScale() const override { return true; }
   void Abandon() override;
   int32_t WaitBoundMs() const override;
 

@@ -93,6 +93,14 @@ bool CUsbClient::Prepare() {
   return false;
 }
 
+// The link's time-out, cut to what the call has left; 0 once it has none.
+unsigned int CUsbClient::TransferTimeoutNow() {
+  if (!deadline.Limits()) return timeoutMs;
+  const int32_t left = deadline.TimeLeftMs(static_cast<int32_t>(timeoutMs));
+  if (left == 0) CallOver();
+  return left == platform::CallDeadline::kNoLimit ? timeoutMs : static_cast<unsigned int>(left);
+}
+
 bool CUsbClient::SendLine(std::string_view line) {
   if (!IsOpen()) return false;
   DiscardIfTimedOut();
@@ -101,9 +109,11 @@ bool CUsbClient::SendLine(std::string_view line) {
   while (!line.empty()) {
     const std::size_t piece = std::min(line.size(), transfer.size());
     std::memcpy(transfer.data(), line.data(), piece);
+    const unsigned int wait = TransferTimeoutNow();
+    if (wait == 0) return false;
     int moved = 0;
     const int rc = runtime->bulkTransfer(handle, outEndpoint, transfer.data(),
-                                         static_cast<int>(piece), &moved, timeoutMs);
+                                         static_cast<int>(piece), &moved, wait);
     // A transfer that moves nothing would be repeated for ever: it fails.
     if (rc < 0 || moved <= 0) return false;
     line.remove_prefix(std::min(static_cast<std::size_t>(moved), piece));
@@ -118,6 +128,7 @@ bool CUsbClient::ReceiveLine(std::string &line) {
   for (;;) {
     if (received.Next(line)) return true;
     if (failed) MarkTimedOut();
+    if (failed) CallOver();
     if (failed || !runtime->bulkTransfer) return false;
     // Same bound as the other links: a device that never ends its line is
     // given up on instead of growing the buffer without limit.
@@ -125,9 +136,14 @@ bool CUsbClient::ReceiveLine(std::string &line) {
       received.TakeRaw();  // dropped: the line it began is given up on
       return false;
     }
+    const unsigned int wait = TransferTimeoutNow();
+    if (wait == 0) {
+      MarkTimedOut();
+      return false;
+    }
     int moved = 0;
     const int rc = runtime->bulkTransfer(handle, inEndpoint, transfer.data(),
-                                         static_cast<int>(transfer.size()), &moved, timeoutMs);
+                                         static_cast<int>(transfer.size()), &moved, wait);
     // Bytes that came with a time-out are the scale's too: keep them.
     moved = std::clamp(moved, 0, static_cast<int>(transfer.size()));
     received.Feed(std::string_view(reinterpret_cast<const char *>(transfer.data()),

@@ -39,6 +39,7 @@ class CUsbClient : public CClient {
   bool TakesRunsOfLines() const override { return true; }
   bool ReceiveLine(std::string &line) override;
   bool IsOpen() override { return handle != nullptr; }
+  bool HasScale() const override { return true; }
   void DiscardReceived() override { received.TakeRaw(); }
   void Abandon() override;
   int32_t WaitBoundMs() const override { return static_cast<int32_t>(timeoutMs); }
@@ -47,6 +48,7 @@ class CUsbClient : public CClient {
   CUsbClient(std::shared_ptr<const UsbRuntime> r, const UsbOptions &options);
   bool OpenLastMatching(int32_t vendorId, int32_t productId);
   bool Prepare();
+  unsigned int TransferTimeoutNow();
 
   std::shared_ptr<const UsbRuntime> runtime;
   libusb_context *context = nullptr;

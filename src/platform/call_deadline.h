@@ -38,11 +38,29 @@ class CallDeadline {
   // its own (0 or less: no limit of its own): 0 once the call is over,
   // kNoLimit when nothing bounds the wait.
   int32_t WaitMs(int32_t wantedMs) const {
+    const int32_t left = TimeLeftMs(wantedMs);
+    if (!cancelled_ || left == 0) return left;
+    return left == kNoLimit ? kCancelSliceMs : std::min(left, kCancelSliceMs);
+  }
+  // The same without the slices: for a wait that cannot be resumed once
+  // cut short (a serial write, a USB transfer), which then sees a cancel
+  // only when it ends.
+  int32_t TimeLeftMs(int32_t wantedMs) const {
     if (cancelled_ && cancelled_->load(std::memory_order_relaxed)) return 0;
     int64_t wait = wantedMs > 0 ? wantedMs : INT64_MAX;
     if (endsAtMs_ != 0) wait = std::min(wait, std::max<int64_t>(0, endsAtMs_ - MonotonicMs()));
-    if (cancelled_) wait = std::min<int64_t>(wait, kCancelSliceMs);
     return wait == INT64_MAX ? kNoLimit : static_cast<int32_t>(wait);
+  }
+  // Sleeps ms, or less when the call ends first; false then.
+  bool Sleep(int32_t ms) const {
+    const int64_t until = MonotonicMs() + ms;
+    for (;;) {
+      const int64_t left = until - MonotonicMs();
+      if (left <= 0) return true;
+      const int32_t wait = WaitMs(static_cast<int32_t>(left));
+      if (wait == 0) return false;
+      SleepMs(wait);
+    }
   }
 
  private:

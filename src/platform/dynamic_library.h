@@ -8,8 +8,11 @@ namespace vantrel::platform {
 
 class DynamicLibrary {
  public:
-  // Loads through the platform's library search; null when it cannot be
-  // found or loaded.
+  // Loads a library by its bare name from where the system keeps its own
+  // and, on Windows, the host program's folder, or from an absolute path;
+  // never from the current folder, where anyone could have put a file of
+  // that name (on Windows not from PATH either). A relative path is
+  // refused. Null when it cannot be found or loaded.
   static std::unique_ptr<DynamicLibrary> Open(const std::string &name);
 
   ~DynamicLibrary();

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/call_deadline.h"
+
 namespace vantrel::platform {
 
 // A socket as the operating system numbers it; -1 (and 0) mean none.
@@ -61,8 +63,8 @@ class Socket {
   explicit Socket(SocketHandle handle) : handle_(handle) {}
   ~Socket() { Close(); }
   Socket(Socket &&other) noexcept
-      : receiveTimeoutMs_(other.receiveTimeoutMs_), sendTimeoutMs_(other.sendTimeoutMs_),
-        handle_(other.Release()) {}
+      : deadline_(other.deadline_), receiveTimeoutMs_(other.receiveTimeoutMs_),
+        sendTimeoutMs_(other.sendTimeoutMs_), handle_(other.Release()) {}
   Socket &operator=(Socket &&other) noexcept;
   Socket(const Socket &) = delete;
   Socket &operator=(const Socket &) = delete;
@@ -123,9 +125,33 @@ class Socket {
   // Valid when none came or the accept failed.
   Socket Accept(int32_t timeoutMs);
 
+  // The deadline of the calls of the link that owns the socket (null for
+  // none; it must outlive the socket's use). While it bounds the call,
+  // every send, receive and readiness wait also ends by it, as timed out
+  // (ETIMEDOUT), and no wait is longer than its slices.
+  void SetDeadline(const CallDeadline *deadline) { deadline_ = deadline; }
+
  private:
+  bool Bounded() const { return deadline_ && deadline_->Limits(); }
+  // A send (forWrite) or a receive while the deadline bounds it: it waits
+  // in slices of the deadline for the socket to be ready, then moves what
+  // it can at once.
+  IoResult BoundedMove(bool forWrite, void *data, std::size_t size);
+  // Waits until a send (forWrite) or a receive would not block, for at
+  // most optionMs (0 or less: no limit of its own), never past the
+  // deadline.
+  Readiness WaitBounded(bool forWrite, int32_t optionMs);
+  // The platform's parts of them: one wait for readiness, and one send
+  // that takes what fits without waiting (TimedOut, storing no error, when
+  // nothing does).
+  Readiness WaitOnce(bool forWrite, int32_t timeoutMs);
+  IoResult SendNow(const char *data, std::size_t size);
+  bool SetTimeoutOption(bool send, int32_t milliseconds);
+
+  const CallDeadline *deadline_ = nullptr;
   // The time-outs last set, for stacks where the library bounds each call
-  // itself rather than trusting the socket option alone.
+  // itself rather than trusting the socket option alone, and for the waits
+  // a deadline cuts into slices.
   int32_t receiveTimeoutMs_ = 0;
   int32_t sendTimeoutMs_ = 0;
   SocketHandle handle_ = kNoSocket;

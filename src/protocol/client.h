@@ -58,8 +58,17 @@ class LinkTableSlots {
 //   a line over the reader's    closed          open, the line  open, what was    -
 //   bound (1 MiB) without end   (EMSGSIZE)      dropped         held dropped
 //   upload beyond its limits    closed (Abandon)  closed        closed         open
-//   peer found gone after a     closed          -               -                 -
-//   download (PeerGone)         (ECONNRESET)
+//   the call's deadline or a    open, out of step (ETIMEDOUT), on every link
+//   window run's cancel
+//   an END for another table    open, out of step (an answer file's blocks
+//   while in step               are read as they stand)
+//   peer found gone between     closed          -               -                 -
+//   pieces of a download        (ECONNRESET)
+//   (PeerGone)
+//   download not confirmed      as the receive of the confirming exchange     -
+//   (ConfirmDownload)           failed: open and out of step after a time-out
+//                               (ETIMEDOUT on every kind), closed after a
+//                               close, a reset or the upload limits
 //   send refused by a reset     closed          -               -                 -
 //   flow-control request        closed          -               -                 -
 //   unanswered 6 times          (ETIMEDOUT)
@@ -103,9 +112,10 @@ class CClient {
   // Whether the peer is known, without waiting, to have closed or reset the
   // connection; a download whose bytes all went out is no success then.
   virtual bool PeerGone() { return false; }
-  // PeerGone at the end of a download: a transport that can tell may give
-  // the scale a moment to hang up on what it was just sent first.
-  virtual bool PeerGoneAfterDownload() { return PeerGone(); }
+  // Whether a scale is at the other end, one that can answer: every link
+  // but a pair of script files. A download on such a link is not done
+  // until the scale has answered the exchange after it (ConfirmDownload).
+  virtual bool HasScale() const { return false; }
   // Closes the link for good when an exchange cannot be brought back in
   // step (an upload beyond its limits). The link is not open afterwards.
   virtual void Abandon() {}
@@ -132,22 +142,42 @@ class CClient {
   // The start of every host call on the link: its transfer deadline, if
   // the host set one, runs from here.
   void BeginCall() { deadline.Arm(transferDeadlineMs); }
-  // Called when the deadline of the call has passed: the exchange is left
-  // where it stood, so the link is out of step as after a time-out.
-  void MarkDeadlinePassed() {
+  // Whether the call's deadline has passed; the exchange is then left where
+  // it stood, so the link is out of step as after a time-out (ETIMEDOUT).
+  bool CallOver() {
+    if (!deadline.Passed()) return false;
     MarkTimedOut();
     platform::SetLastSocketError(platform::TimedOutError());
+    return true;
   }
 
   LinkTableSlots tables;
   // Until an END line shows where a timed-out answer stops, END lines that
   // name another table end that stale answer, not the current upload.
   bool outOfStep = false;
+  // The tables whose answers timed out since the link was last in step:
+  // each may still arrive, and would then pass for the answer of the next
+  // request for the same table.
+  std::vector<std::string> lateAnswers;
+  bool AnswerMayBeLate(std::string_view code) const {
+    if (!outOfStep) return false;
+    for (const std::string &late : lateAnswers) {
+      if (late == code) return true;
+    }
+    return false;
+  }
   // How long each host call on the link may take in ms (0: no bound), and
   // when the current one must be over; every wait of the transport and
   // every received line asks the deadline.
   int32_t transferDeadlineMs = 0;
   platform::CallDeadline deadline;
+  // Cleared by KQ_SetDownloadConfirm for a host that needs the exchange of
+  // a download without the confirmation after it.
+  bool confirmDownloads = true;
+  // The last download on this link went out whole, but the scale did not
+  // confirm it; set by every confirming exchange.
+  bool downloadUnconfirmed = false;
+  bool ConfirmsDownloads() const { return confirmDownloads && HasScale(); }
 
  private:
   bool discardPending = false;

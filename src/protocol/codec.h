@@ -7,8 +7,10 @@
 // grouping. Nothing here touches a link except SendFixedLine.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,6 +125,62 @@ int32_t DecimalIntegerPart(double x);
 // Replaces every CR LF inside a text by VT so the text stays on one line.
 std::string EncodeText(std::string_view text);
 void AppendEncodedText(std::string &line, std::string_view text);
+
+// Where the first byte below 0x0E at or after i is in [p, p + n), or n:
+// the terminator, TAB, LF and CR are all below it, and a text holds few
+// other bytes there. Sixteen bytes at a time, then eight.
+inline std::size_t FirstLowByte(const char *p, std::size_t i, std::size_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 16 <= n; i += 16) {
+      using Bytes = unsigned char __attribute__((vector_size(16)));
+      Bytes bytes;
+      std::memcpy(&bytes, p + i, sizeof bytes);
+      const Bytes low = bytes < 0x0E;
+      uint64_t halves[2];
+      std::memcpy(halves, &low, sizeof halves);
+      if (halves[0] != 0) return i + static_cast<std::size_t>(std::countr_zero(halves[0])) / 8;
+      if (halves[1] != 0) return i + 8 + static_cast<std::size_t>(std::countr_zero(halves[1])) / 8;
+    }
+    if (i + 8 <= n) {
+      // The top bit of a byte is set for the first byte below 0x0E; the
+      // flags after it may be wrong, the first is exact.
+      constexpr uint64_t kOnes = 0x0101010101010101ull;
+      uint64_t word;
+      std::memcpy(&word, p + i, sizeof word);
+      const uint64_t low = (word - kOnes * 0x0E) & ~word & (kOnes * 0x80);
+      if (low != 0) return i + static_cast<std::size_t>(std::countr_zero(low)) / 8;
+      i += 8;
+    }
+  }
+  while (i < n && static_cast<unsigned char>(p[i]) >= 0x0E) ++i;
+  return i;
+}
+
+// Whether a text reaches the other end as the one field it is: it ends at
+// its first zero byte or at the end of the view, and up to there holds no
+// TAB (it would split the field) and no CR or LF (they would end the line
+// early). Through the text encoder (encoded) a CR LF pair becomes VT and
+// travels; a lone CR or LF still does not. Inline: every text of every
+// record is checked as it is staged.
+inline bool TextTravels(std::string_view text, bool encoded) {
+  const char *p = text.data();
+  const std::size_t n = text.size();
+  for (std::size_t i = 0;; ++i) {
+    i = FirstLowByte(p, i, n);
+    if (i == n || p[i] == '\0') return true;
+    const char c = p[i];
+    if (c == kTab || c == '\n') return false;
+    if (c == '\r') {
+      if (!encoded || i + 1 == n || p[i + 1] != '\n') return false;
+      ++i;
+    }
+  }
+}
+
+// Whether the real writer carries x as the number it is: not NaN, not
+// infinite, at most 9999999 in magnitude. Larger values would travel as
+// "0,0", and the scale would store zero.
+inline bool RealTravels(double x) { return x <= 9999999.0 && x >= -9999999.0; }
 
 // Copies a received text field into a fixed record field of width bytes,
 // expanding VT to CR LF first and cutting to width - 1 bytes plus a zero.

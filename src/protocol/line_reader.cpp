@@ -159,4 +159,26 @@ std::string EscapedLineReader::TakeRaw() {
   return raw;
 }
 
+void ForEachTextLine(std::string_view text, const std::function<void(const TextLine &)> &onLine) {
+  LfLineReader reader(kUnboundedLine);
+  reader.Feed(text);
+  std::size_t at = 0;
+  std::string_view line;
+  while (reader.NextView(line)) {
+    // The reader drops the LF and at most one CR before it.
+    const std::size_t endBytes = text[at + line.size()] == '\r' ? 2 : 1;
+    onLine({text.substr(at, line.size()), text.substr(at + line.size(), endBytes)});
+    at += line.size() + endBytes;
+  }
+  if (at < text.size()) onLine({text.substr(at), {}});
+}
+
+void ForEachStreamLine(std::string_view text, const std::function<void(std::string_view)> &onLine) {
+  ForEachTextLine(text, [&](const TextLine &line) {
+    std::string_view t = line.text;
+    if (line.end.empty() && t.ends_with('\r')) t.remove_suffix(1);
+    onLine(t);
+  });
+}
+
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -150,5 +151,26 @@ class EscapedLineReader final : public LineReader {
   bool afterEscapedCr_ = false;  // a backslash LF now completes the pair
   bool tooLong_ = false;  // a line over the bound ended, nothing after it counts
 };
+
+// One line of a text already in memory, as the LF reader cuts it, and the
+// end that followed it in the same bytes: "\n", "\r\n", or nothing for a
+// last line without one.
+struct TextLine {
+  std::string_view text;
+  std::string_view end;
+  // The line with its end, as the bytes stood.
+  std::string_view Raw() const { return {text.data(), text.size() + end.size()}; }
+};
+
+// Every line of a text file's bytes in order, cut by the LF reader (CR LF
+// counts as LF does, a lone CR is an ordinary byte), and the last one too
+// when it has no line end; a text that ends with a line end has no empty
+// line after it.
+void ForEachTextLine(std::string_view text, const std::function<void(const TextLine &)> &onLine);
+
+// The same lines as a text stream reads them, one by one up to each LF
+// with a CR before it dropped: a last line without line end loses a CR at
+// its end as well.
+void ForEachStreamLine(std::string_view text, const std::function<void(std::string_view)> &onLine);
 
 }  // namespace vantrel

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "protocol/upload_charge.h"
 
 namespace vantrel {
 
@@ -62,6 +63,11 @@ class RecordList {
     ++cursor_;
     return true;
   }
+
+  // For an upload list: what its uploads count against the process-wide
+  // total. It is kept while the list lives, since emptying keeps the
+  // chunks, and each upload into the list starts from it.
+  UploadCharge held;
 
  private:
   // Frees a block the way it was had.

@@ -168,6 +168,29 @@ void AppendRecordLine(std::string &line, const TableSchema &schema, const void *
   line.resize(static_cast<std::size_t>(out - line.data()));
 }
 
+RecordCheck::RecordCheck(const TableSchema &schema) {
+  for (const FieldSpec &f : schema.fields) {
+    if (f.kind == FieldKind::Real) reals_.push_back(f.offset);
+    if (IsText(f)) texts_.push_back({f.offset, f.width, f.kind == FieldKind::Text});
+  }
+}
+
+bool RecordCheck::Travels(const void *record) const {
+  // The reals all at once, without a branch each: records hold few that
+  // do not travel.
+  bool reals = true;
+  for (std::size_t offset : reals_) reals &= RealTravels(GetReal(record, offset));
+  if (!reals) return false;
+  for (const Text &t : texts_) {
+    if (!TextTravels({TextAt(record, t.offset), t.width}, t.encoded)) return false;
+  }
+  return true;
+}
+
+bool RecordTravels(const TableSchema &schema, const void *record) {
+  return RecordCheck(schema).Travels(record);
+}
+
 std::string BuildRecordLine(const TableSchema &schema, const void *record) {
   std::string line;
   line.reserve(64 + schema.fields.size() * 8);

@@ -71,6 +71,25 @@ void InitRecord(const TableSchema &schema, void *record);
 void AppendRecordLine(std::string &line, const TableSchema &schema, const void *record);
 std::string BuildRecordLine(const TableSchema &schema, const void *record);
 
+// Whether every field of a record travels as the value it is: each text
+// (TextTravels, encoded for Text fields) and each real (RealTravels).
+// Integers always do. Made once for many records of one schema.
+class RecordCheck {
+ public:
+  explicit RecordCheck(const TableSchema &schema);
+  bool Travels(const void *record) const;
+
+ private:
+  struct Text {
+    std::size_t offset;
+    std::size_t width;
+    bool encoded;
+  };
+  std::vector<std::size_t> reals_;
+  std::vector<Text> texts_;
+};
+bool RecordTravels(const TableSchema &schema, const void *record);
+
 // Fills a record from the fields of a received line whose first field is the
 // code: Init defaults first, then every wire field the line carries.
 void ParseRecordLine(const TableSchema &schema, const std::vector<std::string_view> &fields,

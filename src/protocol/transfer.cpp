@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/socket.h"
 #include "protocol/codec.h"
 
 namespace vantrel {
@@ -23,8 +25,51 @@ std::string CommandLine(std::string_view verb, std::string_view code, int32_t n,
 
 bool ClearTable(CClient &link, std::string_view code, int32_t n) {
   if (!SendFixedLine(link, CommandLine("CLR", code, n, ArgForm::Unsigned))) return false;
-  return SendFixedLine(link, "CLR\tEND\t");
+  if (!SendFixedLine(link, "CLR\tEND\t")) return false;
+  return ConfirmIfAsked(link);
 }
+
+namespace {
+
+// A read that is the last exchange of its call (a download's, or the
+// close's), so the call may end with it.
+bool ReadWithinOneWait(CClient &link, UploadOf upload) {
+  if (int32_t bound = link.WaitBoundMs(); bound > 0) {
+    link.deadline.Tighten(platform::MonotonicMs() + bound);
+  }
+  return RunUpload(link, CommandLine("UPL", upload.code), upload,
+                   [](const std::vector<std::string_view> &) {});
+}
+
+constexpr std::string_view kInformationEndsToo[] = {"INA"};
+
+// The clock read, unless a clock answer that timed out may still come: it
+// would be taken for this one's and prove nothing of the download just
+// sent. The information read stands in then, which every scale answers as
+// well. With both overdue no read can prove it.
+bool ConfirmingRead(CClient &link) {
+  if (!link.AnswerMayBeLate("TIM")) return ReadWithinOneWait(link, {"TIM"});
+  if (!link.AnswerMayBeLate("INF")) return ReadWithinOneWait(link, {"INF", 0, kInformationEndsToo});
+  platform::SetLastSocketError(platform::TimedOutError());
+  return false;
+}
+
+}  // namespace
+
+bool ClockReadWithinOneWait(CClient &link) { return ReadWithinOneWait(link, {"TIM"}); }
+
+bool ConfirmDownload(CClient &link) {
+  const bool confirmed = ConfirmingRead(link);
+  link.downloadUnconfirmed = !confirmed;
+  // A serial or USB link that waited in vain leaves no socket error of its
+  // own, and a host is to learn the one reason an open link can have.
+  if (!confirmed && link.IsOpen() && link.outOfStep) {
+    platform::SetLastSocketError(platform::TimedOutError());
+  }
+  return confirmed;
+}
+
+bool ConfirmIfAsked(CClient &link) { return !link.ConfirmsDownloads() || ConfirmDownload(link); }
 
 bool SendRecordLine(CClient &link, const TableSchema &schema, const void *record,
                     std::string &line) {
@@ -34,8 +79,26 @@ bool SendRecordLine(CClient &link, const TableSchema &schema, const void *record
   return link.SendLine(line);
 }
 
-bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &staging,
+bool EveryRecordTravels(const TableSchema &schema, const RecordList &records) {
+  const RecordCheck check(schema);
+  for (std::size_t i = 0; i < records.Count(); ++i) {
+    if (!check.Travels(records.At(i))) return false;
+  }
+  return true;
+}
+
+bool RefuseDownload() {
+  platform::SetLastSocketError(platform::InvalidArgumentError());
+  return false;
+}
+
+bool StagingList::EveryRecordTravels() const {
+  return noted_ ? notTravelling_ == 0 : vantrel::EveryRecordTravels(schema_, records_);
+}
+
+bool DownloadTable(CClient &link, const TableSchema &schema, const StagingList &staging,
                    TransferObserver *observer) {
+  if (!staging.EveryRecordTravels()) return RefuseDownload();
   if (!SendFixedLine(link, CommandLine("DWL", schema.code))) return false;
   const std::size_t count = staging.Count();
   if (observer) observer->Started(static_cast<int32_t>(count));
@@ -57,10 +120,7 @@ bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &s
     }
     // A link whose sends never wait (a script file) still ends by its
     // call's deadline.
-    if (link.deadline.Passed()) {
-      link.MarkDeadlinePassed();
-      return false;
-    }
+    if (link.CallOver()) return false;
     if (!link.SendLine(std::string_view(batch).substr(0, bytes))) return false;
     if (observer) {
       for (std::size_t i = firstInBatch; i < endRecord; ++i) {
@@ -83,7 +143,8 @@ bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &s
 
 bool EndDownload(CClient &link, std::string_view code) {
   if (!SendFixedLine(link, CommandLine("END", code))) return false;
-  return !link.PeerGoneAfterDownload();
+  if (link.ConfirmsDownloads()) return ConfirmDownload(link);
+  return !link.PeerGone();
 }
 
 bool DownloadLine(CClient &link, std::string_view code, std::string_view recordLine) {
@@ -113,20 +174,49 @@ bool SetUploadLimits(long long records, long long bytesPerLink, long long bytesT
 
 namespace {
 
-// Counts what an upload has brought against the limits.
+// Counts what an upload has brought against the limits: its own, and the
+// process-wide total through the charge it takes over from its list (what
+// the list's earlier uploads held, since its memory stays) and hands back
+// at the end.
 class UploadBudget {
  public:
-  explicit UploadBudget(std::size_t recordBytes)
-      : limits_(CurrentUploadLimits()), recordBytes_(recordBytes) {}
+  explicit UploadBudget(const UploadOf &upload)
+      : limits_(CurrentUploadLimits()), recordBytes_(upload.recordBytes), keptIn_(upload.keptIn) {
+    if (keptIn_) charge_ = std::move(*keptIn_);
+    floor_ = charge_.Bytes();
+  }
+  // What the list keeps is what it held before or what came now, whichever
+  // is more; no more than that, what was taken ahead goes back.
+  ~UploadBudget() {
+    charge_.LowerTo(std::max(floor_, bytes_));
+    if (keptIn_) *keptIn_ = std::move(charge_);
+  }
+  UploadBudget(const UploadBudget &) = delete;
+  UploadBudget &operator=(const UploadBudget &) = delete;
+
   bool Take(std::size_t lineBytes) {
     ++records_;
     bytes_ += std::max(lineBytes, recordBytes_);
-    return records_ <= limits_.maxRecords && bytes_ <= limits_.maxBytes;
+    return records_ <= limits_.maxRecords && bytes_ <= limits_.maxBytes && Charged();
   }
 
  private:
+  // The total is shared by every upload of the process: it is taken a
+  // chunk ahead, so that uploads side by side meet on it once a chunk, not
+  // once a line, and exactly at its end.
+  static constexpr std::size_t kAheadBytes = std::size_t{256} << 10;
+  bool Charged() {
+    if (bytes_ <= charge_.Bytes()) return true;
+    const std::size_t ahead = std::min(limits_.maxTotalBytes, (bytes_ / kAheadBytes + 1) * kAheadBytes);
+    return (ahead > bytes_ && charge_.RaiseTo(ahead, limits_.maxTotalBytes)) ||
+           charge_.RaiseTo(bytes_, limits_.maxTotalBytes);
+  }
+
   UploadLimits limits_;
   std::size_t recordBytes_;
+  UploadCharge *keptIn_;
+  UploadCharge charge_;
+  std::size_t floor_ = 0;
   std::size_t records_ = 0;
   std::size_t bytes_ = 0;
 };
@@ -154,7 +244,7 @@ bool ReceiveUpload(CClient &link, UploadOf upload, const LineHandler &onLine) {
 
 bool ReceiveNestedUpload(CClient &link, UploadOf upload, const LineHandler &onLine,
                          const std::function<bool()> &atTopLevel) {
-  UploadBudget budget(upload.recordBytes);
+  UploadBudget budget(upload);
   std::string_view line;
   std::vector<std::string_view> fields;
   std::vector<std::string> held;
@@ -164,24 +254,28 @@ bool ReceiveNestedUpload(CClient &link, UploadOf upload, const LineHandler &onLi
     onLine(f);
     return false;
   };
+  // An answer given up on while the link stays open may still come.
+  auto late = [&link, &upload] {
+    if (link.IsOpen() && link.outOfStep && !link.AnswerMayBeLate(upload.code)) {
+      link.lateAnswers.emplace_back(upload.code);
+    }
+    return false;
+  };
   for (;;) {
-    if (!link.ReceiveLineView(line)) return false;
+    if (!link.ReceiveLineView(line)) return late();
     // An empty line counts as any other: a scale that sends nothing but
     // line ends must not keep the call going either.
     if (!budget.Take(line.size())) {
       link.Abandon();
       return false;
     }
-    if (link.deadline.Passed()) {
-      link.MarkDeadlinePassed();
-      return false;
-    }
+    if (link.CallOver()) return late();
     SplitFields(line, kTab, fields);
     if (fields.empty()) continue;
     if (!link.outOfStep && fields[0] == "END" && link.AnswersCanBeStale() &&
         NamesOtherTable(fields, upload)) {
       link.MarkTimedOut();
-      return false;
+      return late();
     }
     if (link.outOfStep) {
       if (fields[0] != "END") {
@@ -189,6 +283,7 @@ bool ReceiveNestedUpload(CClient &link, UploadOf upload, const LineHandler &onLi
         continue;
       }
       link.outOfStep = false;
+      link.lateAnswers.clear();
       if (NamesOtherTable(fields, upload)) {
         held.clear();
         continue;
@@ -217,7 +312,7 @@ bool UploadTable(CClient &link, const TableSchema &schema, int32_t n, ArgForm fo
   if (!OpenUpload(link, schema.code, n, form, observer)) return false;
   // Parsed straight into the list: the parse writes every byte of the
   // record, so no scratch copy is needed.
-  return ReceiveUpload(link, {schema.code, schema.recordSize},
+  return ReceiveUpload(link, {schema.code, schema.recordSize, {}, &into.held},
                        [&](const std::vector<std::string_view> &fields) {
     if (fields[0] != schema.code) return;
     ParseRecordLine(schema, fields, into.AppendSlot());
@@ -238,21 +333,21 @@ int TableClear(const FlatTable &t, CClient *link, int32_t n) {
 }
 
 int TableSetFirst(const FlatTable &t) {
-  t.staging.Clear();
+  t.staging.Restart();
   return 1;
 }
 
 int TableSetNext(const FlatTable &t, const void *record) {
   if (!record) return 0;
-  t.staging.Append(record);
+  t.staging.Stage(record);
   return 1;
 }
 
 int TableSetNextMany(const FlatTable &t, const void *records, int32_t count) {
   if (count < 0 || (count > 0 && !records)) return -1;
   const auto *bytes = static_cast<const unsigned char *>(records);
-  const std::size_t size = t.staging.RecordSize();
-  for (int32_t i = 0; i < count; ++i) t.staging.Append(bytes + static_cast<std::size_t>(i) * size);
+  const std::size_t size = t.schema.recordSize;
+  for (int32_t i = 0; i < count; ++i) t.staging.Stage(bytes + static_cast<std::size_t>(i) * size);
   return count;
 }
 

@@ -14,6 +14,7 @@
 #include "protocol/client.h"
 #include "protocol/record_list.h"
 #include "protocol/schema.h"
+#include "protocol/staging_list.h"
 
 namespace vantrel {
 
@@ -34,29 +35,59 @@ class TransferObserver {
   virtual void Progress(int32_t done) = 0;
 };
 
-// Clear steps: the command line, then "CLR\tEND\t". Nothing is read.
+// Clear steps: the command line, then "CLR\tEND\t", then, where the link
+// confirms downloads, the confirming exchange.
 bool ClearTable(CClient &link, std::string_view code, int32_t n);
+
+// The clock read ("UPL\tTIM\t", the scale's lines up to its END line,
+// "UPL\tEND\t"), the smallest exchange every scale answers, with what it
+// brings ignored. Bounded by one wait of the link (WaitBoundMs) on top of
+// the wait for each line, so a scale that keeps sending lines cannot hold
+// it longer. True when the END line came and the acknowledgement went out.
+bool ClockReadWithinOneWait(CClient &link);
+
+// The confirming exchange after the last line of a download: the clock
+// read. A scale handles its lines in order, so its answer proves that it
+// took every line before it; a download is done only then. False when the
+// answer did not come: the link is then out of step and the thread's error
+// ETIMEDOUT after a time-out (on every kind of link), and the link is not
+// open after the scale closed or reset it. Sets downloadUnconfirmed.
+bool ConfirmDownload(CClient &link);
+// ConfirmDownload where the link confirms downloads, else true: for the
+// front-ends that hand a scale a whole text of lines.
+bool ConfirmIfAsked(CClient &link);
 
 // Sends one record line with its CR LF, built in the caller's line so that a
 // download loop reuses one buffer for all its records.
 bool SendRecordLine(CClient &link, const TableSchema &schema, const void *record,
                     std::string &line);
 
-// A download is not answered, so a scale that closed or reset the
-// connection half-way is seen only by asking the link, without waiting:
-// after the END line, and before each further piece of a long download.
-// A peer found gone fails the download; the link is then not open.
+// A scale that closed or reset the connection half-way through a long
+// download is seen by asking the link, without waiting, before each
+// further piece of it. A peer found gone fails the download; the link is
+// then not open. The end of a download: the END line, then the confirming
+// exchange, or, where the link does not confirm downloads, the same look
+// for a scale that went.
 bool EndDownload(CClient &link, std::string_view code);
 inline constexpr std::size_t kLinesPerCloseCheck = 256;
 inline bool PeerStillThere(CClient &link, std::size_t linesSent) {
   return linesSent % kLinesPerCloseCheck != 0 || !link.PeerGone();
 }
 
-// Download steps for a flat table: the opening line, one record line per
-// staged record, the end line. Stops at the first failed send. The record
-// lines reach the link in runs of whole lines of at most this many bytes.
+// A download holding a record that the wire cannot carry (RecordTravels:
+// a text that would split its field or end its line, a real the writer
+// would send as zero) is refused before its first line: nothing is sent,
+// the staging is left as it is, and the thread's error is EINVAL.
+// RefuseDownload sets that error and gives the download's false.
+bool EveryRecordTravels(const TableSchema &schema, const RecordList &records);
+bool RefuseDownload();
+
+// Download steps for a flat table: the check above, the opening line, one
+// record line per staged record, the end line. Stops at the first failed
+// send. The record lines reach the link in runs of whole lines of at most
+// this many bytes.
 inline constexpr std::size_t kDownloadBatchBytes = std::size_t{64} << 10;
-bool DownloadTable(CClient &link, const TableSchema &schema, const RecordList &staging,
+bool DownloadTable(CClient &link, const TableSchema &schema, const StagingList &staging,
                    TransferObserver *observer = nullptr);
 
 // Download steps for a record kind of one line (clock, info, passwords, RW
@@ -91,6 +122,10 @@ struct UploadOf {
   std::string_view code;
   std::size_t recordBytes = 0;
   std::span<const std::string_view> endsToo = {};
+  // Where the records stay once the upload is over (a list's held), so that
+  // they keep counting against the process-wide total; null when the lines
+  // fill no list.
+  UploadCharge *keptIn = nullptr;
 };
 
 // Upload loop shared by every table: sends the command line, then hands the
@@ -106,10 +141,10 @@ struct UploadOf {
 // line: one that names another table ends the stale answer, which is
 // dropped, and the upload goes on; any other END line puts the link back
 // in step and the held lines are this answer's. Every line, an empty one
-// too, counts against CurrentUploadLimits() and is checked against the
-// call's deadline: an upload beyond the limits fails and abandons the
-// link, as it is out of step for good; one past the deadline fails out of
-// step.
+// too, counts against CurrentUploadLimits(), its own and the total of all
+// uploads of the process, and is checked against the call's deadline: an
+// upload beyond the limits fails and abandons the link, as it is out of
+// step for good; one past the deadline fails out of step.
 using LineHandler = std::function<void(const std::vector<std::string_view> &fields)>;
 bool RunUpload(CClient &link, std::string_view commandLine, UploadOf upload,
                const LineHandler &onLine);
@@ -136,7 +171,7 @@ bool UploadTable(CClient &link, const TableSchema &schema, int32_t n, ArgForm fo
 // upload list, so that its eight exports are one line each.
 struct FlatTable {
   const TableSchema &schema;
-  RecordList &staging;
+  StagingList &staging;
   std::size_t uploadSlot;
 };
 
@@ -150,7 +185,7 @@ inline RecordList &UploadsOf(const FlatTable &table, CClient &link) {
 // has statics of its own.
 template <const TableSchema &(*Schema)()>
 const FlatTable &FlatTableOf() {
-  static RecordList staging{Schema().recordSize};
+  static StagingList staging{Schema()};
   static const FlatTable table{Schema(), staging, LinkTableSlots::NewSlot()};
   return table;
 }

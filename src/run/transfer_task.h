@@ -28,6 +28,11 @@ struct TransferMessage {
   int error = 0;      // Done: the last socket error the worker saw
   int32_t done = 0;   // Progress
   int32_t total = 0;  // Progress
+  // Done, with result 0: every line of the download went out, but the
+  // scale did not answer the confirming exchange after it (error tells how:
+  // ETIMEDOUT when it kept silent, ECONNRESET when it hung up), so the
+  // scale may not hold what was sent. A view can give this as the reason.
+  bool unconfirmed = false;
 };
 
 using TransferQueue = MessageQueue<TransferMessage>;

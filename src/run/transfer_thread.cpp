@@ -12,6 +12,7 @@ void RunTransferThread(TransferTask &task) noexcept {
   // The error slot is per thread and a thread may serve several rows of one
   // link: each row starts clean so it reports only what its own worker saw.
   platform::SetLastSocketError(0);
+  if (task.link) task.link->downloadUnconfirmed = false;
   // A row is one host call on its link: the link's transfer deadline runs
   // from the row's start, and the run's cancel ends it early.
   if (task.link) task.link->deadline.Arm(task.link->transferDeadlineMs, task.cancelled);
@@ -22,9 +23,15 @@ void RunTransferThread(TransferTask &task) noexcept {
   }
   // The flag goes with the run; the link must not point at it afterwards.
   if (task.link) task.link->deadline.Arm(0);
+  // A row that succeeded has no error: what the checks on its way met (a
+  // time-out that ended a wait) is no failure of its own.
+  TransferMessage done{TransferMessage::Kind::Done, task.row, result};
+  if (result == 0) {
+    done.error = platform::LastSocketError();
+    done.unconfirmed = task.link && task.link->downloadUnconfirmed;
+  }
   try {
-    task.window->Post(
-        {TransferMessage::Kind::Done, task.row, result, platform::LastSocketError()});
+    task.window->Post(done);
   } catch (...) {
     // Out of memory while queueing: nothing sound is left to do here.
   }

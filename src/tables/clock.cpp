@@ -51,25 +51,28 @@ bool GetTime(CClient &link, TimeRecord &time) {
                        [&](const std::vector<std::string_view> &f) { TakeTimeLine(time, f); });
 }
 
-void SayGoodbye(CClient &link) noexcept {
+bool SayGoodbye(CClient &link) noexcept {
   try {
-    if (!link.IsOpen()) return;
-    // A scale that keeps streaming lines must not hold the close for
-    // longer than one wait of the link.
+    if (!link.IsOpen()) return true;
+    // A scale that keeps streaming lines, or stays silent to flow-control
+    // requests, must not hold the reading for longer than one wait of the
+    // link; the wait for the scale's own close that follows keeps the
+    // call's own bound.
     link.BeginCall();
-    if (int32_t bound = link.WaitBoundMs(); bound > 0) {
-      link.deadline.Tighten(platform::MonotonicMs() + bound);
-    }
-    TimeRecord scratch{};
-    GetTime(link, scratch);
+    const platform::CallDeadline callsOwn = link.deadline;
+    const bool read = ClockReadWithinOneWait(link);
+    link.deadline = callsOwn;
+    return read;
   } catch (...) {
+    return false;
   }
 }
 
-void CloseLink(CClient *link) noexcept {
-  if (!link) return;
-  SayGoodbye(*link);
+bool CloseLink(CClient *link) noexcept {
+  if (!link) return true;
+  const bool said = SayGoodbye(*link);
   delete link;
+  return said;
 }
 
 void CloseDeviceList() noexcept {

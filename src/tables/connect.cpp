@@ -9,6 +9,7 @@ namespace vantrel {
 
 namespace {
 constexpr int32_t kSettleMs = 100;
+constexpr int64_t kInfoReadWaits = 2;
 }
 
 void ChooseSendMode(CTcpClient &link) {
@@ -18,7 +19,16 @@ void ChooseSendMode(CTcpClient &link) {
   // A flow-controlled scale may end its lines the escaped way from its
   // first answer on, before we know which mode it wants.
   link.AcceptEscapedEnds(true);
+  // A scale that streams or trickles lines without end must not hold the
+  // connect: the reading gets two waits of the link in all. A silent scale
+  // ends it earlier, by one wait, and keeps its link; one still sending
+  // when the time is up never ends its answer and is given up on, as the
+  // upload limits would do later.
+  link.deadline.Arm(0);
+  link.deadline.Tighten(platform::MonotonicMs() + kInfoReadWaits * link.WaitBoundMs());
   bool read = GetInfo(link, info);
+  if (!read && link.deadline.Passed()) link.Abandon();
+  link.deadline.Arm(0);
   link.AcceptEscapedEnds(false);
   if (read && info.ConnectType == 1) link.ConnectType = 1;
 }

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/file_read.h"
 #include "protocol/codec.h"
+#include "protocol/line_reader.h"
 
 namespace vantrel {
 
@@ -49,13 +50,6 @@ bool SlotField(std::string_view kind, std::size_t slot, FieldSpec &out) {
   return true;
 }
 
-// Lines may end in LF or CR LF.
-bool ReadLine(std::istream &in, std::string &line) {
-  if (!std::getline(in, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
-}
-
 // The one definition of the process, replaced in place by each load so that
 // the table's reference to it stays valid.
 TableSchema &TheCustomSchema() {
@@ -65,23 +59,25 @@ TableSchema &TheCustomSchema() {
 
 }  // namespace
 
-bool ReadCustomDefinition(std::istream &in, TableSchema &schema) {
-  std::string code;
-  if (!ReadLine(in, code)) return false;
+bool ReadCustomDefinition(std::string_view text, TableSchema &schema) {
+  std::optional<std::string> code;
   std::vector<FieldSpec> fields;
-  std::string line;
   std::vector<std::string_view> parts;
-  while (ReadLine(in, line)) {
+  // Lines may end in LF or CR LF.
+  ForEachStreamLine(text, [&](std::string_view line) {
+    if (!code) {
+      code.emplace(line);
+      return;
+    }
     SplitFields(line, kTab, parts);
-    if (parts.empty()) continue;
+    if (parts.empty()) return;
     int32_t slot = parts.size() > 1 ? ReadDecimal(parts[1], 0) : 0;
     slot = std::clamp<int32_t>(slot, 0, kCustomSlots - 1);
     FieldSpec field;
     if (SlotField(parts[0], static_cast<std::size_t>(slot), field)) fields.push_back(field);
-  }
-  // A read error part way is not the end of the file: keep the old table.
-  if (in.bad()) return false;
-  schema.code = std::move(code);
+  });
+  if (!code) return false;
+  schema.code = std::move(*code);
   schema.fields = std::move(fields);
   return true;
 }
@@ -93,10 +89,12 @@ const FlatTable &CustomTable() {
 }
 
 int LoadCustom(const char *path) {
-  if (!path || !platform::ReadableRegularFile(path)) return 0;
-  std::ifstream in(path);
-  if (!in.is_open()) return 0;
-  return ReadCustomDefinition(in, TheCustomSchema()) ? 1 : 0;
+  std::string text;
+  // A read error part way is not the end of the file: the old table stays.
+  if (!path || !platform::ReadFileWhole(path, text)) return 0;
+  if (!ReadCustomDefinition(text, TheCustomSchema())) return 0;
+  CustomTable().staging.SchemaChanged();
+  return 1;
 }
 
 }  // namespace vantrel

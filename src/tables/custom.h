@@ -4,7 +4,6 @@
 // by the ordinary transfer engine.
 #pragma once
 
-#include <istream>
 #include <string_view>
 
 #include "protocol/transfer.h"
@@ -19,12 +18,12 @@ inline constexpr int kCustomSlots = 40;
 const TableSchema &CustomSchema();
 const FlatTable &CustomTable();
 
-// Reads a definition: line 1 is the code, taken whole; each further line
-// whose first field is exactly ID, TEXT, INT or DEC adds a field, its slot
-// the second field clamped into 0..39. Other lines are skipped. False when
-// not even line 1 could be read, or reading failed part way; the schema is
+// Reads a definition from a file's bytes: line 1 is the code, taken
+// whole; each further line whose first field is exactly ID, TEXT, INT or
+// DEC adds a field, its slot the second field clamped into 0..39. Other
+// lines are skipped. False when there is not even line 1; the schema is
 // then left as it was.
-bool ReadCustomDefinition(std::istream &in, TableSchema &schema);
+bool ReadCustomDefinition(std::string_view text, TableSchema &schema);
 // KQ_LoadCustom: 1 when the file was read and the definition replaced.
 int LoadCustom(const char *path);
 

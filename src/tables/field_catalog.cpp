@@ -1,6 +1,5 @@
 #include "tables/field_catalog.h"
 
-#include <cctype>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -9,6 +8,7 @@
 
 #include "tables/barcode.h"
 #include "tables/custom.h"
+#include "tables/flat_tables.h"
 #include "tables/keyed_tables.h"
 #include "tables/plu.h"
 #include "tables/print_format.h"
@@ -115,15 +115,6 @@ const Entry kEntries[] = {
     {"printformatitem", [] { return Of(PrintFormatItemSchema(), {}); }},
 };
 
-std::string Canonical(std::string_view name) {
-  std::string out;
-  for (char c : name) {
-    if (c == '_' || c == '-') continue;
-    out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  }
-  return out;
-}
-
 // What the custom description was built from, to see whether a load has
 // changed it since.
 std::string Signature(const TableSchema &schema) {
@@ -155,7 +146,7 @@ FieldList CustomFields() {
 }  // namespace
 
 FieldList FieldsOfTable(std::string_view name) {
-  const std::string wanted = Canonical(name);
+  const std::string wanted = CanonicalTableName(name);
   if (wanted == "custom") return CustomFields();
   for (const Entry &entry : kEntries) {
     if (entry.name != wanted) continue;

@@ -1,7 +1,5 @@
 #include "tables/font_bitmap.h"
 
-#include <fstream>
-#include <optional>
 
 #include "platform/file_read.h"
 #include "protocol/codec.h"
@@ -13,28 +11,10 @@ namespace {
 constexpr std::string_view kFontCode = "FNT";
 constexpr std::string_view kBitmapCode = "BMP";
 
-// The whole file as bytes; nothing when it cannot be opened or read.
-std::optional<std::string> ReadFileBytes(const char *path) {
-  if (!path || !platform::ReadableRegularFile(path)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) return std::nullopt;
-  std::string bytes;
-  char chunk[64 * 1024];
-  // istream::read turns a failing read (a folder opens but does not read)
-  // into badbit instead of an exception; that is not an empty file.
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-    // A file that grows while it is read stops at the bound all the same.
-    if (bytes.size() > platform::kMaxReadFileBytes) return std::nullopt;
-  }
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 int LoadInto(std::string &store, const char *path) {
-  std::optional<std::string> bytes = ReadFileBytes(path);
-  if (!bytes) return 0;
-  if (!bytes->empty()) store = NibbleText(*bytes);
+  std::string bytes;
+  if (!path || !platform::ReadFileWhole(path, bytes)) return 0;
+  if (!bytes.empty()) store = NibbleText(bytes);
   return 1;
 }
 
@@ -122,7 +102,7 @@ int ClearFont(CClient *link) {
   if (!Usable(link)) return 0;
   // The font clear carries no count.
   if (!SendFixedLine(*link, CommandLine("CLR", kFontCode))) return 0;
-  return SendFixedLine(*link, "CLR\tEND\t") ? 1 : 0;
+  return SendFixedLine(*link, "CLR\tEND\t") && ConfirmIfAsked(*link) ? 1 : 0;
 }
 
 int ClearBitmap(CClient *link, int32_t n) {

@@ -40,10 +40,12 @@ void TakeInfoLine(InfoRecord &r, const Fields &f) {
 void InitInfo(InfoRecord &record) { std::memset(&record, 0, sizeof record); }
 
 bool SetInfo(CClient &link, const InfoRecord &record) {
+  const std::string_view text1 = FieldText(record.InfText1, sizeof record.InfText1);
+  const std::string_view text2 = FieldText(record.InfText2, sizeof record.InfText2);
+  // Written as they are, without the text encoder.
+  if (!TextTravels(text1, false) || !TextTravels(text2, false)) return RefuseDownload();
   LineBuilder line("INF");
-  line.Field(FieldText(record.InfText1, sizeof record.InfText1))
-      .Field(FieldText(record.InfText2, sizeof record.InfText2))
-      .Signed(record.InfNumber);
+  line.Field(text1).Field(text2).Signed(record.InfNumber);
   return DownloadLine(link, "INF", line.Line());
 }
 

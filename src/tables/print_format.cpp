@@ -23,6 +23,17 @@ bool SendFormat(CClient &link, const PrintFormatStaging &staging, const PrintFor
   return SendFixedLine(link, LineBuilder(kFormatEnd).Line());
 }
 
+// Every staged format, and the items that go with it.
+bool FormatsTravel(const PrintFormatStaging &staging) {
+  if (!EveryRecordTravels(PrintFormatSchema(), staging.formats)) return false;
+  for (const auto &[number, items] : staging.items) {
+    for (const PrintFormatItemRecord &item : items) {
+      if (!RecordTravels(PrintFormatItemSchema(), &item)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 PrintFormatStaging &ThePrintFormatStaging() {
@@ -54,6 +65,7 @@ void PrintFormatParser::Feed(const std::vector<std::string_view> &fields) {
 bool DownloadPrintFormats(CClient &link, const PrintFormatStaging &staging,
                           TransferObserver *observer) {
   const std::string_view code = PrintFormatSchema().code;
+  if (!FormatsTravel(staging)) return RefuseDownload();
   if (!SendFixedLine(link, CommandLine("DWL", code))) return false;
   const std::size_t count = staging.formats.Count();
   if (observer) observer->Started(static_cast<int32_t>(count));
@@ -82,7 +94,7 @@ bool UploadPrintFormats(CClient &link, int32_t n, ArgForm form, TransferObserver
   PrintFormatParser parser(lists, observer);
   static constexpr std::string_view kEndsToo[] = {"LAS", kFormatEnd};
   return ReceiveNestedUpload(
-      link, {PrintFormatSchema().code, sizeof(PrintFormatRecord), kEndsToo},
+      link, {PrintFormatSchema().code, sizeof(PrintFormatRecord), kEndsToo, &lists.formats.held},
       [&](const std::vector<std::string_view> &fields) { parser.Feed(fields); },
       [&] { return parser.AtTopLevel(); });
 }

@@ -105,7 +105,7 @@ ReportUpload UploadReports(CClient &link, int32_t n, ArgForm form, TransferObser
   ReportParser parser(list, observer);
   static constexpr std::string_view kEndsToo[] = {"RES", "REE"};
   bool ok = ReceiveNestedUpload(
-      link, {ReportHeaderSchema().code, sizeof(ReportRecord), kEndsToo},
+      link, {ReportHeaderSchema().code, sizeof(ReportRecord), kEndsToo, &list.held},
       [&](const std::vector<std::string_view> &fields) { parser.Feed(fields); },
       [&] { return parser.AtTopLevel(); });
   // Unlike the flat tables, a report upload that did not finish keeps

@@ -32,6 +32,7 @@ bool GetRWSpec(CClient &link, int32_t number, int32_t &value) {
 }
 
 bool SetRWText(CClient &link, int32_t number, std::string_view text) {
+  if (!TextTravels(text, true)) return RefuseDownload();
   return DownloadLine(link, "RWT", LineBuilder("RWT").Signed(number).Text(text).Take());
 }
 

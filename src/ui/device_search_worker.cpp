@@ -5,6 +5,7 @@
 #include "links/discovery_reply.h"
 #include "links/discovery_search.h"
 #include "platform/clock.h"
+#include "platform/socket.h"
 #include "ui/interface_strings.h"
 
 namespace vantrel {
@@ -17,8 +18,11 @@ void PostStatus(const DeviceSearchPorts &ports, int slot) {
   ports.post({SearchEvent::Kind::Status, ports.deviceCount(), slot, nullptr});
 }
 
+// The error the connecting left is read before anything else can change
+// it on this thread.
 void AddLink(const DeviceSearchPorts &ports, CClient *link) {
-  ports.post({SearchEvent::Kind::Device, ports.deviceCount(), 0, link});
+  const int error = platform::LastSocketError();
+  ports.post({SearchEvent::Kind::Device, ports.deviceCount(), 0, link, error});
   ports.addDevice(link);
 }
 
@@ -34,7 +38,7 @@ bool ReceiveOrCancel(platform::UdpSocket &socket, int32_t waitMs,
     if (left <= 0) break;
     auto slice = static_cast<int32_t>(std::min<int64_t>(left, kCancelCheckMs));
     platform::ReceiveStatus ready = socket.WaitReadable(slice);
-    if (ready == platform::ReceiveStatus::Ok) return ReceiveDiscoveryDatagram(socket, out);
+    if (ready == platform::ReceiveStatus::Ok) return ReceiveDiscoveryDatagram(socket, out, slice);
     if (ready == platform::ReceiveStatus::Failed) break;
   }
   socket.Close();
@@ -61,6 +65,7 @@ void RunDeviceSearch(const DeviceSearchTask &task, const DeviceSearchPorts &port
   for (const std::string &address : NamedScales(task.listText)) {
     if (cancel.load()) break;
     PostStatus(ports, kStrConnecting);
+    platform::SetLastSocketError(0);
     AddLink(ports, ports.connect(address, false));
   }
   if (task.searchTimeMs != 0 && !cancel.load()) {
@@ -70,6 +75,7 @@ void RunDeviceSearch(const DeviceSearchTask &task, const DeviceSearchPorts &port
         [&](const std::string &address) {
           // Once cancelled, nothing more joins the device list.
           if (cancel.load()) return;
+          platform::SetLastSocketError(0);
           AddLink(ports, ports.connect(address, true));
           PostStatus(ports, kStrSearching);
         });
@@ -85,8 +91,8 @@ void SearchScalesUdp(int32_t waitMs, const std::atomic<bool> &cancel,
   if (!SendDiscoveryQueries(socket, kScaleDiscoveryPort)) return;
   queriesSent();
   CollectDiscoveryReplies(
-      kScaleDiscoveryPort,
-      [&](platform::Datagram &d) { return ReceiveOrCancel(socket, waitMs, cancel, d); },
+      kScaleDiscoveryPort, waitMs,
+      [&](platform::Datagram &d, int32_t wait) { return ReceiveOrCancel(socket, wait, cancel, d); },
       [&](const std::string &entry) {
         if (!cancel.load()) onScale(entry);
       });

@@ -36,7 +36,11 @@ const VtWindowPlugin *LoadAndStart() {
   if (const VtWindowPlugin *builtIn = BuiltInWindowView()) {
     return builtIn->start() ? builtIn : nullptr;
   }
-  const std::string folder = platform::FolderOf(platform::OwnModulePath());
+  // Without the library's own path there is no folder to look in; the
+  // current one is not it.
+  const std::string self = platform::OwnModulePath();
+  if (self.empty()) return nullptr;
+  const std::string folder = platform::FolderOf(self);
   for (const std::string &path :
        {platform::WindowPluginPath(folder + "/" + kPluginFolder),
         platform::WindowPluginPath(folder)}) {

@@ -1,11 +1,9 @@
 #include "ui/interface_strings.h"
 
 #include <array>
-#include <exception>
-#include <fstream>
-#include <iterator>
 
 #include "platform/file_read.h"
+#include "protocol/line_reader.h"
 #include "ui/utf.h"
 
 namespace vantrel {
@@ -38,13 +36,29 @@ constexpr std::array<const char16_t *, kInterfaceStringSlots> kDefaults = {
     u"Device searching finish",
 };
 
+constexpr auto kNamedCount = static_cast<std::size_t>(NamedString::Count);
+
+struct NamedDefault {
+  const char16_t *name;
+  const char16_t *text;
+};
+constexpr std::array<NamedDefault, kNamedCount> kNamedDefaults = {{
+    {u"SummaryDone", u"%1 of %2 scales done"},
+    {u"SummaryFailed", u"%1 of %2 scales done, %3 failed"},
+    {u"ReasonNotConfirmed", u"the scale did not confirm"},
+    {u"ReasonNotConnected", u"no connection to the scale"},
+    {u"ReasonUnexpected", u"the scale did not answer as expected"},
+}};
+
 struct Store {
   std::array<std::u16string, kInterfaceStringSlots> slots;
+  std::array<std::u16string, kNamedCount> named;
   int count = 0;
 
   Store() { Reset(); }
   void Reset() {
     for (int i = 0; i < kInterfaceStringSlots; ++i) slots[i] = kDefaults[i];
+    for (std::size_t i = 0; i < kNamedCount; ++i) named[i] = kNamedDefaults[i].text;
     count = 0;
   }
 };
@@ -54,28 +68,41 @@ Store &TheInterfaceStrings() {
   return store;
 }
 
-// The file as a text stream reads it: the byte-order mark dropped and each
-// CR LF turned into LF, so both line-end styles give the same strings.
-// False when the file cannot be read at all: a folder of that name opens
-// on Linux but fails its first read, which counts as a file not opened. The
-// read goes straight to the stream's buffer, so a failure shows as the
-// buffer's exception, never in the stream's state.
-bool ReadTextFile(std::ifstream &in, std::u16string &out) {
-  std::string bytes;
-  try {
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::exception &) {
-    return false;
+// A "Name=text" line after the slots; any other line there is left alone,
+// as it always was. A text is held to a slot's length.
+void ReadNamedString(std::u16string_view line, Store &store) {
+  const std::size_t equals = line.find(u'=');
+  if (equals == std::u16string_view::npos) return;
+  for (std::size_t i = 0; i < kNamedCount; ++i) {
+    if (line.substr(0, equals) == kNamedDefaults[i].name) {
+      store.named[i] = line.substr(equals + 1, kInterfaceStringMaxUnits);
+    }
   }
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    text.push_back(bytes[i]);
-  }
-  out = Utf8ToUtf16(text);
-  return true;
+}
+
+// The slots as the strings file gives them: the byte-order mark dropped,
+// then line by line (CR LF read as LF), each line in UTF-16 units read as a
+// bounded read takes it, up to 259 units or up to and including its LF, so
+// that the rest of a longer line, or the LF alone after a line of exactly
+// 259 units, is the next slot's read. The LF is not part of a slot.
+void FillSlots(std::string_view bytes, Store &store) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  int slot = 0;
+  ForEachTextLine(bytes, [&](const TextLine &line) {
+    // The lines after the slots, the named texts among them.
+    if (slot >= kInterfaceStringSlots) {
+      ReadNamedString(Utf8ToUtf16(line.text), store);
+      return;
+    }
+    std::u16string units = Utf8ToUtf16(line.text);
+    if (!line.end.empty()) units.push_back(u'\n');
+    for (std::size_t at = 0; at < units.size() && slot < kInterfaceStringSlots;
+         at += kInterfaceStringMaxUnits) {
+      std::u16string piece = units.substr(at, kInterfaceStringMaxUnits);
+      if (piece.back() == u'\n') piece.pop_back();
+      store.slots[slot++] = std::move(piece);
+    }
+  });
 }
 
 }  // namespace
@@ -110,25 +137,10 @@ void LoadInterfaceStrings(std::string_view libraryPath) {
   Store &store = TheInterfaceStrings();
   store.Reset();
   if (libraryPath.empty()) return;
-  std::string path = SiblingPath(libraryPath, ".lang");
-  if (!platform::ReadableRegularFile(path)) return;
-  std::ifstream in(path, std::ios::binary);
-  std::u16string text;
-  if (!in || !ReadTextFile(in, text)) return;
+  std::string bytes;
+  if (!platform::ReadFileWhole(SiblingPath(libraryPath, ".lang"), bytes)) return;
   store.count = kInterfaceStringSlots;
-  std::size_t pos = 0;
-  for (int slot = 0; slot < kInterfaceStringSlots && pos < text.size(); ++slot) {
-    // One read takes up to 259 units or up to and including the next LF;
-    // the rest of a longer line becomes the next slot's read.
-    std::size_t take = 0;
-    while (take < kInterfaceStringMaxUnits && pos + take < text.size()) {
-      if (text[pos + take++] == u'\n') break;
-    }
-    std::u16string line = text.substr(pos, take);
-    pos += take;
-    if (!line.empty() && line.back() == u'\n') line.pop_back();
-    store.slots[slot] = std::move(line);
-  }
+  FillSlots(bytes, store);
 }
 
 const std::u16string &InterfaceStringUnits(int slot) {
@@ -141,5 +153,35 @@ std::string InterfaceStringUtf8(int slot) { return Utf16ToUtf8(InterfaceStringUn
 
 int InterfaceStringCount() { return TheInterfaceStrings().count; }
 
+std::string NamedStringUtf8(NamedString which) {
+  const auto i = static_cast<std::size_t>(which);
+  if (i >= kNamedCount) return {};
+  return Utf16ToUtf8(TheInterfaceStrings().named[i]);
+}
+
+std::string NamedStringKey(NamedString which) {
+  const auto i = static_cast<std::size_t>(which);
+  if (i >= kNamedCount) return {};
+  return Utf16ToUtf8(kNamedDefaults[i].name);
+}
+
+std::string FillIn(std::string_view format, std::initializer_list<std::string_view> values) {
+  std::string out;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char next = i + 1 < format.size() ? format[i + 1] : '\0';
+    if (format[i] != '%' || (next != '%' && (next < '1' || next > '9'))) {
+      out += format[i];
+      continue;
+    }
+    ++i;
+    if (next == '%') {
+      out += '%';
+      continue;
+    }
+    const auto index = static_cast<std::size_t>(next - '1');
+    if (index < values.size()) out += *(values.begin() + index);
+  }
+  return out;
+}
 
 }  // namespace vantrel

@@ -38,7 +38,8 @@ int RunTransferWindow(const WindowRunPlan &plan, void *parentWindow, int autoClo
   view->RunModal(dialog);
   std::vector<DeviceOutcome> outcomes(static_cast<std::size_t>(dialog.RowCount()));
   for (int row = 0; row < dialog.RowCount(); ++row) {
-    outcomes[static_cast<std::size_t>(row)] = {dialog.Result(row), dialog.Error(row)};
+    outcomes[static_cast<std::size_t>(row)] = {dialog.Result(row), dialog.Error(row),
+                                               dialog.Unconfirmed(row)};
   }
   TheDeviceList().SetOutcomes(std::move(outcomes));
   return 1;

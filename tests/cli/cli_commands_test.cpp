@@ -176,7 +176,7 @@ TEST_F(CliCommands, PushItemsByTheTemplateAndPushCommandsByTheDefaultFormat) {
 
 TEST(CliDiscovery, DiscoverListsTheScalesThatAnswerAndInfoAddsTheirNames) {
   VANTREL_TEST_IN_PRIVATE_NETNS({});
-  SimProcess sim({"--udp", "--name", "Deli"});
+  SimProcess sim({"--udp", "--udp-bind", "0.0.0.0", "--name", "Deli"});
   const ToolResult plain = RunTool({"discover", "--wait", "300"});
   EXPECT_TOOL_STATUS(plain, 0);
   EXPECT_EQ(plain.out, sim.Address() + "\n");

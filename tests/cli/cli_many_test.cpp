@@ -7,18 +7,13 @@
 #include <thread>
 
 #include "cli_fixture.h"
+#include "tmux_session.h"
 
 namespace vantrel::test {
 namespace {
 
 // Nothing listens on port 1 of the loopback: the connection is refused.
 const std::string kClosed = "127.0.0.1:1";
-
-std::vector<std::string> ScaleArgs(const SimProcess &sim) {
-  std::vector<std::string> args;
-  for (std::size_t i = 0; i < sim.Count(); ++i) args.insert(args.end(), {"--scale", sim.Address(i)});
-  return args;
-}
 
 TEST(CliMany, ThirteenScalesWithOneUnreachableEndInASummaryAndStatusOne) {
   TempDir dir;
@@ -31,7 +26,7 @@ TEST(CliMany, ThirteenScalesWithOneUnreachableEndInASummaryAndStatusOne) {
 
   const ToolResult put = RunTool(Args({"put", "plu", csv}, scales));
   EXPECT_TOOL_STATUS(put, 1);
-  EXPECT_NE(put.err.find("12 of 13 scales done; 127.0.0.1:1: cannot connect: connection refused"),
+  EXPECT_NE(put.err.find("12 of 13 scales done; 1 failed:\n  127.0.0.1:1: cannot connect: connection refused"),
             std::string::npos)
       << put.err;
   // Standard error is a file here: plain lines, one per scale, no cursor
@@ -80,7 +75,31 @@ TEST(CliMany, AScaleThatStopsAnsweringIsNamedWithTheTimeOutItMissed) {
   const ToolResult both = RunTool({"--timeout", "300", "--scale", healthy.Address(), "--scale",
                                    silent.Address(), "get", "plu", "-o", dir.Path("out") + "/"});
   EXPECT_TOOL_STATUS(both, 1);
-  EXPECT_NE(both.err.find("1 of 2 scales done; " + silent.Address() + ": " + reason), std::string::npos)
+  EXPECT_NE(both.err.find("1 of 2 scales done; 1 failed:\n  " + silent.Address() + ": " + reason), std::string::npos)
+      << both.err;
+}
+
+// A scale that takes the items and drops them is no scale done: it never
+// confirms the download, alone or beside a healthy one.
+TEST(CliMany, AScaleThatDropsWhatItIsSentFailsItsRowAndTheSummary) {
+  TempDir dir;
+  const std::string csv = dir.Path("items.csv");
+  WriteFile(csv, "Number,Name,Price\n1,Apple,19.99\n2,Pear,2.5\n");
+  SimProcess healthy;
+  // Handles six lines of each connection and drops the rest: alone, the
+  // information read and the whole download up to its END line.
+  SimProcess dropping({"--stall-after", "6"});
+  const std::string reason = "no answer within 300 ms; is the scale on?";
+  const ToolResult one = RunTool({"--timeout", "300", "--scale", dropping.Address(), "put", "plu", csv});
+  EXPECT_TOOL_STATUS(one, 1);
+  EXPECT_EQ(one.err, "vantrel: " + dropping.Address() + ": " + reason + "\n");
+  const ToolResult both = RunTool({"--timeout", "300", "--scale", healthy.Address(), "--scale",
+                                   dropping.Address(), "put", "plu", csv});
+  EXPECT_TOOL_STATUS(both, 1);
+  EXPECT_NE(both.err.find(healthy.Address() + " "), std::string::npos) << both.err;
+  EXPECT_NE(both.err.find("failed: " + reason), std::string::npos) << both.err;
+  EXPECT_NE(both.err.find("1 of 2 scales done; 1 failed:\n  " + dropping.Address() + ": " + reason),
+            std::string::npos)
       << both.err;
 }
 
@@ -92,33 +111,13 @@ TEST(CliMany, PushCommandsGoesToEveryScaleInTurn) {
   WriteFile(commands, "PLU\t7\t700\tMilk\t1.5\t2\t3\t4\n");
   const ToolResult r = RunTool(Args({"push-commands", commands, "--scale", kClosed}, ScaleArgs(sim)));
   EXPECT_TOOL_STATUS(r, 1);
-  EXPECT_NE(r.err.find("2 of 3 scales done; 127.0.0.1:1: cannot connect"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 of 3 scales done; 1 failed:\n  127.0.0.1:1: cannot connect"), std::string::npos) << r.err;
   ASSERT_TRUE(WaitForFileText(log, "scale 2 conn 1 < END\\tPLU"));
   EXPECT_EQ(CountInLog(ReadFile(log), "< PLU\\t7\\t700\\t"), 2u);
 }
 
-// The screen of a tmux session that the test starts on a private socket
-// and ends when it goes.
-class Tmux {
- public:
-  explicit Tmux(const std::string &socket) : socket_(socket) {}
-  ~Tmux() { std::system(("tmux -S " + socket_ + " kill-server 2>/dev/null").c_str()); }
-  bool Start(const std::string &command) {
-    return std::system(("tmux -S " + socket_ + " new-session -d -x 170 -y 30 '" + command + "'")
-                           .c_str()) == 0;
-  }
-  std::string Screen() const {
-    const std::string file = socket_ + ".screen";
-    std::system(("tmux -S " + socket_ + " capture-pane -p > " + file + " 2>/dev/null").c_str());
-    return ReadFile(file);
-  }
-
- private:
-  std::string socket_;
-};
-
 TEST(CliMany, OnATerminalTheTableIsRedrawnInPlace) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (!Tmux::Installed()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
   // A little delay per answer, so the table is drawn more than once.
   SimProcess sim({"--count", "3", "--delay-ms", "20"});
@@ -127,13 +126,9 @@ TEST(CliMany, OnATerminalTheTableIsRedrawnInPlace) {
   std::string command = std::string(VANTREL_CLI_PATH);
   for (const auto &a : ScaleArgs(sim)) command += " " + a;
   command += " --scale " + kClosed + " get plu -o " + dir.Path("out") + "/; echo EXIT=$?; sleep 60";
-  Tmux tmux(dir.Path("tmux.sock"));
+  Tmux tmux(dir.Path("tmux.sock"), 170, 30);
   ASSERT_TRUE(tmux.Start(command));
-  std::string screen;
-  for (int i = 0; i < 400 && screen.find("EXIT=") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    screen = tmux.Screen();
-  }
+  const std::string screen = tmux.WaitFor("EXIT=");
   ASSERT_NE(screen.find("EXIT=1"), std::string::npos) << screen;
   for (std::size_t i = 0; i < sim.Count(); ++i) {
     // Each row once: redrawn in place, not written again below.
@@ -142,9 +137,73 @@ TEST(CliMany, OnATerminalTheTableIsRedrawnInPlace) {
   EXPECT_EQ(CountInLog(screen, "vantrel-sim-SIM-"), 3u) << screen;
   EXPECT_EQ(CountInLog(screen, " done\n"), 3u) << screen;
   EXPECT_NE(screen.find("127.0.0.1:1 "), std::string::npos) << screen;
-  EXPECT_NE(screen.find("3 of 4 scales done; 127.0.0.1:1: cannot connect: connection refused"),
+  EXPECT_NE(screen.find("3 of 4 scales done; 1 failed:\n  127.0.0.1:1: cannot connect: connection refused"),
             std::string::npos)
       << screen;
+}
+
+// Columns a captured line takes: "…" and the like are one each.
+std::size_t Columns(const std::string &line) {
+  std::size_t n = 0;
+  for (unsigned char c : line) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+TEST(CliMany, ThirtyScalesOnAnEightyColumnTerminalStayOnTheScreen) {
+  if (!Tmux::Installed()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  SimProcess sim({"--count", "25", "--delay-ms", "10"});
+  const std::string csv = dir.Path("items.csv");
+  WriteFile(csv, "Number,Name\n1,A\n2,B\n3,C\n");
+  std::string command = "printf \"%.0s\\n\" $(seq 30); " + std::string(VANTREL_CLI_PATH);
+  for (const auto &a : ScaleArgs(sim)) command += " " + a;
+  // Five that refuse the connection, among the others.
+  for (int port = 1; port <= 5; ++port) command += " --scale 127.0.0.1:" + std::to_string(port);
+  command += " put plu " + csv + "; echo EXIT=$?; sleep 60";
+  Tmux tmux(dir.Path("tmux.sock"), 80, 24);
+  ASSERT_TRUE(tmux.Start(command));
+  const std::string all = tmux.WaitFor("EXIT=", true);
+  ASSERT_NE(all.find("EXIT=1"), std::string::npos) << all;
+  std::size_t rows = 0;
+  std::size_t start = 0;
+  for (std::size_t end; (end = all.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = all.substr(start, end - start);
+    if (line.rfind("127.0.0.1:", 0) != 0 && line.rfind("\xE2\x80\xA6", 0) != 0) continue;
+    ++rows;
+    // A table row never wraps: the terminal would have made two of it.
+    EXPECT_LE(Columns(line), 79u) << line;
+  }
+  EXPECT_GE(rows, 10u) << all;
+  // Each scale's row at most once in screen and scrollback together: the
+  // redraw went back over the same rows.
+  for (std::size_t i = 0; i < sim.Count(); ++i) {
+    EXPECT_LE(CountInLog(all, "\n" + sim.Address(i) + " "), 1u) << sim.Address(i) << "\n" << all;
+  }
+  // The summary names every failure with its whole reason.
+  const std::string reason = ": cannot connect: connection refused; is the address and port right, "
+                             "and is the scale's network service on?\n";
+  EXPECT_NE(all.find("25 of 30 scales done; 5 failed:\n"), std::string::npos) << all;
+  for (int port = 1; port <= 5; ++port) {
+    EXPECT_NE(all.find("\n  127.0.0.1:" + std::to_string(port) + reason), std::string::npos) << all;
+  }
+}
+
+TEST(CliMany, InfoAndClockOfManyScalesComeAsATableWithTheAddressFirst) {
+  SimProcess sim({"--count", "2", "--name", "Deli"});
+  const ToolResult info = RunTool(Args({"--format", "json", "info", "--scale", kClosed}, ScaleArgs(sim)));
+  EXPECT_TOOL_STATUS(info, 1);
+  const Json rows = ParseJson(info);
+  ASSERT_EQ(rows.size(), 2u) << info.out;
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(rows[i]["Address"], sim.Address(i));
+    EXPECT_EQ(rows[i]["InfText1"], "Deli");
+  }
+  EXPECT_NE(info.err.find("2 of 3 scales done; 1 failed:\n  127.0.0.1:1: cannot connect"), std::string::npos)
+      << info.err;
+  const ToolResult clock = RunTool(Args({"--format", "csv", "clock", "get"}, ScaleArgs(sim)));
+  EXPECT_TOOL_STATUS(clock, 0);
+  EXPECT_EQ(clock.out.substr(0, clock.out.find('\n')), "\"Address\",\"Clock\"\r");
+  EXPECT_NE(clock.out.find("\"" + sim.Address(1) + "\",\"20"), std::string::npos) << clock.out;
 }
 
 }  // namespace

@@ -32,9 +32,11 @@ ToolResult RunTool(const ToolCall &call) {
   const std::string in = dir.Path("in"), out = dir.Path("out"), err = dir.Path("err");
   WriteFile(in, call.input);
   const int inFd = OpenFile(in, O_RDONLY);
-  const int outFd = OpenFile(out, O_WRONLY | O_CREAT | O_TRUNC);
+  const int outFd = call.stdoutPath.empty() ? OpenFile(out, O_WRONLY | O_CREAT | O_TRUNC)
+                                            : OpenFile(call.stdoutPath, O_WRONLY);
   const int errFd = OpenFile(err, O_WRONLY | O_CREAT | O_TRUNC);
-  std::vector<std::string> args{VANTREL_CLI_PATH};
+  std::vector<std::string> args = call.wrapper;
+  args.push_back(VANTREL_CLI_PATH);
   args.insert(args.end(), call.args.begin(), call.args.end());
   std::vector<char *> argv;
   for (auto &a : args) argv.push_back(a.data());
@@ -51,7 +53,7 @@ ToolResult RunTool(const ToolCall &call) {
   posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(inFd);
   close(outFd);

@@ -18,6 +18,9 @@ struct ToolCall {
   std::string input;                  // standard input
   std::vector<std::string> env;       // extra NAME=VALUE entries
   int timeoutMs = 60000;              // then the child is killed
+  std::string stdoutPath;             // standard output to this file (out is then empty)
+  std::vector<std::string> wrapper;   // runs the tool through this command, the tool's
+                                      // path and arguments appended
 };
 
 ToolResult RunTool(const ToolCall &call);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -92,8 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   {
     // The same bytes as a definition, then as the lines of that table.
     TableSchema schema{"", sizeof(CustomRecord), {}};
-    std::istringstream definition{std::string(input)};
-    ReadCustomDefinition(definition, schema);
+    ReadCustomDefinition(input, schema);
     ScriptLink link(input);
     UploadTable(link, schema, 0, ArgForm::Unsigned, UploadsOf(CustomTable(), link));
     CheckCustom(link);

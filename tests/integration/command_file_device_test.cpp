@@ -45,6 +45,9 @@ TEST(CommandFileDevice, MilkGoesToTheDefaultScaleWithLfLines) {
   EXPECT_EQ(wire.get(),
             "UPL\tINF\t\r\nUPL\tEND\t\r\n"
             "DWL\tPLU\t\n" + MilkRecord() + "\nEND\tPLU\t\n"
+            // The scale confirms what it took, then the link ends with the
+            // same clock read.
+            "UPL\tTIM\t\r\nUPL\tEND\t\r\n"
             "UPL\tTIM\t\r\nUPL\tEND\t\r\n");
 }
 

@@ -109,7 +109,9 @@ TEST(TxList, SendsToExactlyTheListedScales) {
   const std::string handshake = "UPL\tINF\t\r\nUPL\tEND\t\r\n";
   ASSERT_TRUE(wire.starts_with(handshake + handshake + "DWL\tPLU\t\nPLU\t7\t700\t")) << wire;
   EXPECT_NE(wire.find("\nPLU\t8\t800\t"), std::string::npos);
-  EXPECT_TRUE(wire.ends_with("\nEND\tPLU\t\nUPL\tTIM\t\r\nUPL\tEND\t\r\n")) << wire;
+  const std::string clockRead = "UPL\tTIM\t\r\nUPL\tEND\t\r\n";
+  // The confirmation of the text, then the closing exchange.
+  EXPECT_TRUE(wire.ends_with("\nEND\tPLU\t\n" + clockRead + clockRead)) << wire;
   EXPECT_TRUE(nobody.Queries().empty());
   EXPECT_EQ(events.all.front(), "caption Device searching... -1 -1");
   EXPECT_NE(std::find(events.all.begin(), events.all.end(), "caption Download file -1 -1"),

@@ -132,6 +132,22 @@ TEST(DiscoveryUdp, EachDatagramRestartsTheWait) {
 
 // A reply longer than the 128-byte buffer ends the collection; one of
 // exactly 128 bytes does not.
+// A replier that answers just within every wait would keep the search
+// alive reply after reply; it ends after twenty waits in all.
+TEST(DiscoveryUdp, RepliesWithinEveryWaitEndTheSearchAfterTwentyWaits) {
+  VANTREL_TEST_IN_PRIVATE_NETNS({"192.168.1.9"});
+  constexpr int kWait = 50;
+  // Replies for longer than twenty waits, so that a search without the
+  // bound outlasts the check below.
+  std::vector<std::string> replies(70, "UDP\t33581\t");
+  UdpResponder scales({Scale("192.168.1.9", replies, kWait / 2)});
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(KQ_FindDeviceUDP(kQueryPort, 0, kWait), 1);
+  int64_t elapsed = ElapsedMs(start);
+  EXPECT_GE(elapsed, 20 * kWait - 10);
+  EXPECT_LT(elapsed, 20 * kWait + 500);
+}
+
 TEST(DiscoveryUdp, OverLongDatagramEndsTheCollection) {
   VANTREL_TEST_IN_PRIVATE_NETNS({"192.168.1.9"});
   std::string exact = "UDP\t5\t" + std::string(122, 'n');
@@ -167,7 +183,7 @@ TEST(DiscoveryUdp, FailedSetUpKeepsThePreviousList) {
 // differ in their port.
 TEST(DiscoveryUdp, SimulatorScalesAreListedOnceEach) {
   VANTREL_TEST_IN_PRIVATE_NETNS({});
-  SimProcess sim({"--count", "2", "--udp"});
+  SimProcess sim({"--count", "2", "--udp", "--udp-bind", "0.0.0.0"});
   ASSERT_EQ(sim.UdpPort(), kQueryPort);
   EXPECT_EQ(KQ_FindDeviceUDP(kQueryPort, 0, kWaitMs), 2);
   std::vector<std::string> want = {sim.Address(0), sim.Address(1)};
@@ -179,8 +195,10 @@ TEST(DiscoveryUdp, SimulatorScalesAreListedOnceEach) {
 // broadcast on the shared discovery port and answer from their address.
 TEST(DiscoveryUdp, SimulatorsAtTwoAddressesComeBackInByteOrder) {
   VANTREL_TEST_IN_PRIVATE_NETNS({"192.168.1.9", "192.168.1.10"});
-  SimProcess nine({"--listen", "192.168.1.9:33581", "--udp", "--udp-answer-from", "192.168.1.9"});
-  SimProcess ten({"--listen", "192.168.1.10:33581", "--udp", "--udp-answer-from", "192.168.1.10"});
+  SimProcess nine({"--listen", "192.168.1.9:33581", "--udp", "--udp-bind", "0.0.0.0", "--udp-answer-from",
+                  "192.168.1.9"});
+  SimProcess ten({"--listen", "192.168.1.10:33581", "--udp", "--udp-bind", "0.0.0.0", "--udp-answer-from",
+                 "192.168.1.10"});
   EXPECT_EQ(KQ_FindDeviceUDP(kQueryPort, 0, kWaitMs), 2);
   EXPECT_EQ(WalkFound(), (std::vector<std::string>{"192.168.1.10:33581", "192.168.1.9:33581"}));
 }

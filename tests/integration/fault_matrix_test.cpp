@@ -1,8 +1,9 @@
 // Every transfer kind against every fault the simulator can play, in both
 // send modes. Whatever a call reports is checked against what the
 // simulator holds at the end (--dump): a download reported as done is
-// stored whole, an upload reported as done holds exactly what the scale
-// has, and no call waits past its bound.
+// stored whole, whatever the scale did with it, since the scale confirmed
+// it; an upload reported as done holds exactly what the scale has; and no
+// call waits past its bound.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -61,10 +62,6 @@ struct Kind {
   std::function<int(KQ_Link *, bool flow)> run;
   // For a download: what the dump must hold when it reported success.
   std::function<std::vector<std::string>(bool flow)> stored;
-  // A download of a few lines is all sent before a scale can act on its
-  // first one: when the scale then closes, no check that does not wait can
-  // see it, and only the next call learns of the close.
-  bool shortDownload = false;
 };
 
 // Plain downloads are larger than the socket buffers hold, so that a scale
@@ -93,7 +90,7 @@ const std::vector<Kind> &Kinds() {
          TimeRecord t{2033, 3, 4, 5, 6, 0};
          return KQ_SetTime(link, &t);
        },
-       [](bool) { return std::vector<std::string>{"TIM\t33\t3\t4\t5\t6\t"}; }, true},
+       [](bool) { return std::vector<std::string>{"TIM\t33\t3\t4\t5\t6\t"}; }},
       {"PluUpload", "PLU",
        [](KQ_Link *link, bool) {
          if (KQ_GetPLU(link, 0) != 1) return 0;
@@ -144,10 +141,8 @@ const std::vector<Kind> &Kinds() {
 struct Fault {
   const char *name;
   std::function<std::vector<std::string>(const std::string &code)> args;
-  // A scale that reads downloads and drops them cannot be told from one
-  // that stores them: the protocol does not acknowledge downloads.
-  bool swallowsDownloads = false;
-  bool closesMidway = false;
+  // The link's transfer deadline (KQ_SetTransferDeadline); 0 for none.
+  int deadlineMs = 0;
 };
 
 using Args = std::vector<std::string>;
@@ -155,14 +150,19 @@ using Args = std::vector<std::string>;
 const std::vector<Fault> &Faults() {
   static const std::vector<Fault> faults = {
       {"None", [](const std::string &) { return Args{}; }},
-      {"CloseAfter3", [](const std::string &) { return Args{"--close-after", "3"}; }, false, true},
-      {"StallAfter2", [](const std::string &) { return Args{"--stall-after", "2"}; }, true},
+      {"CloseAfter3", [](const std::string &) { return Args{"--close-after", "3"}; }},
+      {"StallAfter2", [](const std::string &) { return Args{"--stall-after", "2"}; }},
       {"Delay", [](const std::string &) { return Args{"--delay-ms", "30"}; }},
       {"Split", [](const std::string &) { return Args{"--split", "64"}; }},
       {"Garbage", [](const std::string &) { return Args{"--garbage"}; }},
       {"NoEnd", [](const std::string &) { return Args{"--no-end"}; }},
       {"Late", [](const std::string &) { return Args{"--late-ms", "500"}; }},
       {"Endless", [](const std::string &code) { return Args{"--endless", code}; }},
+      {"EmptyLines", [](const std::string &code) { return Args{"--empty-lines", code}; }},
+      // One line every 100 ms never lets a wait pass: only the deadline ends it.
+      {"Trickle", [](const std::string &code) { return Args{"--endless", code, "--delay-ms", "100"}; },
+       500},
+      {"ForeignEnd", [](const std::string &code) { return Args{"--foreign-end", code}; }},
   };
   return faults;
 }
@@ -192,6 +192,7 @@ TEST_P(FaultMatrix, WhatIsReportedIsWhatTheScaleHolds) {
 
     auto start = std::chrono::steady_clock::now();
     KQ_Link *link = KQ_Connect(sim.Address().c_str(), 2000, kIoMs, 0, 4096, 0);
+    if (link && fault.deadlineMs > 0) KQ_SetTransferDeadline(link, fault.deadlineMs);
     int result = link ? kind.run(link, flow) : 0;
     KQ_Close(link);
     int64_t took = MsSince(start);
@@ -202,8 +203,7 @@ TEST_P(FaultMatrix, WhatIsReportedIsWhatTheScaleHolds) {
       sim.Stop();
       return sim.Output();
     }();
-    bool unknowable = fault.swallowsDownloads || (fault.closesMidway && kind.shortDownload);
-    if (kind.stored && result == 1 && !unknowable) {
+    if (kind.stored && result == 1) {
       for (const std::string &line : kind.stored(flow)) {
         ASSERT_NE(dump.find(line), std::string::npos) << "reported done, not stored: " << line;
       }

@@ -90,6 +90,38 @@ TEST(EndlessScale, KQ_CloseWaitsAboutOneTimeOutOnATricklingClock) {
   EXPECT_LT(took, 4000);
 }
 
+// A scale that trickles one record line every 100 ms never lets a wait
+// of the link pass; the link's transfer deadline bounds each call on it
+// instead, the close included, and leaves the link open but out of step.
+TEST(TricklingScale, EveryCallEndsByTheLinksDeadline) {
+  constexpr int kDeadlineMs = 600;
+  SimProcess sim({"--endless", "PLU", "--delay-ms", "100"});
+  KQ_Link *link = Connect(sim, 2000);
+  ASSERT_NE(link, nullptr);
+  ASSERT_EQ(KQ_SetTransferDeadline(link, kDeadlineMs), 1);
+  int result = -1;
+  int64_t took = Timed([&] { result = KQ_GetPLU(link, 0); });
+  EXPECT_EQ(result, 0);
+  EXPECT_GE(took, kDeadlineMs - 50);
+  EXPECT_LT(took, kDeadlineMs + 1000);
+  EXPECT_EQ(KQ_GetLastError(), ETIMEDOUT);
+  EXPECT_EQ(KQ_IsConnected(link), 1);
+  EXPECT_GT(KQ_GetFirstPLU(link), 0);  // what came before the deadline
+  // The stale lines go on; the closing read cannot get its answer either.
+  EXPECT_LT(Timed([&] { KQ_Close(link); }), kDeadlineMs + 1000);
+}
+
+TEST(TricklingScale, TheDeadlineTakesNoValueBelowZeroAndNoLink) {
+  EXPECT_EQ(KQ_SetTransferDeadline(nullptr, 100), 0);
+  SimProcess sim(std::vector<std::string>{});
+  KQ_Link *link = Connect(sim, 2000);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(KQ_SetTransferDeadline(link, -1), 0);
+  EXPECT_EQ(KQ_SetTransferDeadline(link, 0), 1);
+  EXPECT_EQ(KQ_GetPLU(link, 0), 1);
+  KQ_Close(link);
+}
+
 struct LateCase {
   const char *table;                       // the one answered late
   std::function<int(KQ_Link *)> askLate;   // asks for that table
@@ -171,7 +203,7 @@ TEST(LateScale, ALateAnswerIsNeverTakenForTheNextOne) {
 // A scale that closes after five lines of a download stored nothing of it:
 // the download fails and the link is not open, in both send modes. A short
 // plain download is all sent before the scale has read its first line; the
-// end of the download listens long enough for the scale to hang up.
+// exchange that confirms the download meets the scale's reset.
 TEST(VanishingScale, ADownloadToAScaleThatClosedIsNoSuccess) {
   struct Case {
     std::vector<std::string> args;
@@ -225,10 +257,11 @@ TEST(SilentFlowScale, TheFirstFailedRequestClosesTheLink) {
 }
 
 // Three silent scales in the device list close side by side: the call
-// takes about as long as one of them, not three.
+// takes about as long as one of them, not three. One takes a wait of the
+// link for its clock reading, the flow-control requests included.
 TEST(SilentFlowScale, KQ_FreeDeviceClosesSilentScalesSideBySide) {
-  constexpr int kIoMs = 200;
-  constexpr int kOneLink = 12 * kIoMs;
+  constexpr int kIoMs = 300;
+  constexpr int kOneLink = kIoMs;
   SimProcess sim({"--count", "3", "--connect-type", "1", "--stall-after", "1"});
   KQ_ResetDevice();
   for (std::size_t i = 0; i < 3; ++i) {

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "barcode_sample.h"
+#include "clock_read.h"
 #include "exports/handle.h"
 #include "protocol/line_reader.h"
 #include "owned_link.h"
@@ -167,8 +169,21 @@ TEST_F(SerialLink, BarcodeDownloadAndUpload) {
   OwnedLink link = Open(115200);
   ASSERT_TRUE(link);
   StageSampleBarcodes();
+  std::string download;
+  std::thread confirming([&] {
+    download = pty.ReadUntil(kClockRequest, 1000);
+    pty.Write(kClockAnswer);
+    download += pty.ReadUntil(kClockAcknowledgement, 1000);
+  });
   ASSERT_EQ(KQ_SetBarcode(link.get()), 1);
-  EXPECT_EQ(pty.ReadUntil("END\tBAR\t\r\n", 1000), SampleBarcodeDownload());
+  confirming.join();
+  EXPECT_EQ(download, SampleBarcodeDownload() + kClockRead);
+
+  // A scale that does not answer the clock read may not hold the lines.
+  EXPECT_EQ(KQ_SetBarcode(link.get()), 0);
+  EXPECT_EQ(KQ_GetLastError(), ETIMEDOUT);
+  EXPECT_EQ(KQ_IsConnected(link.get()), 1);
+  EXPECT_EQ(pty.ReadUntil(kClockRequest, 1000), SampleBarcodeDownload() + kClockRequest);
 
   std::string command;
   std::string acknowledgement;

@@ -146,6 +146,28 @@ TEST(SimFaults, NoEndOmitsTheEndLineOfUploadsOnly) {
   EXPECT_TRUE(client.Quiet(200));
 }
 
+// An END of another table half-way, then the rest and the table's own END;
+// for BAR itself the other table is PLU.
+TEST(SimFaults, ForeignEndPutsAnotherTablesEndHalfWay) {
+  SimProcess sim({"--foreign-end", "ALL"});
+  RawClient client(sim.Port());
+  client.Send(kTwoRecords);
+  EXPECT_EQ(client.Upload("BAR", "0"), "BAR\t1\tone\t\r\nEND\tPLU\t\r\nBAR\t2\ttwo\t\r\nEND\tBAR\t\r\n");
+  EXPECT_EQ(client.Upload("RWS", "1"), "END\tBAR\t\r\nEND\tRWS\t\r\n");
+}
+
+TEST(SimFaults, EmptyLinesAnswerWithLineEndsAloneAndNeverEnd) {
+  SimProcess sim({"--empty-lines", "BAR"});
+  RawClient client(sim.Port());
+  client.Send(kTwoRecords + "UPL\tBAR\t0\t\r\n");
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "\r\n";
+  std::string got = client.ReadUntil(many);
+  ASSERT_GE(got.size(), many.size());
+  EXPECT_EQ(got.find_first_not_of("\r\n"), std::string::npos);
+  EXPECT_EQ(got.find("\n\n"), std::string::npos);
+}
+
 TEST(SimFaults, CorruptFieldStoresTheFirstRecordOfEachDownloadChanged) {
   struct Case {
     const char *option;

@@ -48,9 +48,13 @@ TEST(SimProcessTest, ManyScalesServeConnectionsAtOnce) {
   for (auto &client : clients) EXPECT_EQ(client->ReadUntil("END\tRWS\t\r\n"), "END\tRWS\t\r\n");
 }
 
+// The responder answers this machine only unless told otherwise: a unicast
+// query to a simulator on a shared network must not be answered by every
+// scale it plays.
 TEST(SimProcessTest, ADiscoveryQueryGetsOneReplyPerScaleFromTheDiscoveryPort) {
-  SimProcess sim({"--count", "2", "--name", "Deli", "--udp", "--udp-bind", "127.0.0.1", "--udp-port", "0"});
+  SimProcess sim({"--count", "2", "--name", "Deli", "--udp", "--udp-port", "0"});
   ASSERT_NE(sim.UdpPort(), 0);
+  EXPECT_EQ(sim.UdpAddress(), "127.0.0.1:" + std::to_string(sim.UdpPort()));
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(fd, 0);
   sockaddr_in to{};
@@ -158,7 +162,8 @@ TEST(SimProcessTest, HelpExplainsEveryOption) {
   EXPECT_EQ(pclose(help), 0);
   for (const char *option : {"--listen", "--count", "--name", "--udp ", "--udp-port", "--udp-bind", "--connect-type",
                              "--allowance", "--line-end", "--close-after", "--stall-after", "--delay-ms", "--split",
-                             "--garbage", "--no-end", "--corrupt-field", "--fault-conn", "--state", "--log", "--dump", "--help"}) {
+                             "--garbage", "--no-end", "--endless", "--empty-lines", "--foreign-end",
+                             "--corrupt-field", "--fault-conn", "--state", "--log", "--dump", "--help"}) {
     EXPECT_NE(text.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   EXPECT_NE(text.find("private network namespaces only"), std::string::npos);

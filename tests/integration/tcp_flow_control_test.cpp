@@ -19,6 +19,7 @@
 #include "links/flow_trace.h"
 #include "links/tcp_client.h"
 #include "platform/clock.h"
+#include "clock_read.h"
 #include "tcp_peer.h"
 #include "vantrel/vantrel.h"
 
@@ -252,8 +253,7 @@ TEST_F(FlowControl, ATraceNeverShowsAPassword) {
     c.Read(2);
     c.Write(kUnlimited);
     wire = c.Read(10 + 16 + 10);
-    // Stays on the line: a scale found gone after the END line fails the
-    // download, and the end line arrives at once.
+    c.AnswerClockRead();
     c.SawClose();
   });
   auto link = Open(peer);
@@ -311,7 +311,9 @@ TEST_F(FlowControl, TheHostsTraceHandlerTakesEveryLineAndStandardOutputStaysEmpt
   TcpPeer peer([&](PeerConnection &c) {
     c.Read(2);
     c.Write(kUnlimited);
-    wire = c.Read(10 + 16 + 10 + 4);
+    wire = c.Read(10 + 16 + 10);
+    wire += c.AnswerClockRead();
+    wire += c.Read(4);
   });
   auto link = Open(peer);
   std::vector<std::string> lines;
@@ -323,7 +325,7 @@ TEST_F(FlowControl, TheHostsTraceHandlerTakesEveryLineAndStandardOutputStaysEmpt
   EXPECT_TRUE(link->SendLine("X\t\r\n"));
   peer.Join();
   const std::string printed = out.Text();
-  EXPECT_EQ(wire, "DWL\tPAS\t\r\n" "PAS\t1\t7654321\t\r\n" "END\tPAS\t\r\n" "X\t\r\n");
+  EXPECT_EQ(wire, "DWL\tPAS\t\r\n" "PAS\t1\t7654321\t\r\n" "END\tPAS\t\r\n" + kClockRead + "X\t\r\n");
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "m_buffer_t [10] [DWL\tPAS\t\r\n] [10][DWL\tPAS\t\r\n]",
                        "TxAllowedReq [0][2]", "TxAllowedRecv [1][0][1b]", "TxAllowedRecv [1][1][32]",
@@ -336,10 +338,16 @@ TEST_F(FlowControl, TheHostsTraceHandlerTakesEveryLineAndStandardOutputStaysEmpt
                        "count len:[0] count:[16] TxAllowed:[-1] SendCount:[26]",
                        "m_buffer_t [10] [END\tPAS\t\r\n] [10][END\tPAS\t\r\n]",
                        "send [10][10][END\tPAS\t\r\n]",
-                       "count len:[0] count:[10] TxAllowed:[-1] SendCount:[36]"}));
+                       "count len:[0] count:[10] TxAllowed:[-1] SendCount:[36]",
+                       "m_buffer_t [10] [UPL\tTIM\t\r\n] [10][UPL\tTIM\t\r\n]",
+                       "send [10][10][UPL\tTIM\t\r\n]",
+                       "count len:[0] count:[10] TxAllowed:[-1] SendCount:[46]",
+                       "m_buffer_t [10] [UPL\tEND\t\r\n] [10][UPL\tEND\t\r\n]",
+                       "send [10][10][UPL\tEND\t\r\n]",
+                       "count len:[0] count:[10] TxAllowed:[-1] SendCount:[56]"}));
   EXPECT_EQ(printed, "m_buffer_t [4] [      X\t\r\n] [4][      X\t\r\n]\n"
                      "send [4][4][      X\t\r\n]\n"
-                     "count len:[0] count:[4] TxAllowed:[-1] SendCount:[40]\n");
+                     "count len:[0] count:[4] TxAllowed:[-1] SendCount:[60]\n");
 }
 
 TEST_F(FlowControl, LinesEndedInTheEscapedFormAreReceived) {

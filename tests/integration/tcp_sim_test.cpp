@@ -206,7 +206,10 @@ TEST(TcpSim, AStalledScaleTimesOutAndTheLinkStaysOpen) {
   Link link = Connect(sim, 300);
   ASSERT_TRUE(link);
   StageSampleBarcodes();
-  EXPECT_EQ(KQ_SetBarcode(link.get()), 1);
+  // The download goes out whole; the scale does not confirm it.
+  EXPECT_EQ(KQ_SetBarcode(link.get()), 0);
+  EXPECT_EQ(KQ_GetLastError(), ETIMEDOUT);
+  EXPECT_EQ(KQ_IsConnected(link.get()), 1);
   EXPECT_EQ(KQ_GetBarcode(link.get(), 0), 0);
   EXPECT_EQ(KQ_GetLastError(), ETIMEDOUT);
   EXPECT_EQ(KQ_IsConnected(link.get()), 1);

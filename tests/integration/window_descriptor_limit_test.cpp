@@ -5,16 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "plu_download.h"
 #include "progress_events.h"
 #include "sim_process.h"
@@ -69,21 +66,10 @@ int RunOutOfDescriptors(const std::string &address) {
 
 TEST(WindowDescriptorLimit, LinksBeyondTheLimitEndAsNetworkErrorAndTheRestAreServed) {
   SimProcess sim;
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) _exit(RunOutOfDescriptors(sim.Address()));
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      FAIL() << "the run did not end within 60 s";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(WIFEXITED(status)) << "the child crashed (signal " << WTERMSIG(status) << ")";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 limit, 11 none or all opened, 12 run, 13 no cell, 14 wrong end";
+  const int code = RunInChild([&] { return RunOutOfDescriptors(sim.Address()); }, 60);
+  ASSERT_NE(code, -1) << "the run did not end within 60 s";
+  ASSERT_LT(code, 128) << "the child crashed (signal " << code - 128 << ")";
+  EXPECT_EQ(code, 0) << "10 limit, 11 none or all opened, 12 run, 13 no cell, 14 wrong end";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim_process.h"
@@ -107,6 +108,38 @@ TEST_F(WindowFaults, OnlyTheFaultyScalesRowFailsAndNoRowClaimsMore) {
     if (!c.uploadToo) {
       EXPECT_EQ(dump.substr(second, third - second).find("PLU\t"), std::string::npos);
     }
+  }
+}
+
+// Scale 2 trickles its PLU answer, one line every 100 ms, without end: its
+// row ends by its link's transfer deadline, or when another thread cancels
+// the run, while the rows of the other scales are done.
+TEST_F(WindowFaults, ATricklingScalesRowEndsByItsDeadlineOrByACancel) {
+  static constexpr int kDeadlineMs = 800;
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancel" : "deadline");
+    SimProcess sim({"--count", "3", "--fault-scale", "2", "--endless", "PLU", "--delay-ms", "100"});
+    for (std::size_t i = 0; i < 3; ++i) {
+      // Each wait is far longer than the scale's pauses between lines.
+      KQ_Link *link = KQ_Connect(sim.Address(i).c_str(), 2000, 500, 0, 4096, 0);
+      ASSERT_NE(link, nullptr);
+      if (!cancel) KQ_SetTransferDeadline(link, kDeadlineMs);
+      ASSERT_EQ(KQ_AddDevice(link), 1);
+    }
+    std::thread canceller;
+    if (cancel) {
+      canceller = std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kDeadlineMs));
+        KQ_CancelWindowRun();
+      });
+    }
+    int64_t took = Timed([] { EXPECT_EQ(KQ_GetPLU_Window(0, nullptr, 0), 1); });
+    if (canceller.joinable()) canceller.join();
+    EXPECT_GE(took, kDeadlineMs - 50);
+    EXPECT_LT(took, kDeadlineMs + 1500);
+    EXPECT_EQ(Rows(), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(KQ_GetDeviceError(1), ETIMEDOUT);
+    EXPECT_LT(Timed([] { KQ_FreeDevice(); }), 500 + 1000);
   }
 }
 

@@ -38,6 +38,8 @@ class SimProcess {
   uint16_t Port(std::size_t i = 0) const;
   // Discovery port from "udp listening on", 0 when --udp was not given.
   uint16_t UdpPort() const { return udpPort_; }
+  // "ADDR:PORT" the discovery responder is bound to; empty without --udp.
+  const std::string &UdpAddress() const { return udpAddress_; }
   pid_t Pid() const { return pid_; }
 
   // SIGTERM, up to 5 s for the exit, then SIGKILL. Returns the exit code,
@@ -61,6 +63,7 @@ class SimProcess {
   std::string output_;
   std::vector<std::string> addresses_;
   uint16_t udpPort_ = 0;
+  std::string udpAddress_;
   int status_ = -1;
 };
 

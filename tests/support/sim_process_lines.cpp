@@ -29,8 +29,10 @@ bool SimProcess::TakeLine(std::string &line) {
 
 bool SimProcess::Announced(const std::string &line) {
   if (line == "ready") return true;
-  if (line.starts_with(kUdpListening)) udpPort_ = PortOf(line);
-  else if (line.starts_with(kListening)) addresses_.push_back(line.substr(kListening.size()));
+  if (line.starts_with(kUdpListening)) {
+    udpPort_ = PortOf(line);
+    udpAddress_ = line.substr(kUdpListening.size());
+  } else if (line.starts_with(kListening)) addresses_.push_back(line.substr(kListening.size()));
   return false;
 }
 

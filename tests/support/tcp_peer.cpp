@@ -1,5 +1,7 @@
 #include "tcp_peer.h"
 
+#include "clock_read.h"
+
 #include "platform/clock.h"
 
 namespace vantrel::test {
@@ -49,6 +51,13 @@ std::string PeerConnection::ReadToEnd() {
     out.append(buf, r.bytes);
   }
   return out;
+}
+
+std::string PeerConnection::AnswerClockRead() {
+  std::string read = ReadLine();
+  if (read != kClockRequest) return read;
+  Write(kClockAnswer);
+  return read + ReadLine();
 }
 
 bool PeerConnection::SawClose() {

@@ -22,6 +22,10 @@ class PeerConnection {
   std::string ReadLine();
   // Reads until the other side closes; bounded as Read.
   std::string ReadToEnd();
+  // Plays the scale's part of the clock read (clock_read.h) that confirms
+  // a download: reads the request, answers, reads the acknowledgement.
+  // Returns what it read.
+  std::string AnswerClockRead();
   // True when the other side closed within the wait.
   bool SawClose();
   void Write(const std::string &bytes);

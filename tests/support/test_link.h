@@ -24,6 +24,7 @@ class TestLink : public CClient {
   // after a time-out leaves them; it is only counted.
   void DiscardReceived() override { ++discards; }
   bool PeerGone() override { return peerGone; }
+  bool HasScale() const override { return scale; }
   void Abandon() override { open = false; }
 
   // Queues an answer line (without CR LF).
@@ -47,6 +48,11 @@ class TestLink : public CClient {
   int receiveDelayMs = 0;
   int discards = 0;
   bool peerGone = false;
+  // Stands for a link with a scale at the other end: downloads then end
+  // with the confirming clock read (see ClockAnswer).
+  bool scale = false;
+  // Queues the lines a scale answers the clock read with.
+  TestLink &ClockAnswer() { return Answer("TIM\t26\t1\t2\t3\t4\t5\t").Answer("END\tTIM\t"); }
 };
 
 }  // namespace vantrel::test

@@ -196,7 +196,8 @@ TEST_F(BarcodeTable, NullAndClosedLinksSendNothing) {
 TEST_F(BarcodeTable, RoundTripThroughTheLineFormat) {
   BarcodeRecord r = Fresh();
   r.Number = -3;
-  std::strcpy(r.Name, "a\r\nb\rc\nd");
+  // A lone CR or LF would end the line on the way: only pairs travel.
+  std::strcpy(r.Name, "a\r\nb\r\n\r\nc");
   r.Param3 = 2147483647;
   KQ_SetNextBarcode(&r);
   ASSERT_EQ(KQ_SetBarcode(link.Handle()), 1);

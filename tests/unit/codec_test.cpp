@@ -165,6 +165,50 @@ TEST(EncodeText, Cases) {
   for (const auto &c : cases) EXPECT_EQ(EncodeText(c.text), c.expected);
 }
 
+TEST(TextTravels, OnlyTextsThatStayOneFieldOfOneLine) {
+  struct Case {
+    std::string text;
+    bool encoded;  // what the text encoder makes of it travels
+    bool raw;      // written as it is
+  } cases[] = {
+      {"", true, true},
+      {"Apple 19.99", true, true},
+      {"a\tb", false, false},
+      {"a\rb", false, false},
+      {"a\nb", false, false},
+      {"a\r\nb", true, false},
+      {"a\r\n\r\nb\r\n", true, false},
+      // The encoder pairs from the left: a CR or LF left over is alone.
+      {"a\r\r\nb", false, false},
+      {"a\r\n\nb", false, false},
+      {"a\r", false, false},
+      {"\n", false, false},
+      // Other control bytes and the code page's high bytes pass.
+      {"a\vb\x01\x08\x0c\x0e\x1f", true, true},
+      {"\xca\xec\xca\xb3", true, true},
+      {"\xca\xec\t", false, false},
+      // The text ends at its zero byte.
+      {std::string("ok\0\t\r", 5), true, true},
+      // Eight bytes at a time: a bad byte in every position of a word.
+      {"abcdefgh\tij", false, false},
+      {"abcdefghijklmno\n", false, false},
+      {"abcdefghijklmnop\r\n", true, false},
+      {std::string(255, 'x'), true, true},
+      {std::string(200, 'x') + "\t" + std::string(54, 'x'), false, false},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(TextTravels(c.text, true), c.encoded) << testing::PrintToString(c.text);
+    EXPECT_EQ(TextTravels(c.text, false), c.raw) << testing::PrintToString(c.text);
+  }
+  for (std::size_t at = 0; at < 24; ++at) {
+    std::string text(24, 'y');
+    text[at] = '\t';
+    EXPECT_FALSE(TextTravels(text, true)) << at;
+    text[at] = '\0';
+    EXPECT_TRUE(TextTravels(text + "\t", true)) << at;
+  }
+}
+
 TEST(DecodeText, ExpandsVtThenCuts) {
   char field[25];
   DecodeText(field, sizeof field, std::string(30, 'x'));

@@ -11,7 +11,7 @@ namespace {
 // A stand-in for the step engine: the line's first TAB field is the item
 // Number (after a "#", to show such lines are items too); a line starting
 // with "x" answers stop. The record line shows the
-// Number and the row index the steps saw.
+// Number and the row index the steps saw; item 13 does not travel.
 struct FakeSteps {
   std::vector<std::string> ranSteps;
   CommandFileSteps Get() {
@@ -30,7 +30,8 @@ struct FakeSteps {
             [](const PluRecord &rec) {
               return "PLU\t" + std::to_string(rec.Number) + "\tr" + std::to_string(rec.ItemCode) +
                      "\t";
-            }};
+            },
+            [](const PluRecord &rec) { return rec.Number != 13; }};
   }
 };
 
@@ -44,9 +45,10 @@ class CommandFileConvert : public ::testing::Test {
   void Write(const std::string &bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
   std::string Convert(std::string_view format) {
     std::string out;
-    ConvertCommandFile(format, path_.string(), fake_.Get(), out);
+    converted_ = ConvertCommandFile(format, path_.string(), fake_.Get(), out);
     return out;
   }
+  bool converted_ = false;
   std::filesystem::path path_;
   FakeSteps fake_;
 };
@@ -65,6 +67,16 @@ TEST_F(CommandFileConvert, EveryBlockRereadsTheFile) {
             "DWL\tPLU\t\nPLU\t4\tr0\t\nPLU\t5\tr1\t\nEND\tPLU\t\n"
             "DWL\tPLU\t\nPLU\t4\tr0\t\nPLU\t5\tr1\t\nEND\tPLU\t\n");
   EXPECT_EQ(fake_.ranSteps, ItemList{"C"});
+}
+
+TEST_F(CommandFileConvert, ARecordThatDoesNotTravelRefusesTheFile) {
+  // Out of range, the item is dropped before it is judged.
+  Write("4\n10000013\n13\n5\n");
+  EXPECT_EQ(Convert("FILE_PLU#A"), "");
+  EXPECT_FALSE(converted_);
+  Write("4\n10000013\n5\n");
+  EXPECT_EQ(Convert("FILE_PLU#A"), "DWL\tPLU\t\nPLU\t4\tr0\t\nPLU\t5\tr1\t\nEND\tPLU\t\n");
+  EXPECT_TRUE(converted_);
 }
 
 TEST_F(CommandFileConvert, NoFileOrNoPrefix) {

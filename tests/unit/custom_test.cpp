@@ -73,15 +73,13 @@ TEST(CustomDefinition, SlotRules) {
   };
   for (const Case &c : cases) {
     TableSchema schema;
-    std::istringstream in(std::string("C\n") + c.line + "\n");
-    ASSERT_TRUE(ReadCustomDefinition(in, schema)) << c.line;
+    ASSERT_TRUE(ReadCustomDefinition(std::string("C\n") + c.line + "\n", schema)) << c.line;
     ASSERT_EQ(schema.fields.size(), 1u) << c.line;
     EXPECT_EQ(schema.fields[0].offset, c.offset) << c.line;
   }
   // Kinds are case-sensitive; a slot may be named twice.
   TableSchema schema;
-  std::istringstream in("C\ntext\t1\nInt\t1\n INT\t1\nINT\t1\nINT\t1");
-  ASSERT_TRUE(ReadCustomDefinition(in, schema));
+  ASSERT_TRUE(ReadCustomDefinition("C\ntext\t1\nInt\t1\n INT\t1\nINT\t1\nINT\t1", schema));
   EXPECT_EQ(schema.fields.size(), 2u);
 }
 

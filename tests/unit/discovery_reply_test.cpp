@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "links/discovery_list.h"
 #include "links/discovery_reply.h"
 #include "links/discovery_search.h"
+#include "platform/clock.h"
 #include "vantrel/vantrel.h"
 
 namespace vantrel {
@@ -97,8 +99,8 @@ TEST(DiscoveryCollect, EndsAtFailedReceiveAndAtTheBound) {
   };
   std::vector<std::string> entries;
   CollectDiscoveryReplies(
-      33583,
-      [&](platform::Datagram &d) {
+      33583, 1000,
+      [&](platform::Datagram &d, int32_t) {
         if (script.empty()) return false;
         d = script.front();
         script.pop_front();
@@ -109,14 +111,41 @@ TEST(DiscoveryCollect, EndsAtFailedReceiveAndAtTheBound) {
 
   std::size_t receives = 0;
   CollectDiscoveryReplies(
-      33583,
-      [&](platform::Datagram &d) {
+      33583, 1000,
+      [&](platform::Datagram &d, int32_t) {
         ++receives;
         d = {"10.0.0.2", 33583, "UDP\t1\t"};
         return true;
       },
       [](const std::string &) {});
   EXPECT_EQ(receives, kMaxDiscoveryDatagrams);
+}
+
+// A host that answers just within each wait keeps the collection going
+// only for twenty waits in all: the last wait is cut to what is left.
+TEST(DiscoveryCollect, RepliesWithinEachWaitEndAfterTwentyWaits) {
+  constexpr int32_t kWait = 10;
+  std::vector<int32_t> waits;
+  const int64_t start = platform::MonotonicMs();
+  CollectDiscoveryReplies(
+      33583, kWait,
+      [&](platform::Datagram &d, int32_t wait) {
+        waits.push_back(wait);
+        platform::SleepMs(wait);
+        d = {"10.0.0.2", 33583, "UDP\t1\t"};
+        return true;
+      },
+      [](const std::string &) {});
+  const int64_t took = platform::MonotonicMs() - start;
+  EXPECT_GE(took, 20 * kWait);
+  EXPECT_LT(took, 20 * kWait + 150);
+  ASSERT_FALSE(waits.empty());
+  EXPECT_LE(*std::max_element(waits.begin(), waits.end()), kWait);
+  const struct {
+    int32_t wait;
+    int64_t bound;
+  } bounds[] = {{500, 10000}, {3000, 60000}, {0, 60000}, {100000, 100000}, {1, 20}};
+  for (const auto &b : bounds) EXPECT_EQ(DiscoverySearchBoundMs(b.wait), b.bound) << b.wait;
 }
 
 TEST(DiscoveryCollect, NonPositiveTimeOutIsBounded) {

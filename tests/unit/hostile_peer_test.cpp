@@ -232,6 +232,59 @@ TEST(CallDeadline, EmptyLinesMeetTheDeadlineToo) {
   }
 }
 
+// All uploads of the process share one total: what a link's list holds
+// keeps counting until the link goes, and the upload that would pass the
+// total fails like one beyond its own limits. Each line counts as a
+// record, the END line too.
+TEST_F(UploadLimit, AllUploadsTogetherStayWithinTheProcessTotal) {
+  constexpr std::size_t kLine = sizeof(PluRecord);
+  CurrentUploadLimits() = {100, std::size_t{1} << 30, 4 * kLine};
+  const std::size_t before = UploadCharge::Held();
+  auto answer = [](TestLink &link, int records) {
+    for (int i = 1; i <= records; ++i) link.Answer("PLU\t" + std::to_string(i) + "\t");
+    link.Answer("END\tPLU\t");
+  };
+  TestLink a;
+  answer(a, 2);
+  ASSERT_EQ(KQ_GetPLU(a.Handle(), 0), 1);  // three lines held
+  {
+    TestLink b;
+    answer(b, 2);
+    EXPECT_EQ(KQ_GetPLU(b.Handle(), 0), 0);
+    EXPECT_FALSE(b.IsOpen());
+    EXPECT_EQ(b.receiveCalls, 2);
+    EXPECT_EQ(KQ_GetFirstPLU(b.Handle()), 0);
+    TestLink c;
+    answer(c, 1);
+    EXPECT_EQ(KQ_GetPLU(c.Handle(), 0), 0);
+    EXPECT_EQ(c.receiveCalls, 1);
+  }
+  // b's line went with b; a's list keeps its three, also through a smaller
+  // upload into it, since the list keeps its memory.
+  answer(a, 1);
+  ASSERT_EQ(KQ_GetPLU(a.Handle(), 0), 1);
+  TestLink d;
+  answer(d, 0);
+  EXPECT_EQ(KQ_GetPLU(d.Handle(), 0), 1);
+  EXPECT_EQ(UploadCharge::Held(), before + 4 * kLine);
+  // Single values fill no list; what they count goes when they are done.
+  TestLink clock;
+  clock.Answer("TIM\t20\t1\t2\t3\t4\t5\t").Answer("END\tTIM\t");
+  TimeRecord t;
+  EXPECT_EQ(KQ_GetTime(clock.Handle(), &t), 0);  // the total is full
+  EXPECT_EQ(UploadCharge::Held(), before + 4 * kLine);
+}
+
+TEST_F(UploadLimit, TheHostSetsTheLimitsZeroKeepsAValue) {
+  EXPECT_EQ(KQ_SetUploadLimits(10, 0, 1 << 20), 1);
+  EXPECT_EQ(CurrentUploadLimits().maxRecords, 10u);
+  EXPECT_EQ(CurrentUploadLimits().maxBytes, std::size_t{1} << 30);  // kept from SetUp
+  EXPECT_EQ(CurrentUploadLimits().maxTotalBytes, std::size_t{1} << 20);
+  EXPECT_EQ(KQ_SetUploadLimits(5, -1, 0), 0);
+  EXPECT_EQ(CurrentUploadLimits().maxRecords, 10u);
+  EXPECT_EQ(UploadLimits{}.maxTotalBytes, sizeof(void *) >= 8 ? std::size_t{2} << 30 : std::size_t{512} << 20);
+}
+
 TEST_F(UploadLimit, AnUploadWithinTheLimitsIsUntouched) {
   TestLink link;
   link.Answer("PLU\t1\t").Answer("PLU\t2\t").Answer("END\tPLU\t");

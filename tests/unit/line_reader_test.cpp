@@ -224,6 +224,35 @@ TEST(LineReaders, OverlongOnlyBeyondTheirBound) {
   EXPECT_TRUE(standard.Overlong());
 }
 
+// Text files in memory: the LF reader's lines with the ends they had, and
+// the same as a text stream reads them.
+TEST(TextLines, EachLineWithItsEndAndAsAStreamReadsIt) {
+  struct Case {
+    const char *name;
+    std::string text;
+    std::vector<std::string> raw;     // each line with its end
+    std::vector<std::string> stream;  // as a stream's getline, CR dropped
+  } cases[] = {
+      {"LF, CR LF, lone CR", "a\nb\r\nc\rd\n", {"a\n", "b\r\n", "c\rd\n"}, {"a", "b", "c\rd"}},
+      {"two CRs before LF", "a\r\r\n", {"a\r\r\n"}, {"a\r"}},
+      {"empty lines", "\n\r\n\n", {"\n", "\r\n", "\n"}, {"", "", ""}},
+      {"last line without end", "a\nlast", {"a\n", "last"}, {"a", "last"}},
+      {"last line ending in CR", "a\nlast\r", {"a\n", "last\r"}, {"a", "last"}},
+      {"nothing", "", {}, {}},
+      {"zero bytes are data", std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}, {std::string("a\0b", 3)}},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> raw, stream;
+    ForEachTextLine(c.text, [&](const TextLine &line) {
+      raw.emplace_back(line.Raw());
+      EXPECT_EQ(line.Raw(), std::string(line.text) + std::string(line.end)) << c.name;
+    });
+    ForEachStreamLine(c.text, [&](std::string_view line) { stream.emplace_back(line); });
+    EXPECT_EQ(raw, c.raw) << c.name;
+    EXPECT_EQ(stream, c.stream) << c.name;
+  }
+}
+
 // A line over the bound is refused whether it arrives in one piece or in
 // many: the lines before it come out, it and everything after it do not.
 TEST(LineReaders, ALineOverTheBoundIsRefusedHoweverItArrives) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -26,6 +27,8 @@ namespace {
 using test::ScratchFolder;
 using test::TestLink;
 
+// field is null for a value that the writer would send as another number
+// (0,0): a download holding it is refused.
 struct WriterCase {
   double value;
   const char *field;
@@ -42,7 +45,12 @@ const std::vector<WriterCase> &WriterCases() {
       {0, "0,0"},
       {-0.0, "0,0"},
       {9999999, "9999999,0"},
-      {1e7, "0,0"},
+      {-9999999, "-9999999,0"},
+      {1e7, nullptr},
+      {-1e7, nullptr},
+      {9999999.5, nullptr},
+      {12345678, nullptr},
+      {1e9, nullptr},
       {1234567.5, "1234568,0"},
       {-1234567.5, "-1234568,0"},
       {999999.9, "9999999,1"},
@@ -56,13 +64,12 @@ const std::vector<WriterCase> &WriterCases() {
       {14.90, "149,1"},
       {4.35, "435,2"},
       {1.0 / 3.0, "3333333,7"},
-      {-12345678, "-12345678,0"},
-      {-2147483648.0, "-2147483648,0"},
-      {-2147483648.5, "0,0"},
-      {-1e12, "0,0"},
-      {std::nan(""), "0,0"},
-      {std::numeric_limits<double>::infinity(), "0,0"},
-      {-std::numeric_limits<double>::infinity(), "0,0"},
+      {-12345678, nullptr},
+      {-2147483648.0, nullptr},
+      {-1e12, nullptr},
+      {std::nan(""), nullptr},
+      {std::numeric_limits<double>::infinity(), nullptr},
+      {-std::numeric_limits<double>::infinity(), nullptr},
   };
   return cases;
 }
@@ -88,6 +95,8 @@ const std::vector<ReaderCase> &ReaderCases() {
 // Bitwise, so that a signed zero and the last bit of a mantissa count.
 bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The record line KQ_SetPLU sends for the price; "refused" when it
+// returned 0 with EINVAL and sent nothing.
 std::string SentPluLine(double price) {
   PluRecord r;
   KQ_InitPLU(&r);
@@ -95,14 +104,17 @@ std::string SentPluLine(double price) {
   KQ_SetFirstPLU();
   KQ_SetNextPLU(&r);
   TestLink link;
-  if (KQ_SetPLU(link.Handle()) != 1 || link.sent.size() != 3) return {};
+  int result = KQ_SetPLU(link.Handle());
+  if (result == 0 && link.sent.empty() && KQ_GetLastError() == EINVAL) return "refused";
+  if (result != 1 || link.sent.size() != 3) return {};
   return link.sent[1];
 }
 
 TEST(RealsOnTheWire, PluPriceTravelsAsTheDecimalItStandsFor) {
   for (const WriterCase &c : WriterCases()) {
     // Number, ItemCode, Index and Unit come first; Cost follows the price.
-    std::string prefix = std::string("PLU\t0\t0\t\t0\t") + c.field + "\t0,0\t0,0\t";
+    std::string prefix =
+        c.field ? std::string("PLU\t0\t0\t\t0\t") + c.field + "\t0,0\t0,0\t" : "refused";
     EXPECT_EQ(SentPluLine(c.value).substr(0, prefix.size()), prefix) << c.value;
   }
 }
@@ -132,6 +144,7 @@ TEST_F(CustomDecimals, DecFieldsFollowTheSameDigits) {
   KQ_SetFirstCustom();
   std::string expected = "DWL\tPLX\t\r\n";
   for (const WriterCase &c : WriterCases()) {
+    if (!c.field) continue;
     CustomRecord r;
     KQ_InitCustom(&r);
     r.Dec[3] = c.value;
@@ -141,6 +154,14 @@ TEST_F(CustomDecimals, DecFieldsFollowTheSameDigits) {
   TestLink link;
   ASSERT_EQ(KQ_SetCustom(link.Handle()), 1);
   EXPECT_EQ(link.Wire(), expected + "END\tPLX\t\r\n");
+  // One more that the writer cannot carry, and the whole list stays.
+  CustomRecord bad;
+  KQ_InitCustom(&bad);
+  bad.Dec[3] = 1e9;
+  KQ_SetNextCustom(&bad);
+  TestLink refused;
+  EXPECT_EQ(KQ_SetCustom(refused.Handle()), 0);
+  EXPECT_EQ(refused.Wire(), "");
 
   TestLink back;
   for (const ReaderCase &c : ReaderCases()) back.Answer(std::string("PLX\t1\t") + c.field + "\t");

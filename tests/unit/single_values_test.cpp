@@ -2,6 +2,7 @@
 // exchanges, byte for byte over an in-memory link.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -42,16 +43,25 @@ TEST(InfoRecordExchange, ClosedLinkOrFailedRequestLeavesTheRecord) {
   EXPECT_TRUE(link.sent.empty());
 }
 
-TEST(InfoRecordExchange, SetInfoSendsTextsUnencoded) {
+TEST(InfoRecordExchange, SetInfoSendsTextsUnencodedSoALineBreakInThemIsRefused) {
   TestLink link;
   InfoRecord info;
   KQ_InitInfo(&info);
-  std::strcpy(info.InfText1, "a\r\nb");
+  std::strcpy(info.InfText1, "a\vb");
   std::strcpy(info.InfText2, "c");
   info.InfNumber = -3;
   std::strcpy(info.InfText3, "never");
   ASSERT_EQ(KQ_SetInfo(link.Handle(), &info), 1);
-  EXPECT_EQ(link.Wire(), "DWL\tINF\t\r\nINF\ta\r\nb\tc\t-3\t\r\nEND\tINF\t\r\n");
+  EXPECT_EQ(link.Wire(), "DWL\tINF\t\r\nINF\ta\vb\tc\t-3\t\r\nEND\tINF\t\r\n");
+  // The encoder would have made a VT of it; written as it is, the CR LF
+  // would end the line.
+  for (const char *text : {"a\r\nb", "a\tb", "a\rb"}) {
+    std::strcpy(info.InfText2, text);
+    TestLink refused;
+    EXPECT_EQ(KQ_SetInfo(refused.Handle(), &info), 0) << text;
+    EXPECT_EQ(KQ_GetLastError(), EINVAL);
+    EXPECT_EQ(refused.Wire(), "");
+  }
 }
 
 TEST(ClockExchange, SetTimeSendsTheYearLessTwoThousand) {

@@ -2,6 +2,7 @@
 // would, for every table it names, and refuses without staging anything.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -50,8 +51,11 @@ TEST(StagingMany, StagesWhatSetNextWouldForEveryTable) {
     const std::string oneByOne = Sent(t);
 
     t.setFirst();
+    // Named as Vantrel_GetFields names tables: any case, "_" ignored.
     EXPECT_EQ(Vantrel_SetNextRecords(t.name, records.data(), 1), 1);
-    EXPECT_EQ(Vantrel_SetNextRecords(t.name, records.data() + t.size, 2), 2);
+    std::string lower = std::string("_") + t.name;
+    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(Vantrel_SetNextRecords(lower.c_str(), records.data() + t.size, 2), 2);
     EXPECT_EQ(Sent(t), oneByOne);
     EXPECT_EQ(Vantrel_SetNextRecords(t.name, nullptr, 0), 0);
     EXPECT_EQ(Sent(t), oneByOne);
@@ -71,7 +75,7 @@ TEST(StagingMany, RefusesWithoutStaging) {
     const void *records;
     int count;
   };
-  for (const Case &c : {Case{"plu", records.data(), 3}, Case{"PrintFormat", records.data(), 3},
+  for (const Case &c : {Case{"fruit", records.data(), 3}, Case{"PrintFormat", records.data(), 3},
                         Case{nullptr, records.data(), 3}, Case{"PLU", records.data(), -1},
                         Case{"PLU", nullptr, 2}}) {
     SCOPED_TRACE(c.table ? c.table : "(null)");

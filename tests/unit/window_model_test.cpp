@@ -12,9 +12,12 @@
 
 #include "recording_view.h"
 #include "exports/handle.h"
+#include "platform/socket.h"
 #include "tables/barcode.h"
 #include "test_link.h"
+#include "platform/error_text.h"
 #include "ui/progress_dialog.h"
+#include "vantrel/vantrel.h"
 
 namespace vantrel {
 namespace {
@@ -25,14 +28,14 @@ using Calls = std::vector<std::string>;
 
 // The barcode table stands in for any flat table.
 int BarcodeSendWorker(TransferTask &task) {
-  CClient *link = UsableLink(ToHandle(task.link));
+  CClient *link = Usable(task.link) ? task.link : nullptr;
   if (!link) return 0;
   TaskObserver observer(task);
   return DownloadTable(*link, BarcodeSchema(), BarcodeTable().staging, &observer) ? 1 : 0;
 }
 
 int BarcodeUploadWorker(TransferTask &task) {
-  CClient *link = UsableLink(ToHandle(task.link));
+  CClient *link = Usable(task.link) ? task.link : nullptr;
   if (!link) return 0;
   TaskObserver observer(task);
   return UploadTable(*link, BarcodeSchema(), task.param, ArgForm::Signed, UploadsOf(BarcodeTable(), *link),
@@ -132,6 +135,87 @@ TEST_F(WindowModel, FailuresEndAsNetworkErrorAfterWhatWasShown) {
   EXPECT_TRUE(view.ended);
 }
 
+// A row whose scale did not confirm the download failed, and says why;
+// a row that succeeded has no error, whatever its labelling met.
+TEST_F(WindowModel, AnUnconfirmedDownloadFailsItsRowAndSaysSo) {
+  a.scale = true;
+  b.scale = true;
+  b.ClockAnswer();
+  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeSendWorker);
+  s.labeler = [](CClient *) {
+    platform::SetLastSocketError(platform::TimedOutError());
+    return RowLabel{};
+  };
+  ProgressDialog dialog(std::move(s));
+  view.RunModal(dialog);
+  EXPECT_EQ(dialog.Cell(0, 2), "3 / 3 (100%), Netowrk error");
+  EXPECT_EQ(dialog.Cell(1, 2), "3 / 3 (100%), Done");
+  EXPECT_EQ(dialog.Result(0), 0);
+  EXPECT_EQ(dialog.Error(0), platform::TimedOutError());
+  EXPECT_TRUE(dialog.Unconfirmed(0));
+  EXPECT_EQ(dialog.Result(1), 1);
+  EXPECT_EQ(dialog.Error(1), 0);
+  EXPECT_FALSE(dialog.Unconfirmed(1));
+  ASSERT_EQ(view.outcomes.size(), 2u);
+  EXPECT_EQ(view.outcomes[0].first, 0);
+  EXPECT_EQ(view.outcomes[0].second.result, 0);
+  EXPECT_EQ(view.outcomes[0].second.error, platform::TimedOutError());
+  EXPECT_TRUE(view.outcomes[0].second.unconfirmed);
+  EXPECT_EQ(view.outcomes[1].second.result, 1);
+  EXPECT_EQ(view.outcomes[1].second.error, 0);
+  EXPECT_FALSE(view.outcomes[1].second.unconfirmed);
+  EXPECT_TRUE(b.Wire().ends_with("END\tBAR\t\r\nUPL\tTIM\t\r\nUPL\tEND\t\r\n"));
+
+  // A failure before the last line is no failed confirmation.
+  TestLink broken;
+  broken.scale = true;
+  broken.failSendAt = 2;
+  view = RecordingView{};
+  ProgressDialog again(MakeSetup({&broken}, BarcodeSendWorker));
+  view.RunModal(again);
+  EXPECT_EQ(again.Result(0), 0);
+  EXPECT_FALSE(again.Unconfirmed(0));
+}
+
+// Beside the cells: each count fills the row's bar, each result marks the
+// row, a failed row carries its reason and is brought into view, and the
+// run ends with its summary.
+TEST_F(WindowModel, RowsAreDrawnWithTheirCountOutcomeAndReasonAndTheRunIsSummedUp) {
+  TestLink silent;
+  const int reset = platform::ConnectionResetError();
+  auto worker = [&](TransferTask &task) {
+    if (task.link == &b) {
+      // Two records through, then the scale resets the connection.
+      task.total = 3;
+      task.done = 1;
+      task.PostProgress();
+      platform::SetLastSocketError(reset);
+      return 0;
+    }
+    if (task.link == &silent) return 0;  // fails, leaving no error code
+    return BarcodeSendWorker(task);
+  };
+  ProgressDialog dialog(MakeSetup({&a, &b, nullptr, &silent}, worker));
+  view.RunModal(dialog);
+  const Calls drawn = {
+      "row 0 running 1/3", "row 0 running 2/3", "row 0 running 3/3", "row 0 done 3/3",
+      "row 1 running 2/3", "row 1 failed 2/3 " + platform::ErrorText(reset), "show 1",
+      "row 2 failed 0/0 no connection to the scale", "show 2",
+      "row 3 failed 0/0 the scale did not answer as expected", "show 3",
+      "summary 1 of 4 scales done, 3 failed"};
+  EXPECT_EQ(view.drawn, drawn);
+  EXPECT_EQ(dialog.Summary(), "1 of 4 scales done, 3 failed");
+  EXPECT_EQ(dialog.State(1).reason, platform::ErrorText(reset));
+  // The cells read as they always did.
+  EXPECT_EQ(dialog.Cell(1, 2), "2 / 3 (66%), Netowrk error");
+  EXPECT_EQ(dialog.Cell(2, 2), "Netowrk error");
+}
+
+TEST(WindowRunSummary, SaysHowManyScalesAreDoneAndHowManyFailed) {
+  EXPECT_EQ(RunSummary(18, 18, 0), "18 of 18 scales done");
+  EXPECT_EQ(RunSummary(16, 18, 2), "16 of 18 scales done, 2 failed");
+}
+
 TEST_F(WindowModel, UploadShowsARunningCountAndWritesNSigned) {
   a.Answer("BAR\t1\t").Answer("BAR\t2\t").Answer("XYZ\t").Answer("BAR\t3\t").Answer("END\t");
   ProgressDialogSetup s = MakeSetup({&a}, BarcodeUploadWorker);
@@ -194,6 +278,65 @@ TEST_F(WindowModel, CancelWhileRunningWarnsAndStaysOpenThenClosesOnceFinished) {
   ASSERT_TRUE(view.PumpUntilFinished(dialog));
   EXPECT_TRUE(view.ended);  // auto-close
   EXPECT_EQ(view.calls.back(), "end 8");
+}
+
+// A host's cancel (KQ_CancelWindowRun) fails the rows still to run, their
+// links out of step with ETIMEDOUT, and closes the window once all have
+// ended, as Escape and Close would, though autoClose is off.
+TEST_F(WindowModel, ACancelFailsTheRowsStillRunningAndClosesTheWindow) {
+  for (TestLink *link : {&a, &b}) link->Answer("BAR\t1\t").Answer("END\tBAR\t");
+  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeUploadWorker, false);
+  s.startThread = [](const TaskGroup &group, std::thread &out) {
+    // Row 0 finishes before the cancel, row 1 starts after it.
+    if (group.front()->row == 1) KQ_CancelWindowRun();
+    return RunInline(group, out);
+  };
+  ProgressDialog dialog(std::move(s));
+  view.RunModal(dialog);
+  EXPECT_EQ(dialog.Result(0), 1);
+  EXPECT_EQ(dialog.Result(1), 0);
+  EXPECT_EQ(dialog.Error(1), platform::TimedOutError());
+  EXPECT_TRUE(b.outOfStep);
+  EXPECT_EQ(b.Wire(), "UPL\tBAR\t0\t\r\n");
+  ASSERT_GE(view.calls.size(), 2u);
+  EXPECT_EQ(view.calls[view.calls.size() - 2], "finished");
+  EXPECT_EQ(view.calls.back(), "end 8");
+  // The links no longer answer to the run's flag.
+  EXPECT_FALSE(b.deadline.Limits());
+}
+
+TEST_F(WindowModel, ACancelClosesAWindowWhoseRowsHaveAllFinished) {
+  ProgressDialog dialog(MakeSetup({&a}, BarcodeSendWorker, false));
+  view.RunModal(dialog);
+  ASSERT_EQ(view.calls.back(), "close on");
+  KQ_CancelWindowRun();
+  dialog.Pump(view);
+  EXPECT_EQ(view.calls.back(), "end 8");
+}
+
+// Rows uploading at once on their own threads share the process-wide
+// total: together they never hold more, whichever of them gets there.
+TEST_F(WindowModel, RowsUploadingAtOnceStayWithinTheProcessTotal) {
+  constexpr std::size_t kLine = sizeof(BarcodeRecord);
+  TestLink c;
+  for (TestLink *link : {&a, &b, &c}) {
+    for (int i = 1; i <= 10; ++i) link->Answer("BAR\t" + std::to_string(i) + "\t");
+    link->Answer("END\tBAR\t");
+  }
+  const std::size_t before = UploadCharge::Held();
+  CurrentUploadLimits().maxTotalBytes = 12 * kLine;
+  ProgressDialogSetup s = MakeSetup({&a, &b, &c}, BarcodeUploadWorker);
+  s.startThread = StartTransferThread;
+  {
+    ProgressDialog dialog(std::move(s));
+    view.RunModal(dialog);
+    EXPECT_LT(dialog.Result(0) + dialog.Result(1) + dialog.Result(2), 3);
+  }
+  CurrentUploadLimits() = {};
+  EXPECT_LE(UploadCharge::Held() - before, 12 * kLine);
+  std::size_t kept = 0;
+  for (TestLink *link : {&a, &b, &c}) kept += UploadsOf(BarcodeTable(), *link).Count();
+  EXPECT_LE(kept, 12u);
 }
 
 TEST_F(WindowModel, RowsNamingTheSameLinkTakeTurnsOnIt) {

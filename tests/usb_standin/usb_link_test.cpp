@@ -3,12 +3,14 @@
 // nothing open.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "barcode_sample.h"
+#include "clock_read.h"
 #include "exports/handle.h"
 #include "protocol/line_reader.h"
 #include "protocol/transfer.h"
@@ -161,9 +163,10 @@ TEST_F(UsbLink, DownloadCarriesEveryLineInBufferSizedTransfers) {
   const std::string wire = StageVariedPlu(1000);
   OwnedLink link = Open(4096);
   ASSERT_TRUE(link);
+  Answer(kClockAnswer);
   EXPECT_EQ(KQ_SetPLU(link.get()), 1);
   KQ_SetFirstPLU();
-  EXPECT_EQ(device->AllWritten(), wire);
+  EXPECT_EQ(device->AllWritten(), wire + kClockRead);
   for (int size : WriteSizes()) EXPECT_LE(size, 4096);
   EXPECT_LT(device->writes.size(), 200u) << "far fewer transfers than lines";
 }
@@ -288,9 +291,17 @@ TEST_F(UsbLink, BarcodeDownloadAndUpload) {
   OwnedLink link = Open(16);
   ASSERT_TRUE(link);
   StageSampleBarcodes();
+  for (std::size_t at = 0; at < kClockAnswer.size(); at += 16) Answer(kClockAnswer.substr(at, 16));
   ASSERT_EQ(KQ_SetBarcode(link.get()), 1);
-  EXPECT_EQ(device->AllWritten(), SampleBarcodeDownload());
+  EXPECT_EQ(device->AllWritten(), SampleBarcodeDownload() + kClockRead);
   for (int size : WriteSizes()) EXPECT_LE(size, 16);
+
+  // Unconfirmed: the device's time-out, told as ETIMEDOUT.
+  device->writes.clear();
+  EXPECT_EQ(KQ_SetBarcode(link.get()), 0);
+  EXPECT_EQ(KQ_GetLastError(), ETIMEDOUT);
+  EXPECT_EQ(KQ_IsConnected(link.get()), 1);
+  EXPECT_EQ(device->AllWritten(), SampleBarcodeDownload() + kClockRequest);
 
   device->writes.clear();
   const std::string answer = SampleBarcodeAnswer();

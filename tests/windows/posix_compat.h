@@ -25,6 +25,8 @@
 #define ECONNRESET 10054
 #undef EPIPE
 #define EPIPE 10053
+#undef EINVAL
+#define EINVAL 10022
 
 inline char *mkdtemp(char *pattern) {
   if (_mktemp_s(pattern, std::strlen(pattern) + 1) != 0) return nullptr;

@@ -32,7 +32,7 @@ trap 'exit 143' TERM INT
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/xvfb.display" \
   >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-"$sim" --listen 127.0.0.1:0 --udp >"$work/sim.out" 2>"$work/sim.err" &
+"$sim" --listen 127.0.0.1:0 --udp --udp-bind 0.0.0.0 >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
 display=
 address=

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "barcode_sample.h"
+#include "clock_read.h"
 #include "exports/handle.h"
 #include "hex_text.h"
 #include "owned_link.h"
@@ -64,10 +65,12 @@ TEST(ComPort, NoSuchPortIsRefused) {
 TEST(ComPort, BarcodeDownloadAndUpload) {
   OwnedLink link = Open(115200, 0, 0, 8);
   ASSERT_TRUE(link);
-  ASSERT_TRUE(Client(link).SendLine("RECORD\r\n"));
+  // The clock read that confirms the download is answered after its first
+  // line.
+  ASSERT_TRUE(Client(link).SendLine("ANSWER " + Hex(kClockAnswer) + "\r\n"));
   StageSampleBarcodes();
   ASSERT_EQ(KQ_SetBarcode(link.get()), 1);
-  EXPECT_EQ(Ask(link, "REPLAY"), Hex(SampleBarcodeDownload()));
+  EXPECT_EQ(Ask(link, "REPLAY"), Hex(SampleBarcodeDownload() + kClockRead));
 
   ASSERT_TRUE(Client(link).SendLine("ANSWER " + Hex(SampleBarcodeAnswer()) + "\r\n"));
   EXPECT_EQ(KQ_GetBarcode(link.get(), -1), 1);

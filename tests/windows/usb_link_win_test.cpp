@@ -3,17 +3,21 @@
 // as on Linux, the bus and device walk, and that a failed open leaves
 // nothing open.
 #include <gtest/gtest.h>
+#include <windows.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "barcode_sample.h"
+#include "clock_read.h"
 #include "exports/handle.h"
 #include "links/usb_runtime.h"
 #include "owned_link.h"
 #include "platform/dynamic_library.h"
+#include "scratch_folder.h"
 #include "test_link.h"
 #include "usb0_standin.h"
 #include "vantrel/vantrel.h"
@@ -79,6 +83,50 @@ TEST_F(UsbLinkWin, WithoutRuntimeOpenFailsAndOtherLinksWork) {
 
   RebindUsbRuntimeForTesting(kRuntimeName);
   EXPECT_TRUE(Open());
+}
+
+// Runs the host program in folder with the current folder cwd; its exit
+// code, or -1 when it could not be run or did not end in time.
+int RunHost(const std::filesystem::path &program, const std::filesystem::path &cwd) {
+  std::wstring command = L"\"" + program.wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program.wstring().c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                      nullptr, cwd.wstring().c_str(), &startup, &process)) {
+    return -1;
+  }
+  DWORD code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process.hProcess, &code);
+  } else {
+    TerminateProcess(process.hProcess, 1);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+
+// A libusb0.dll left in the host's current folder never runs in the host:
+// the runtime is looked for only in the system folder and beside the
+// host program, where a private copy still works.
+TEST(UsbRuntimeSearch, APlantedLibusb0IsNotLoadedButOneBesideTheHostIs) {
+  namespace fs = std::filesystem;
+  ScratchFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  const fs::path host = dir.Path("host"), cwd = dir.Path("cwd");
+  fs::create_directories(host);
+  fs::create_directories(cwd);
+  const fs::path program = host / "usb_plant_host.exe";
+  fs::copy_file(VANTREL_PLANT_HOST, program);
+  fs::copy_file(VANTREL_PLANTED_USB0, cwd / kRuntimeName);
+  EXPECT_EQ(RunHost(program, cwd), 0);
+  EXPECT_FALSE(fs::exists(cwd / "planted-marker.txt")) << "the planted library ran in the host";
+
+  fs::copy_file(VANTREL_PLANTED_USB0, host / kRuntimeName);
+  EXPECT_EQ(RunHost(program, cwd), 0);
+  EXPECT_TRUE(fs::exists(host / "planted-marker.txt")) << "the copy beside the host was not loaded";
+  EXPECT_FALSE(fs::exists(cwd / "planted-marker.txt"));
 }
 
 TEST_F(UsbLinkWin, OpensTheLastMatchingDeviceOnAnyBusAndReleasesItAtTheEnd) {
@@ -218,8 +266,9 @@ TEST_F(UsbLinkWin, BarcodeDownloadAndUpload) {
   OwnedLink link = Open(16);
   ASSERT_TRUE(link);
   StageSampleBarcodes();
+  for (std::size_t at = 0; at < kClockAnswer.size(); at += 16) Answer(kClockAnswer.substr(at, 16));
   ASSERT_EQ(KQ_SetBarcode(link.get()), 1);
-  EXPECT_EQ(Written(), SampleBarcodeDownload());
+  EXPECT_EQ(Written(), SampleBarcodeDownload() + kClockRead);
   for (int size : WriteSizes()) EXPECT_LE(size, 16);
 
   ClearWrites();

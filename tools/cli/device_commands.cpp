@@ -1,42 +1,22 @@
-// Commands about the scale itself: finding it, its information, clock,
-// settings, texts and passwords.
-#include <termios.h>
-#include <unistd.h>
+#include "device_commands.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <iostream>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
 
-#include "commands.h"
 #include "output.h"
+#include "password_prompt.h"
 #include "scale_run.h"
-#include "shared.h"
+#include "wire_values.h"
 
 namespace vantrel::cli {
 
 namespace {
 
 constexpr int kTextBytes = 256;
-
-struct DiscoverArgs {
-  int waitMs = 3000;
-  int port = 33583;
-  bool info = false;
-};
-struct ListenArgs {
-  int port = 33581;
-  int waitMs = 10000;
-};
-struct DeviceArgs {
-  DiscoverArgs discover;
-  ListenArgs listen;
-  bool now = false;
-  std::string when;
-  int number = 0;
-  int value = 0;
-  std::string text;
-};
 constexpr int kMaxPassword = 9999999;
 
 std::string Decoded(const GlobalOptions &options, const char *bytes) {
@@ -44,49 +24,57 @@ std::string Decoded(const GlobalOptions &options, const char *bytes) {
   std::optional<std::string> text = encoding.FromScale(bytes);
   if (!text || !IsValidUtf8(*text)) {
     throw Failure(kExitSomeFailed, "the scale's text is not " + encoding.Name() +
-                                       "; try --encoding GBK (or the scale's code page)");
+                                       "; give the scale's code page with --encoding");
   }
   return *text;
 }
 
-RowTable InfoTable(const GlobalOptions &options, const std::string &address,
-                   const InfoRecord &info) {
-  RowTable table;
-  table.columns = {"InaText1", "InaText2", "ConnectType", "InfText1", "InfText2", "InfNumber",
-                   "InfText3"};
-  std::vector<Cell> row = {{Decoded(options, info.InaText1)},
-                           {Decoded(options, info.InaText2)},
-                           {std::to_string(info.ConnectType), Cell::Type::Number},
-                           {Decoded(options, info.InfText1)},
-                           {Decoded(options, info.InfText2)},
-                           {std::to_string(info.InfNumber), Cell::Type::Number},
-                           {Decoded(options, info.InfText3)}};
-  if (!address.empty()) {
-    table.columns.insert(table.columns.begin(), "Address");
-    row.insert(row.begin(), {address});
-  }
-  table.rows.push_back(std::move(row));
-  return table;
+const std::vector<std::string> kInfoColumns = {"InaText1", "InaText2", "ConnectType", "InfText1",
+                                               "InfText2", "InfNumber", "InfText3"};
+
+std::vector<Cell> InfoCells(const GlobalOptions &options, const InfoRecord &info) {
+  return {{Decoded(options, info.InaText1)},
+          {Decoded(options, info.InaText2)},
+          {std::to_string(info.ConnectType), Cell::Type::Number},
+          {Decoded(options, info.InfText1)},
+          {Decoded(options, info.InfText2)},
+          {std::to_string(info.InfNumber), Cell::Type::Number},
+          {Decoded(options, info.InfText3)}};
 }
 
-ExitStatus ReportFailure(const GlobalOptions &options, const std::string &what) {
-  std::fprintf(stderr, "vantrel: %s: %s\n", what.c_str(),
-               ReasonText(KQ_GetLastError(), options.timeoutMs).c_str());
-  return kExitSomeFailed;
+std::string TimeText(const TimeRecord &t) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour,
+                t.Minute, t.Second);
+  return text;
 }
 
-// Runs one exchange on the one scale; the link is closed on every path.
-template <typename Body>
-ExitStatus OnOneScale(const GlobalOptions &options, const std::string &what, Body body) {
-  KQ_Link *link = OpenSingle(options, ResolveTargets(options));
-  ExitStatus status = kExitOk;
-  try {
-    if (!body(link)) status = ReportFailure(options, what);
-  } catch (...) {
-    KQ_Close(link);
-    throw;
+[[noreturn]] void CallFailed(const GlobalOptions &options) {
+  const int systemError = errno;
+  throw std::runtime_error(FailureReason(options, {KQ_GetLastError(), systemError, 0, 0}));
+}
+
+// Reads one row of cells from every scale. One scale: the row alone; many:
+// a table with the address first, the scales that failed left out (the
+// progress table and its summary name them).
+using ReadRow = std::function<std::vector<Cell>(KQ_Link *link)>;
+ExitStatus ReadFromEvery(const GlobalOptions &options, std::vector<std::string> columns,
+                         const ReadRow &read) {
+  const std::vector<Target> targets = ResolveTargets(options);
+  std::vector<std::optional<std::vector<Cell>>> rows(targets.size());
+  ScaleJob job;
+  job.perLink = [](KQ_Link *) { return true; };
+  job.after = [&](std::size_t target, KQ_Link *link) { rows[target] = read(link); };
+  const ExitStatus status = RunOnScales(options, targets, job);
+  const bool many = targets.size() > 1;
+  RowTable table{std::move(columns), {}};
+  if (many) table.columns.insert(table.columns.begin(), "Address");
+  for (std::size_t t = 0; t < targets.size(); ++t) {
+    if (!rows[t]) continue;
+    if (many) rows[t]->insert(rows[t]->begin(), Cell{targets[t].label});
+    table.rows.push_back(std::move(*rows[t]));
   }
-  KQ_Close(link);
+  if (!table.rows.empty()) WriteOutput("", table, OutputFormat(options, ""));
   return status;
 }
 
@@ -94,6 +82,19 @@ ExitStatus OnEveryScale(const GlobalOptions &options, std::function<bool(KQ_Link
   ScaleJob job;
   job.perLink = std::move(body);
   return RunOnScales(options, ResolveTargets(options), job);
+}
+
+// Runs one read on the one scale and prints its line.
+ExitStatus ReadOne(const GlobalOptions &options, const std::function<std::string(KQ_Link *)> &read) {
+  const std::vector<Target> targets = ResolveTargets(options);
+  if (targets.size() != 1) throw UsageFailure("this command reads one scale; name just one");
+  std::string line;
+  ScaleJob job;
+  job.perLink = [](KQ_Link *) { return true; };
+  job.after = [&](std::size_t, KQ_Link *link) { line = read(link); };
+  const ExitStatus status = RunOnScales(options, targets, job);
+  if (status == kExitOk) WriteText("", line + "\n");
+  return status;
 }
 
 bool ParseTime(const std::string &text, TimeRecord &time) {
@@ -110,28 +111,7 @@ bool ParseTime(const std::string &text, TimeRecord &time) {
   return true;
 }
 
-// The password from standard input, or typed at the terminal without echo.
-std::string ReadPassword(int number) {
-  std::string line;
-  if (isatty(STDIN_FILENO)) {
-    std::fprintf(stderr, "Password %d: ", number);
-    std::fflush(stderr);
-    termios saved{};
-    const bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (terminal) {
-      termios quiet = saved;
-      quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-      tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    std::getline(std::cin, line);
-    if (terminal) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-    std::fprintf(stderr, "\n");
-  } else {
-    std::getline(std::cin, line);
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
+}  // namespace
 
 ExitStatus Discover(const GlobalOptions &options, const DiscoverArgs &args) {
   const int found = KQ_FindDeviceUDP(args.port, 0, args.waitMs);
@@ -147,10 +127,13 @@ ExitStatus Discover(const GlobalOptions &options, const DiscoverArgs &args) {
   char buffer[128];
   while (KQ_FindNextDeviceUDP(buffer, sizeof buffer - 1)) addresses.emplace_back(buffer);
   if (!args.info) {
-    for (const auto &a : addresses) std::cout << a << "\n";
+    std::string all;
+    for (const auto &a : addresses) all += a + "\n";
+    WriteText("", all);
     return kExitOk;
   }
-  RowTable all;
+  RowTable table{kInfoColumns, {}};
+  table.columns.insert(table.columns.begin(), "Address");
   ExitStatus status = kExitOk;
   for (const auto &address : addresses) {
     Target target{address, address};
@@ -161,28 +144,33 @@ ExitStatus Discover(const GlobalOptions &options, const DiscoverArgs &args) {
                    ReasonText(open.link ? KQ_GetLastError() : open.error, options.timeoutMs).c_str());
       status = kExitSomeFailed;
     } else {
-      RowTable one = InfoTable(options, address, info);
-      all.columns = one.columns;
-      all.rows.push_back(one.rows[0]);
+      std::vector<Cell> row = InfoCells(options, info);
+      row.insert(row.begin(), Cell{address});
+      table.rows.push_back(std::move(row));
     }
     if (open.link) KQ_Close(open.link);
   }
-  if (!all.rows.empty()) WriteOutput("", all, OutputFormat(options, ""));
+  if (!table.rows.empty()) WriteOutput("", table, OutputFormat(options, ""));
   return status;
 }
 
 ExitStatus Listen(const GlobalOptions &options, const ListenArgs &args) {
   if (!KQ_FindDeviceTCP(args.port)) {
     throw UsageFailure("cannot listen on TCP port " + std::to_string(args.port) + ": " +
-                       std::strerror(KQ_GetLastError()) + "; is another program using it?");
+                       SystemText(KQ_GetLastError()) + "; is another program using it?");
   }
   int count = 0;
-  while (KQ_Link *link = KQ_FindNextDeviceTCP(args.waitMs, 0, 4096, 0)) {
-    char peer[64] = {};
-    if (!KQ_GetPeerName(link, peer, sizeof peer - 1)) std::strcpy(peer, "unknown");
-    std::cout << peer << std::endl;
-    ++count;
-    KQ_Close(link);
+  try {
+    while (KQ_Link *link = KQ_FindNextDeviceTCP(args.waitMs, 0, 4096, 0)) {
+      char peer[64] = {};
+      if (!KQ_GetPeerName(link, peer, sizeof peer - 1)) std::strcpy(peer, "unknown");
+      KQ_Close(link);
+      ++count;
+      WriteText("", std::string(peer) + "\n");
+    }
+  } catch (...) {
+    KQ_EndFindDeviceTCP();
+    throw;
   }
   KQ_EndFindDeviceTCP();
   (void)options;
@@ -194,22 +182,23 @@ ExitStatus Listen(const GlobalOptions &options, const ListenArgs &args) {
 }
 
 ExitStatus Info(const GlobalOptions &options) {
-  return OnOneScale(options, "reading the scale information", [&](KQ_Link *link) {
+  return ReadFromEvery(options, kInfoColumns, [&](KQ_Link *link) {
     InfoRecord info{};
-    if (!KQ_GetInfo(link, &info)) return false;
-    WriteOutput("", InfoTable(options, "", info), OutputFormat(options, ""));
-    return true;
+    if (!KQ_GetInfo(link, &info)) CallFailed(options);
+    return InfoCells(options, info);
   });
 }
 
 ExitStatus ClockGet(const GlobalOptions &options) {
-  return OnOneScale(options, "reading the clock", [&](KQ_Link *link) {
+  const std::vector<Target> targets = ResolveTargets(options);
+  auto read = [&](KQ_Link *link) {
     TimeRecord t{};
-    if (!KQ_GetTime(link, &t)) return false;
-    std::printf("%04d-%02d-%02d %02d:%02d:%02d\n", t.Year, t.Month, t.Day, t.Hour, t.Minute,
-                t.Second);
-    return true;
-  });
+    if (!KQ_GetTime(link, &t)) CallFailed(options);
+    return TimeText(t);
+  };
+  if (targets.size() == 1) return ReadOne(options, read);
+  return ReadFromEvery(options, {"Clock"},
+                       [&](KQ_Link *link) { return std::vector<Cell>{Cell{read(link)}}; });
 }
 
 ExitStatus ClockSet(const GlobalOptions &options, bool now, const std::string &when) {
@@ -220,18 +209,17 @@ ExitStatus ClockSet(const GlobalOptions &options, bool now, const std::string &w
   if (now) {
     KQ_InitTime(&time);
   } else if (!ParseTime(when, time)) {
-    throw UsageFailure("\"" + when + "\" is not a time; write it as \"YYYY-MM-DD hh:mm:ss\", "
-                       "from the year 2000");
+    throw UsageFailure("\"" + common::Shown(when) +
+                       "\" is not a time; write it as \"YYYY-MM-DD hh:mm:ss\", from the year 2000");
   }
   return OnEveryScale(options, [time](KQ_Link *link) { return KQ_SetTime(link, &time) == 1; });
 }
 
 ExitStatus SettingGet(const GlobalOptions &options, int number) {
-  return OnOneScale(options, "reading setting " + std::to_string(number), [&](KQ_Link *link) {
+  return ReadOne(options, [&](KQ_Link *link) {
     int value = 0;
-    if (!KQ_GetRWSpec(link, number, &value)) return false;
-    std::printf("%d\n", value);
-    return true;
+    if (!KQ_GetRWSpec(link, number, &value)) CallFailed(options);
+    return std::to_string(value);
   });
 }
 
@@ -241,18 +229,21 @@ ExitStatus SettingSet(const GlobalOptions &options, int number, int value) {
 }
 
 ExitStatus TextGet(const GlobalOptions &options, int number) {
-  return OnOneScale(options, "reading text " + std::to_string(number), [&](KQ_Link *link) {
+  return ReadOne(options, [&](KQ_Link *link) {
     char text[kTextBytes] = {};
-    if (!KQ_GetRWText(link, number, text)) return false;
-    std::cout << Decoded(options, text) << "\n";
-    return true;
+    if (!KQ_GetRWText(link, number, text)) CallFailed(options);
+    return Decoded(options, text);
   });
 }
 
 ExitStatus TextSet(const GlobalOptions &options, int number, const std::string &text) {
   TextEncoding encoding(options.encoding);
   std::optional<std::string> bytes = encoding.ToScale(text);
-  if (!bytes) throw UsageFailure("the text cannot be converted to " + encoding.Name());
+  if (!bytes) throw UsageFailure("the text cannot be converted to " + encoding.Name() +
+                                       "; give the scale's code page with --encoding");
+  if (const std::string refused = common::TextRefusal(*bytes, true); !refused.empty()) {
+    throw UsageFailure("the text " + refused);
+  }
   if (bytes->size() > kTextBytes - 1) {
     throw UsageFailure("the text is " + std::to_string(bytes->size()) +
                        " bytes long; a scale text holds at most 255");
@@ -274,67 +265,6 @@ ExitStatus PasswordSet(const GlobalOptions &options, int number) {
   return OnEveryScale(options, [=](KQ_Link *link) {
     return KQ_SetPassword(link, number, password) == 1;
   });
-}
-
-}  // namespace
-
-void AddDeviceCommands(CommandLine &line) {
-  auto a = std::make_shared<DeviceArgs>();
-  const GlobalOptions &o = line.options;
-  auto *cmd = line.app.add_subcommand("discover", "search the network for scales (UDP)");
-  cmd->add_option("--wait", a->discover.waitMs, "ms to wait for answers")->capture_default_str();
-  cmd->add_option("--port", a->discover.port, "the scales' search port")->capture_default_str();
-  cmd->add_flag("--info", a->discover.info, "connect and show each scale's name and information");
-  cmd->callback([&line, &o, a] { line.run = [&o, a] { return Discover(o, a->discover); }; });
-
-  cmd = line.app.add_subcommand("listen", "wait for scales that call in over TCP");
-  cmd->add_option("--port", a->listen.port, "TCP port to listen on")->capture_default_str();
-  cmd->add_option("--wait", a->listen.waitMs, "ms to wait for each next scale")->capture_default_str();
-  cmd->callback([&line, &o, a] { line.run = [&o, a] { return Listen(o, a->listen); }; });
-
-  line.app.add_subcommand("info", "show the scales' information records")->callback([&line, &o] {
-    line.run = [&o] { return Info(o); };
-  });
-
-  auto *clock = line.app.add_subcommand("clock", "read or set the scales' clocks");
-  clock->require_subcommand(1);
-  clock->add_subcommand("get", "show the scales' clocks")->callback([&line, &o] {
-    line.run = [&o] { return ClockGet(o); };
-  });
-  auto *clockSet = clock->add_subcommand("set", "set the scales' clocks");
-  clockSet->add_flag("--now", a->now, "to this computer's local time");
-  clockSet->add_option("time", a->when, "the time as \"YYYY-MM-DD hh:mm:ss\", from the year 2000");
-  clockSet->callback([&line, &o, a] { line.run = [&o, a] { return ClockSet(o, a->now, a->when); }; });
-
-  auto *setting = line.app.add_subcommand("setting", "read or set a numbered setting");
-  setting->require_subcommand(1);
-  auto *settingGet = setting->add_subcommand("get", "show a setting");
-  settingGet->add_option("number", a->number, "the setting's number")->required();
-  settingGet->callback([&line, &o, a] { line.run = [&o, a] { return SettingGet(o, a->number); }; });
-  auto *settingSet = setting->add_subcommand("set", "change a setting");
-  settingSet->add_option("number", a->number, "the setting's number")->required();
-  settingSet->add_option("value", a->value, "the new value, a whole number")->required();
-  settingSet->callback([&line, &o, a] {
-    line.run = [&o, a] { return SettingSet(o, a->number, a->value); };
-  });
-
-  auto *text = line.app.add_subcommand("text", "read or set a numbered text");
-  text->require_subcommand(1);
-  auto *textGet = text->add_subcommand("get", "show a text");
-  textGet->add_option("number", a->number, "the text's number")->required();
-  textGet->callback([&line, &o, a] { line.run = [&o, a] { return TextGet(o, a->number); }; });
-  auto *textSet = text->add_subcommand("set", "change a text");
-  textSet->add_option("number", a->number, "the text's number")->required();
-  textSet->add_option("text", a->text, "the new text, at most 255 bytes in the scale's code page")
-      ->required();
-  textSet->callback([&line, &o, a] { line.run = [&o, a] { return TextSet(o, a->number, a->text); }; });
-
-  auto *password = line.app.add_subcommand("password", "set a password");
-  password->require_subcommand(1);
-  auto *passwordSet = password->add_subcommand(
-      "set", "set password NUMBER, read from standard input or typed without echo");
-  passwordSet->add_option("number", a->number, "the password's number")->required();
-  passwordSet->callback([&line, &o, a] { line.run = [&o, a] { return PasswordSet(o, a->number); }; });
 }
 
 }  // namespace vantrel::cli

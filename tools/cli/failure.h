@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "errors.h"
+
 namespace vantrel::cli {
 
 enum ExitStatus {
@@ -31,8 +33,6 @@ inline Failure UsageFailure(const std::string &message) { return {kExitUsage, me
 // on ("no answer within 1000 ms; is the scale on?").
 std::string ReasonText(int error, int timeoutMs);
 
-// A system error code in the tool's own words, lower case like the rest of
-// a message ("the disk is full", not "No space left on device").
-std::string SystemText(int error);
+using common::SystemText;
 
 }  // namespace vantrel::cli

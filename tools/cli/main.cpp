@@ -42,6 +42,11 @@ void AddGlobalOptions(CLI::App &app, GlobalOptions &o) {
       ->capture_default_str()
       ->check(CLI::Range(1, 600000))
       ->type_name("MS");
+  app.add_option("--deadline", o.deadlineMs,
+                 "the longest one exchange with a scale may take, in ms; 0 for no bound "
+                 "(default: 60 s and three times what the data takes at a slow scale's pace)")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("MS");
   app.add_option("--mode", o.mode, "send mode: auto (as the scale asks), plain or flow")
       ->check(CLI::IsMember({"auto", "plain", "flow"}))
       ->capture_default_str()

@@ -23,9 +23,10 @@ struct GlobalOptions {
   std::string script;
   std::string answers;
   int timeoutMs = 3000;
+  int deadlineMs = -1;  // --deadline; -1 derives one from the transfer (scales.h)
   std::string mode = "auto";
   std::string format;  // empty: by file extension or terminal
-  std::string encoding = "UTF-8";
+  std::string encoding = "GBK";
   bool verbose = false;
 };
 

@@ -1,6 +1,7 @@
 #include "print_format_rows.h"
 
 #include <charconv>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "failure.h"
@@ -13,14 +14,8 @@ namespace {
 constexpr const char *kItemsKey = "Items";
 constexpr const char *kFormatColumn = "Format";
 
-const TableFields &FormatFields() {
-  static const TableFields fields = common::FieldsOf("printformat");
-  return fields;
-}
-const TableFields &ItemFields() {
-  static const TableFields fields = common::FieldsOf("printformatitem");
-  return fields;
-}
+const TableFields &FormatFields() { return FormatFieldsOf(); }
+const TableFields &ItemFields() { return ItemFieldsOf(); }
 
 PrintFormatRecord FormatOf(const RowSource &source, const Row &row, const TextEncoding &encoding) {
   PrintFormatRecord format{};
@@ -42,11 +37,22 @@ std::string RecordPlace(const std::string &path, const Row &row) {
 
 }  // namespace
 
+const TableFields &FormatFieldsOf() {
+  static const TableFields fields = common::FieldsOf("printformat");
+  return fields;
+}
+
+const TableFields &ItemFieldsOf() {
+  static const TableFields fields = common::FieldsOf("printformatitem");
+  return fields;
+}
+
 std::vector<FormatWithItems> ReadFormatsJson(const std::string &path,
                                              const common::ReadOptions &options,
                                              const TextEncoding &encoding) {
   std::vector<FormatWithItems> out;
   const RowSource source{path, {}};
+  common::KeyCheck keys(FormatFields());
   common::ReadRowsEach(path, options, [&](const Row &read) {
     Row row = read;
     FormatWithItems entry{};
@@ -61,6 +67,7 @@ std::vector<FormatWithItems> ReadFormatsJson(const std::string &path,
       break;
     }
     entry.format = FormatOf(source, row, encoding);
+    keys.Check(source, row, &entry.format);
     const RowSource itemSource{RecordPlace(path, row) + ": Items", {}};
     for (const Row &item : items) entry.items.push_back(ItemOf(itemSource, item, encoding));
     out.push_back(std::move(entry));
@@ -73,8 +80,12 @@ std::vector<FormatWithItems> ReadFormatsCsv(const std::string &path, const std::
                                             const TextEncoding &encoding) {
   std::vector<FormatWithItems> out;
   const RowSource formats{path, {}};
-  common::ReadRowsEach(path, options, [&](const Row &row) {
+  common::KeyCheck keys(FormatFields());
+  common::ReadOptions checked = options;
+  checked.fields = &FormatFields();
+  common::ReadRowsEach(path, checked, [&](const Row &row) {
     out.push_back({FormatOf(formats, row, encoding), {}});
+    keys.Check(formats, row, &out.back().format);
   });
   if (itemsPath.empty()) return out;
   const RowSource items{itemsPath, {}};
@@ -141,6 +152,56 @@ std::vector<FormatWithItems> WalkFormats(KQ_Link *link) {
     }
   }
   return out;
+}
+
+namespace {
+
+Records FormatRecords(const std::vector<FormatWithItems> &formats) {
+  Records records{sizeof(PrintFormatRecord), {}};
+  for (const auto &entry : formats) std::memcpy(records.Add(), &entry.format, records.size);
+  return records;
+}
+
+Records ItemRecords(const FormatWithItems &entry) {
+  Records records{sizeof(PrintFormatItemRecord), {}};
+  for (const auto &item : entry.items) std::memcpy(records.Add(), &item, records.size);
+  return records;
+}
+
+const FormatWithItems *FindFormat(const std::vector<FormatWithItems> &formats, int32_t number) {
+  for (const auto &entry : formats) {
+    if (entry.format.Number == number) return &entry;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+common::Comparison CompareFormats(const std::vector<FormatWithItems> &sent,
+                                  const std::vector<FormatWithItems> &onScale,
+                                  const TextEncoding &encoding) {
+  common::Comparison result =
+      common::CompareRecords(FormatFields(), FormatRecords(sent), FormatRecords(onScale), encoding);
+  for (const auto &mine : sent) {
+    const FormatWithItems *theirs = FindFormat(onScale, mine.format.Number);
+    if (!theirs) continue;  // counted with the formats
+    const common::Comparison items =
+        common::CompareRecords(ItemFields(), ItemRecords(mine), ItemRecords(*theirs), encoding, 1);
+    const bool sameCount = mine.items.size() == theirs->items.size();
+    if (items.Same() && sameCount) continue;
+    ++result.differing;
+    if (result.differences.size() >= 5) continue;
+    const std::string name = "Number " + std::to_string(mine.format.Number);
+    if (items.Same() || items.differences.front().field.empty()) {
+      result.differences.push_back({name, "the count of items", std::to_string(mine.items.size()),
+                                    std::to_string(theirs->items.size())});
+    } else {
+      common::Difference d = items.differences.front();
+      d.key = name + ", item " + d.key.substr(d.key.find(' ') + 1);
+      result.differences.push_back(std::move(d));
+    }
+  }
+  return result;
 }
 
 void WriteFormats(const std::vector<FormatWithItems> &formats, const TextEncoding &encoding,

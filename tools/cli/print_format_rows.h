@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shared.h"
+#include "verify.h"
 #include "vantrel/vantrel.h"
 
 namespace vantrel::cli {
@@ -16,6 +17,10 @@ struct FormatWithItems {
   PrintFormatRecord format;
   std::vector<PrintFormatItemRecord> items;
 };
+
+// The fields of the two record kinds, as the library describes them.
+const TableFields &FormatFieldsOf();
+const TableFields &ItemFieldsOf();
 
 // An InputError naming file, line or record and column for anything the
 // table's checks refuse, before anything is staged.
@@ -30,6 +35,12 @@ std::vector<FormatWithItems> ReadFormatsCsv(const std::string &path, const std::
 void StageFormats(const std::vector<FormatWithItems> &formats);
 // What the link read.
 std::vector<FormatWithItems> WalkFormats(KQ_Link *link);
+
+// The formats sent against those read back, by Number, their items in
+// order; an item that differs counts its format.
+common::Comparison CompareFormats(const std::vector<FormatWithItems> &sent,
+                                  const std::vector<FormatWithItems> &onScale,
+                                  const TextEncoding &encoding);
 
 // JSON to formatsPath (itemsPath unused), or CSV to both files; an empty
 // path is standard output.

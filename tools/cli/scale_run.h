@@ -23,13 +23,30 @@ struct ScaleJob {
   // scale took. A std::runtime_error thrown here fails that scale, its
   // message the reason.
   std::function<void(std::size_t target, KQ_Link *link)> after;
+  // What one exchange moves, for the default deadline (scales.h).
+  std::size_t bytes = kSmallBytes;
+  // The words of the live table while the job and its after step run.
+  std::string activity = "sending";
+  std::string afterActivity;
 };
+
+// Why a call on a link failed, in words: the link's socket error (a time-out
+// that came as the deadline passed named as that), or for a script file
+// (which has no socket) the write to it that failed, such as a full disk.
+struct CallFailure {
+  int linkError = 0;    // KQ_GetLastError or KQ_GetDeviceError
+  int systemError = 0;  // errno right after the call
+  long long elapsedMs = 0;
+  int deadlineMs = 0;
+};
+std::string FailureReason(const GlobalOptions &options, const CallFailure &failure);
 
 ExitStatus RunOnScales(const GlobalOptions &options, const std::vector<Target> &targets,
                        const ScaleJob &job);
 
 // Opens the one scale a command needs; a failure with exit status 3 when
 // it cannot be reached, 2 when more than one scale was named.
-KQ_Link *OpenSingle(const GlobalOptions &options, const std::vector<Target> &targets);
+KQ_Link *OpenSingle(const GlobalOptions &options, const std::vector<Target> &targets,
+                    std::size_t bytes = kSmallBytes);
 
 }  // namespace vantrel::cli

@@ -5,7 +5,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <limits>
 #include <fstream>
 #include <thread>
 
@@ -82,7 +85,9 @@ std::string ResolveAddress(const std::string &text) {
   addrinfo *found = nullptr;
   const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
   if (rc != 0 || !found) {
-    throw UsageFailure("\"" + host + "\": the name does not resolve (" + gai_strerror(rc) +
+    std::string why = rc == EAI_NONAME ? "no host of that name is known" : gai_strerror(rc);
+    why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+    throw UsageFailure("\"" + host + "\": the name does not resolve (" + why +
                        "); give the scale's address, such as 192.168.1.101");
   }
   char dotted[INET_ADDRSTRLEN] = {};
@@ -120,7 +125,14 @@ std::vector<Target> ResolveTargets(const GlobalOptions &options) {
   return targets;
 }
 
-OpenLink Connect(const GlobalOptions &options, const Target &target) {
+int DeadlineMs(const GlobalOptions &options, std::size_t bytes) {
+  if (options.deadlineMs >= 0) return options.deadlineMs;
+  const double bytesPerSecond = options.serial.empty() ? 10000.0 : std::max(options.baud, 300) / 10.0;
+  const double ms = 60000.0 + 3.0 * static_cast<double>(bytes) * 1000.0 / bytesPerSecond;
+  return static_cast<int>(std::min(ms, static_cast<double>(std::numeric_limits<int>::max())));
+}
+
+OpenLink Connect(const GlobalOptions &options, const Target &target, std::size_t bytes) {
   KQ_Link *link = nullptr;
   const int timeout = options.timeoutMs;
   if (!options.script.empty() || !options.answers.empty()) {
@@ -139,17 +151,21 @@ OpenLink Connect(const GlobalOptions &options, const Target &target) {
     link = KQ_Connect(target.address.c_str(), timeout, timeout, 0, kBufferSize, 0);
   }
   if (!link) return {nullptr, KQ_GetLastError()};
+  if (const int deadline = DeadlineMs(options, bytes); deadline > 0) {
+    KQ_SetTransferDeadline(link, deadline);
+  }
   if (options.mode == "plain") KQ_SetConnectType(link, 0);
   if (options.mode == "flow") KQ_SetConnectType(link, 1);
   return {link, 0};
 }
 
-std::vector<OpenLink> ConnectAll(const GlobalOptions &options, const std::vector<Target> &targets) {
+std::vector<OpenLink> ConnectAll(const GlobalOptions &options, const std::vector<Target> &targets,
+                                 std::size_t bytes) {
   std::vector<OpenLink> links(targets.size());
   std::vector<std::thread> threads;
   threads.reserve(targets.size());
   for (std::size_t i = 0; i < targets.size(); ++i) {
-    threads.emplace_back([&, i] { links[i] = Connect(options, targets[i]); });
+    threads.emplace_back([&, i] { links[i] = Connect(options, targets[i], bytes); });
   }
   for (auto &t : threads) t.join();
   return links;

@@ -80,6 +80,8 @@ ExitStatus GetPrintFormats(const GlobalOptions &options, const TableArgs &args,
   ScaleJob job;
   job.perLink = [n](KQ_Link *link) { return KQ_GetPrintFormat(link, n) == 1; };
   job.window = [n] { return KQ_GetPrintFormat_Window(n, nullptr, 1); };
+  job.bytes = kTableBytes;
+  job.activity = "reading";
   job.after = [&](std::size_t target, KQ_Link *link) {
     const auto formats = WalkFormats(link);
     const Target &t = targets[target];
@@ -108,6 +110,8 @@ ExitStatus GetReports(const GlobalOptions &options, const TableArgs &args,
     job.perLink = [n](KQ_Link *link) { return KQ_GetReport(link, n) != 0; };
     job.window = [n] { return KQ_GetReport_Window(n, nullptr, 1); };
   }
+  job.bytes = kTableBytes;
+  job.activity = "reading";
   const TableFields fields = common::FieldsOf("report");
   job.after = [&](std::size_t target, KQ_Link *link) {
     Records records{sizeof(ReportRecord), {}};
@@ -144,6 +148,8 @@ ExitStatus GetTable(const GlobalOptions &options, const TableArgs &args) {
     job.perLink = [&kind, n](KQ_Link *link) { return GetRecords(kind, link, n); };
     if (kind.getWindow) job.window = [&kind, n] { return kind.getWindow(n, nullptr, 1); };
   }
+  job.bytes = kTableBytes;
+  job.activity = "reading";
   const TableFields fields = FieldsOf(kind);
   job.after = [&](std::size_t target, KQ_Link *link) {
     WriteOutput(OutputPath(args.file, targets[target], targets.size(), format),
@@ -164,6 +170,58 @@ ExitStatus ClearTable(const GlobalOptions &options, const TableArgs &args) {
     job.perLink = [&kind, n](KQ_Link *link) { return kind.clear(link, n) == 1; };
   }
   return RunOnScales(options, ResolveTargets(options), job);
+}
+
+std::string TypeName(const Field &field) {
+  switch (field.type) {
+    case FieldType::Integer:
+      return "integer";
+    case FieldType::Real:
+      return "real";
+    case FieldType::Text:
+      return "text";
+    case FieldType::RawText:
+      return "text, sent as it is";
+    case FieldType::Year:
+      return "year";
+  }
+  return {};
+}
+
+std::string Holds(const Field &field) {
+  switch (field.type) {
+    case FieldType::Integer:
+      return "-2147483648 to 2147483647";
+    case FieldType::Real:
+      return "-9999999 to 9999999, at most 7 decimals";
+    case FieldType::Text:
+    case FieldType::RawText:
+      return "at most " + std::to_string(field.width - 1) + " bytes";
+    case FieldType::Year:
+      return "a full year, such as 2025";
+  }
+  return {};
+}
+
+ExitStatus ShowFields(const GlobalOptions &options, const TableArgs &args) {
+  TableFields fields;
+  if (FindFlatTable(args.table)) {
+    fields = FieldsOf(FlatKind(args));
+  } else if (args.table == "report" || args.table == "printformat" ||
+             args.table == "printformatitem") {
+    fields = common::FieldsOf(args.table);
+  } else {
+    throw UsageFailure("unknown table \"" + args.table + "\"; use " + kTables +
+                       " (printformatitem for a format's items)");
+  }
+  RowTable table{{"Field", "Type", "Holds", "Position", "Key"}, {}};
+  for (const Field &f : fields.Fields()) {
+    std::string position = std::to_string(f.position);
+    if (f.detail) position += " (detail line)";
+    table.rows.push_back({{f.name}, {TypeName(f)}, {Holds(f)}, {position}, {f.key ? "key" : ""}});
+  }
+  WriteOutput("", table, OutputFormat(options, ""));
+  return kExitOk;
 }
 
 }  // namespace
@@ -208,10 +266,32 @@ void AddTableCommands(CommandLine &line) {
           ->expected(0, 1);
   put->add_option("--def", args->definition, "custom: the table definition file");
   put->add_option("--items", args->itemsFile, "printformat CSV: the items file");
+  put->add_option("--delimiter", args->delimiter,
+                  "CSV: the field separator, such as \";\" or tab (default: the one the header "
+                  "line uses most of comma, semicolon and tab)")
+      ->type_name("CHAR");
+  put->add_option("--input-encoding", args->inputEncoding,
+                  "the encoding the file was saved in, such as GBK for a spreadsheet saved in "
+                  "Chinese; texts are then sent in --encoding")
+      ->capture_default_str()
+      ->type_name("NAME");
+  put->add_flag("--verify", args->verify,
+                "read the table back and compare every record sent, field by field; a scale "
+                "that holds anything else fails");
   put->callback([&line, args, clearValues, clearOption] {
     if (clearOption->count() > 0) args->clearN = clearValues->empty() ? 0 : (*clearValues)[0];
     line.run = [&line, args] { return PutTable(line.options, *args); };
   });
+
+  auto *fields = line.app.add_subcommand(
+      "fields", "show the columns a table's files use: each field with its type, what it "
+                "holds, its place on the record line and the key; no scale is needed");
+  fields->add_option("table", args->table,
+                     "the table: plu, barcode, class, dept, unit, scp, tr1, tc1, ts1, report, "
+                     "printformat, printformatitem (a format's items) or custom")
+      ->required();
+  fields->add_option("--def", args->definition, "custom: the table definition file");
+  fields->callback(run(ShowFields));
 
   auto *clear = line.app.add_subcommand("clear", "clear a table on the scales");
   clear->add_option("table", args->table, tableHelp)->required();

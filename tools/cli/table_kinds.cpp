@@ -74,11 +74,6 @@ Records WalkUpload(const TableKind &kind, KQ_Link *link) {
   return records;
 }
 
-void Stage(const TableKind &kind, const Records &records) {
-  kind.setFirst();
-  for (std::size_t i = 0; i < records.Count(); ++i) kind.setNext(records.At(i));
-}
-
 TableFields FieldsOf(const TableKind &kind) { return common::FieldsOf(kind.name); }
 
 void LoadCustomDefinition(const std::string &path) {

@@ -44,8 +44,6 @@ TableFields FieldsOf(const TableKind &kind);
 bool GetRecords(const TableKind &kind, KQ_Link *link, int n);
 // Walks what the link read into records.
 Records WalkUpload(const TableKind &kind, KQ_Link *link);
-// Empties the table's staging list and stages every record.
-void Stage(const TableKind &kind, const Records &records);
 
 // Loads the custom table definition; a usage failure when the file does not
 // load.

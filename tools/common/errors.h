@@ -30,4 +30,8 @@ class DecodeError : public std::runtime_error {
 // commands reach the user's screen.
 std::string Shown(std::string_view value);
 
+// A system error code in the tools' own words, lower case like the rest of
+// a message ("the disk is full", not "No space left on device").
+std::string SystemText(int error);
+
 }  // namespace vantrel::common

@@ -39,7 +39,7 @@ bool IsUtf8Name(const std::string &name) {
 std::string ReadInputFile(const std::string &path, std::size_t maxBytes) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) {
-    throw InputError(path + ": cannot open the file for reading (" + std::strerror(errno) + ")");
+    throw InputError(path + ": cannot open the file for reading (" + SystemText(errno) + ")");
   }
   struct stat info {};
   if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {

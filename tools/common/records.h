@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,10 @@ struct Row {
   // print format's "Items". Tables without nesting refuse them.
   std::vector<std::pair<std::string, std::vector<Row>>> nested = {};
 };
+
+// How messages name a row: "file:line", or "file: record N" for a format
+// without lines.
+std::string PlaceOf(const std::string &file, const Row &row);
 
 struct RowSource {
   std::string file;
@@ -56,9 +62,30 @@ struct Records {
 void FillRecord(const TableFields &fields, const RowSource &source, const Row &row,
                 const TextEncoding &encoding, void *record);
 // Every row as a record: init (the table's KQ_Init function) first, then
-// the row's cells.
+// the row's cells. Keys are left to the caller (KeyCheck, or ReadRecords,
+// which checks them).
 Records RowsToRecords(const TableFields &fields, int (*init)(void *record),
                       const RowSource &source, const TextEncoding &encoding);
+
+// Watches the key of the records of one file: a record must carry its key
+// (a scale keeps records by it, and an empty one would become key 0), and
+// each key comes once, since a second record of a key would replace the
+// first on the scale.
+class KeyCheck {
+ public:
+  explicit KeyCheck(const TableFields &fields);
+  // An InputError naming the row's place for a row whose key cell is
+  // missing or empty, or whose key an earlier row had (naming that row too).
+  void Check(const RowSource &source, const Row &row, const void *record);
+
+ private:
+  const TableFields *fields_;
+  const Field *key_ = nullptr;
+  std::string keyName_;
+  // The key's value -> the line (or record) it was first on.
+  std::unordered_map<int32_t, int> numberKeys_;
+  std::unordered_map<std::string, int> textKeys_;
+};
 
 // A record as cells in field order. A DecodeError naming the record
 // (position counts from 1) for a text that does not convert from the

@@ -3,6 +3,7 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -68,6 +69,42 @@ void ReadRowsEach(const std::string &path, const ReadOptions &options, const Row
   const std::string text = TextAsUtf8(ReadInputFile(path), options.inputEncoding, path);
   if (options.format == Format::Json) return ReadJsonRows(text, path, each);
   ReadCsvRows(text, path, options, each);
+}
+
+std::size_t ReadRecordsEach(const std::string &path, const ReadOptions &options,
+                            const TableFields &fields, int (*init)(void *record),
+                            const TextEncoding &encoding,
+                            const std::function<void(const void *record)> &each) {
+  ReadOptions checked = options;
+  checked.fields = &fields;
+  const RowSource source{path, {}};
+  const std::size_t size = fields.RecordSize();
+  std::vector<unsigned char> record(size);
+  std::size_t count = 0;
+  KeyCheck keys(fields);
+  ReadRowsEach(path, checked, [&](const Row &row) {
+    if (count + 1 > options.maxRecords || (count + 1) * size > options.maxRecordBytes) {
+      throw InputError(PlaceOf(path, row) + ": more records than one transfer carries (at most " +
+                       std::to_string(std::min(options.maxRecords, options.maxRecordBytes / size)) +
+                       " of this table); split the file");
+    }
+    std::fill(record.begin(), record.end(), 0);
+    init(record.data());
+    FillRecord(fields, source, row, encoding, record.data());
+    keys.Check(source, row, record.data());
+    each(record.data());
+    ++count;
+  });
+  return count;
+}
+
+Records ReadRecords(const std::string &path, const ReadOptions &options,
+                    const TableFields &fields, int (*init)(void *record),
+                    const TextEncoding &encoding) {
+  Records records{fields.RecordSize(), {}};
+  ReadRecordsEach(path, options, fields, init, encoding,
+                  [&](const void *record) { std::memcpy(records.Add(), record, records.size); });
+  return records;
 }
 
 RowSource ReadRows(const std::string &path, const ReadOptions &options) {

@@ -29,6 +29,11 @@ struct ReadOptions {
   // When given, a CSV header's columns are checked against these fields,
   // so that a typo is reported on the header's own line.
   const TableFields *fields = nullptr;
+  // ReadRecords: at most this many records, and records of at most this
+  // many bytes together, the most one upload of the library brings back;
+  // a file beyond them could not even be read back from a scale.
+  std::size_t maxRecords = 1000000;
+  std::size_t maxRecordBytes = std::size_t{512} << 20;
 };
 
 using RowHandler = std::function<void(const Row &row)>;
@@ -42,6 +47,19 @@ void ReadRowsEach(const std::string &path, const ReadOptions &options, const Row
 // The same, collected.
 RowSource ReadRows(const std::string &path, const ReadOptions &options);
 RowSource ReadRows(const std::string &path, Format format);
+
+// Reads a file of a table's records: each row read, filled over init (the
+// table's KQ_Init function), its key checked, then appended, so that no row
+// is kept. An InputError for the first row or value refused.
+Records ReadRecords(const std::string &path, const ReadOptions &options,
+                    const TableFields &fields, int (*init)(void *record),
+                    const TextEncoding &encoding);
+// The same, each record handed over as soon as it is checked (to be staged
+// at once, say) and not kept; the count read is returned.
+std::size_t ReadRecordsEach(const std::string &path, const ReadOptions &options,
+                            const TableFields &fields, int (*init)(void *record),
+                            const TextEncoding &encoding,
+                            const std::function<void(const void *record)> &each);
 
 struct RowTable {
   std::vector<std::string> columns;

@@ -27,7 +27,8 @@ class Connection {
         flow_(context.options.allowance) {
     // Without faults on the answers and without a trace, an upload is
     // answered from the text the scale keeps for the table.
-    if (writer_.SendsAsIs() && !faults_.noEnd && faults_.endlessTable.empty() && !context.log.Enabled()) {
+    if (writer_.SendsAsIs() && !faults_.noEnd && faults_.endlessTable.empty() &&
+        faults_.emptyLinesTable.empty() && faults_.foreignEndTable.empty() && !context.log.Enabled()) {
       session_.AnswerWhole(std::string(writer_.LineEndText()));
     }
     session_.Corrupt(faults_.corruptField);
@@ -46,6 +47,8 @@ class Connection {
   bool Lines();
   bool Answer(std::string_view line);
   bool Endless(const Reply &reply, std::string_view code);
+  bool EmptyLines();
+  static void PutForeignEnd(std::vector<std::string> &lines, std::string_view code);
   void Finish();
 
   platform::Socket socket_;
@@ -141,10 +144,34 @@ bool Connection::Answer(std::string_view line) {
   if (reply.upload && !faults_.endlessTable.empty() && faults_.Names(faults_.endlessTable, code)) {
     return Endless(reply, code);
   }
+  if (reply.upload && !faults_.emptyLinesTable.empty() && faults_.Names(faults_.emptyLinesTable, code)) {
+    return EmptyLines();
+  }
   if (reply.text) return writer_.Text(*reply.text);
+  if (reply.upload && !faults_.foreignEndTable.empty() && faults_.Names(faults_.foreignEndTable, code)) {
+    PutForeignEnd(reply.lines, code);
+  }
   std::size_t count = reply.lines.size();
   if (reply.upload && faults_.noEnd) --count;
   return writer_.Lines(reply.lines, count);
+}
+
+// Half-way through the record lines, before the answer's own END.
+void Connection::PutForeignEnd(std::vector<std::string> &lines, std::string_view code) {
+  const std::size_t records = lines.empty() ? 0 : lines.size() - 1;
+  const std::string other = code == "BAR" ? "PLU" : "BAR";
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>((records + 1) / 2), LineBuilder("END", other).Take());
+}
+
+// Only ends when the host leaves (a failed send) or the simulator stops.
+bool Connection::EmptyLines() {
+  context_.log.Note(who_, "answering with empty lines without end on purpose");
+  std::string block;
+  for (int i = 0; i < 4096; ++i) block.append(writer_.LineEndText());
+  for (uint64_t sent = 0;; ++sent) {
+    if (sent % 16 == 0 && context_.stop.WaitFor(0)) return false;
+    if (!writer_.Text(block)) return false;
+  }
 }
 
 // Only ends when the host leaves (a failed send) or the simulator stops.

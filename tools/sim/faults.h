@@ -21,6 +21,13 @@ struct Faults {
   // Uploads of this table (ALL: every table) stream their record lines
   // again and again and never send END.
   std::string endlessTable;
+  // Uploads of this table (ALL: every table) are answered with empty lines
+  // (line ends alone) over and over, never a record or END.
+  std::string emptyLinesTable;
+  // Uploads of this table (ALL: every table) get an END line naming another
+  // table half-way through their record lines; the rest and their own END
+  // follow.
+  std::string foreignEndTable;
   // The first upload of lateTable (ALL: any) on a connection is answered
   // lateMs late; later ones on time.
   int lateMs = 0;

@@ -29,7 +29,9 @@ Network:
                        never use it on a shared network.
   --udp-port PORT      discovery port (default 33583; 0 picks a free port,
                        printed as "udp listening on ADDR:PORT").
-  --udp-bind ADDR      discovery bind address (default 0.0.0.0).
+  --udp-bind ADDR      discovery bind address (default 127.0.0.1, so that
+                       only this machine is answered; 0.0.0.0 hears
+                       broadcasts, as in a private network namespace).
   --udp-answer-from ADDR
                        send discovery replies from this IPv4 address, and
                        share the discovery port with other simulators, so
@@ -64,6 +66,13 @@ Faults (for reliability tests):
   --endless CODE       answer uploads of table CODE (ALL: every table) with
                        its record lines (or "CODE", TAB, "1", TAB) over and
                        over, never the END line, until the host leaves.
+  --empty-lines CODE   answer uploads of table CODE (ALL: every table) with
+                       empty lines (line ends alone) over and over, until
+                       the host leaves.
+  --foreign-end CODE   put an END line naming another table ("BAR", or
+                       "PLU" for BAR itself) half-way into the record lines
+                       of the answers to uploads of CODE (ALL: every
+                       table); the rest and the table's own END follow.
   --late-ms N          answer the first upload of --late-table on each
                        connection N ms late; later ones on time.
   --late-table CODE    the table --late-ms applies to (default ALL).
@@ -163,6 +172,14 @@ Handlers MakeHandlers(Options &o) {
     return ParseFieldCorruption(v, o.faults.corruptField);
   };
   h.valued["--endless"] = [&o](std::string_view v) { o.faults.endlessTable = v; return !v.empty(); };
+  h.valued["--empty-lines"] = [&o](std::string_view v) {
+    o.faults.emptyLinesTable = v;
+    return !v.empty();
+  };
+  h.valued["--foreign-end"] = [&o](std::string_view v) {
+    o.faults.foreignEndTable = v;
+    return !v.empty();
+  };
   h.valued["--state"] = [&o](std::string_view v) { o.statePath = v; return !v.empty(); };
   h.valued["--log"] = [&o](std::string_view v) { o.logPath = v; return !v.empty(); };
   h.flags["--udp"] = &o.udp;

@@ -20,7 +20,7 @@ struct Options {
   int32_t allowance = 4096;
   LineEnd lineEnd = LineEnd::CrLf;
   bool udp = false;
-  std::string udpBind = "0.0.0.0";
+  std::string udpBind = "127.0.0.1";
   std::string udpAnswerFrom;  // IPv4 source address of discovery replies
   uint16_t udpPort = 33583;
   Faults faults;

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <sstream>
 
 #include "protocol/codec.h"
+#include "protocol/line_reader.h"
 #include "session.h"
 
 namespace vantrel::sim {
@@ -50,13 +50,9 @@ bool StateFile::Load(Scale &scale, Logger &log) {
   std::string text;
   if (!ReadWhole(path_, text)) return false;
   Session replay(scale, log, "state", nullptr);
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (FirstField(line) == "ECS") continue;
-    replay.Handle(line);
-  }
+  ForEachStreamLine(text, [&](std::string_view line) {
+    if (FirstField(line) != "ECS") replay.Handle(line);
+  });
   if (replay.InDownload()) log.Note("state", path_ + " ends inside a download; that block was not loaded");
   return true;
 }

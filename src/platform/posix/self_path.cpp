@@ -19,9 +19,12 @@ std::string FindOwnModulePath() {
   // file after the host has moved elsewhere. Left unnormalised: ".." after
   // a linked folder means what the system makes of it, not what the text
   // suggests.
+  // A name that cannot be made absolute is no name: the files beside the
+  // library are then not looked for at all, rather than in the current
+  // folder.
   std::error_code error;
   std::filesystem::path path = std::filesystem::absolute(info.dli_fname, error);
-  if (error) return info.dli_fname;
+  if (error || !path.is_absolute()) return {};
   return path.string();
 }
 

@@ -114,6 +114,7 @@ int ConnectionResetError() { return ECONNRESET; }
 Socket &Socket::operator=(Socket &&other) noexcept {
   if (this != &other) {
     Close();
+    deadline_ = other.deadline_;
     receiveTimeoutMs_ = other.receiveTimeoutMs_;
     sendTimeoutMs_ = other.sendTimeoutMs_;
     handle_ = other.Release();
@@ -167,8 +168,9 @@ bool Socket::SetNoDelay(bool on) {
   // The last error is left alone: a refusal here fails no call of the host.
   return setsockopt(Fd(handle_), IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0;
 }
-bool Socket::SetReceiveTimeout(int32_t ms) { return SetTimeout(handle_, SO_RCVTIMEO, ms); }
-bool Socket::SetSendTimeout(int32_t ms) { return SetTimeout(handle_, SO_SNDTIMEO, ms); }
+bool Socket::SetTimeoutOption(bool send, int32_t ms) {
+  return SetTimeout(handle_, send ? SO_SNDTIMEO : SO_RCVTIMEO, ms);
+}
 
 bool Socket::SetNonBlocking(bool on) {
   int flags = fcntl(Fd(handle_), F_GETFL, 0);
@@ -191,6 +193,7 @@ bool Socket::ConnectWithin(Endpoint remote, int32_t timeoutMs) {
 }
 
 IoResult Socket::Send(const char *data, std::size_t size) {
+  if (Bounded()) return BoundedMove(true, const_cast<char *>(data), size);
   for (;;) {
     ssize_t n = send(Fd(handle_), data, size, MSG_NOSIGNAL);
     if (n >= 0) return {IoResult::Status::Done, static_cast<std::size_t>(n)};
@@ -202,6 +205,21 @@ IoResult Socket::Send(const char *data, std::size_t size) {
     Fail();
     return {IoResult::Status::Failed, 0};
   }
+}
+
+IoResult Socket::SendNow(const char *data, std::size_t size) {
+  for (;;) {
+    ssize_t n = send(Fd(handle_), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) return {IoResult::Status::Done, static_cast<std::size_t>(n)};
+    if (errno == EINTR) continue;
+    if (IsWouldBlock(errno)) return {IoResult::Status::TimedOut, 0};
+    Fail();
+    return {IoResult::Status::Failed, 0};
+  }
+}
+
+Readiness Socket::WaitOnce(bool forWrite, int32_t timeoutMs) {
+  return PollOne(handle_, forWrite ? POLLOUT : POLLIN, timeoutMs);
 }
 
 bool Socket::SendAll(std::string_view data, std::size_t maxPiece) {
@@ -237,7 +255,10 @@ IoResult ReceiveOnce(SocketHandle handle, char *data, std::size_t size, int flag
 
 }  // namespace
 
-IoResult Socket::Receive(char *data, std::size_t size) { return ReceiveOnce(handle_, data, size, 0); }
+IoResult Socket::Receive(char *data, std::size_t size) {
+  if (Bounded()) return BoundedMove(false, data, size);
+  return ReceiveOnce(handle_, data, size, 0);
+}
 
 IoResult Socket::PeekNow(char *data, std::size_t size) {
   for (;;) {
@@ -271,7 +292,10 @@ bool Socket::PeerClosed() {
   return false;
 }
 
-Readiness Socket::WaitReadable(int32_t timeoutMs) { return PollOne(handle_, POLLIN, timeoutMs); }
+Readiness Socket::WaitReadable(int32_t timeoutMs) {
+  if (Bounded() && timeoutMs > 0) return WaitBounded(false, timeoutMs);
+  return PollOne(handle_, POLLIN, timeoutMs);
+}
 
 bool Socket::ShutdownSend() {
   if (shutdown(Fd(handle_), SHUT_WR) != 0) return Fail();

@@ -16,8 +16,11 @@ bool Named(const char *variable) {
 bool DisplayAvailable() { return Named("DISPLAY") || Named("WAYLAND_DISPLAY"); }
 
 // Not a DynamicLibrary: that one closes with its owner, and the handle here
-// is dropped on purpose so that nothing can ever close it.
+// is dropped on purpose so that nothing can ever close it. Only an
+// absolute path is taken: a relative one would name a file in whatever
+// folder the host happens to be in.
 void *LoadPluginSymbol(const std::string &path, const char *symbol) {
+  if (!path.starts_with('/')) return nullptr;
   void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) return nullptr;
   return dlsym(library, symbol);

@@ -111,6 +111,7 @@ int ConnectionResetError() { return WSAECONNRESET; }
 Socket &Socket::operator=(Socket &&other) noexcept {
   if (this != &other) {
     Close();
+    deadline_ = other.deadline_;
     receiveTimeoutMs_ = other.receiveTimeoutMs_;
     sendTimeoutMs_ = other.sendTimeoutMs_;
     handle_ = other.Release();
@@ -173,18 +174,8 @@ bool Socket::SetNoDelay(bool enable) {
   return setsockopt(Raw(handle_), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on),
                     sizeof on) == 0;
 }
-// Kept as well as set: not every Winsock (Wine's among them) ends a blocking
-// call when the option's time has passed, so each call also waits for
-// readiness first, for at most that time.
-bool Socket::SetReceiveTimeout(int32_t ms) {
-  if (!SetTimeout(handle_, SO_RCVTIMEO, ms)) return false;
-  receiveTimeoutMs_ = ms;
-  return true;
-}
-bool Socket::SetSendTimeout(int32_t ms) {
-  if (!SetTimeout(handle_, SO_SNDTIMEO, ms)) return false;
-  sendTimeoutMs_ = ms;
-  return true;
+bool Socket::SetTimeoutOption(bool send, int32_t ms) {
+  return SetTimeout(handle_, send ? SO_SNDTIMEO : SO_RCVTIMEO, ms);
 }
 
 bool Socket::SetNonBlocking(bool on) {
@@ -208,6 +199,7 @@ bool Socket::ConnectWithin(Endpoint remote, int32_t timeoutMs) {
 }
 
 IoResult Socket::Send(const char *data, std::size_t size) {
+  if (Bounded()) return BoundedMove(true, const_cast<char *>(data), size);
   if (sendTimeoutMs_ > 0) {
     const Readiness ready = SelectOne(handle_, Wait::Write, sendTimeoutMs_);
     if (ready == Readiness::TimedOut) return {IoResult::Status::TimedOut, 0};
@@ -224,6 +216,27 @@ IoResult Socket::Send(const char *data, std::size_t size) {
   return {IoResult::Status::Failed, 0};
 }
 
+// Winsock has no MSG_DONTWAIT: the socket does not block for this one call.
+IoResult Socket::SendNow(const char *data, std::size_t size) {
+  u_long on = 1;
+  u_long off = 0;
+  if (ioctlsocket(Raw(handle_), FIONBIO, &on) != 0) {
+    Fail();
+    return {IoResult::Status::Failed, 0};
+  }
+  const int n = send(Raw(handle_), data, static_cast<int>(size), 0);
+  const int code = n < 0 ? WSAGetLastError() : 0;
+  ioctlsocket(Raw(handle_), FIONBIO, &off);
+  if (n >= 0) return {IoResult::Status::Done, static_cast<std::size_t>(n)};
+  if (code == WSAEWOULDBLOCK) return {IoResult::Status::TimedOut, 0};
+  Fail(code);
+  return {IoResult::Status::Failed, 0};
+}
+
+Readiness Socket::WaitOnce(bool forWrite, int32_t timeoutMs) {
+  return SelectOne(handle_, forWrite ? Wait::Write : Wait::Read, timeoutMs);
+}
+
 bool Socket::SendAll(std::string_view data, std::size_t maxPiece) {
   while (!data.empty()) {
     IoResult r = Send(data.data(), std::min(data.size(), maxPiece));
@@ -234,6 +247,7 @@ bool Socket::SendAll(std::string_view data, std::size_t maxPiece) {
 }
 
 IoResult Socket::Receive(char *data, std::size_t size) {
+  if (Bounded()) return BoundedMove(false, data, size);
   if (receiveTimeoutMs_ > 0) {
     const Readiness ready = SelectOne(handle_, Wait::Read, receiveTimeoutMs_);
     if (ready == Readiness::TimedOut) return {IoResult::Status::TimedOut, 0};
@@ -309,6 +323,7 @@ bool Socket::PeerClosed() {
 }
 
 Readiness Socket::WaitReadable(int32_t timeoutMs) {
+  if (Bounded() && timeoutMs > 0) return WaitBounded(false, timeoutMs);
   return SelectOne(handle_, Wait::Read, timeoutMs);
 }
 
