@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the four Debian packages from the build tree, checks them with
+# Builds the Debian packages from the build tree, checks them with
 # lintian and their dependencies (GTK only recommended), unpacks them with
 # dpkg -x into a throw-away root and runs the getting-started programs
 # against that root. Usage: deb_test.sh SOURCE-DIR BUILD-DIR
@@ -50,8 +50,13 @@ grep -q ' \./usr/lib/python3/dist-packages/vantrel/__init__\.py$' <<<"$(dpkg-deb
 
 fleet="$work/debs/vantrel-fleet_${version}-1_$(dpkg --print-architecture).deb"
 if [ -f "$fleet" ]; then
-  grep -q "libvantrel$major (= $version-1)" <<<"$(dpkg-deb -f "$fleet" Depends)" ||
+  fleet_depends=$(dpkg-deb -f "$fleet" Depends)
+  grep -q "libvantrel$major (= $version-1)" <<<"$fleet_depends" ||
     fail "vantrel-fleet does not depend on its library"
+  # It speaks to a shared PostgreSQL database through libpq.
+  grep -Eq '(^|, )libpq5( |,|$)' <<<"$fleet_depends" || fail "vantrel-fleet does not depend on libpq5: $fleet_depends"
+  grep -q ' \./usr/share/vantrel-fleet/postgres-setup\.sql$' <<<"$(dpkg-deb -c "$fleet")" ||
+    fail "vantrel-fleet lacks the PostgreSQL set-up file share/vantrel-fleet/postgres-setup.sql"
   grep -Eq ' \./(usr/)?lib/systemd/system/vantrel-fleet\.service$' <<<"$(dpkg-deb -c "$fleet")" ||
     fail "vantrel-fleet has no systemd unit"
   dpkg-deb -I "$fleet" postinst | grep -q 'adduser --system' || fail "vantrel-fleet adds no service user"
