@@ -10,8 +10,9 @@
 //   scripts/netns.sh build-release/bench_fleet_servers [--scales 10000] [--records 1000]
 //       [--concurrency 64] [--lease 10s] [--cpus 1,2,3,4:5,6,7,8:9,10] [--runs 1] [--quick]
 //
-// Needs root (namespaces, links) inside a private namespace of its own:
-// scripts/netns.sh makes one.
+// Needs root (namespaces, links) inside a private namespace: scripts/netns.sh
+// makes one, and the benchmark makes one more of its own for its links.
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -361,6 +362,14 @@ int Main(int argc, char **argv) {
     std::printf("skipped: %s\n", why.c_str());
     return 77;
   }
+  // The hosts' links are made in a namespace of this run's own: the kernel
+  // takes an ended run's links down after its hosts are gone, and a run
+  // that follows at once would meet their names still there.
+  if (unshare(CLONE_NEWNET) != 0) {
+    std::printf("skipped: cannot make a network namespace of its own (unshare)\n");
+    return 77;
+  }
+  test::RunCommand({"ip", "link", "set", "lo", "up"});
   KQ_SetTraceHandler([](void *, const char *) {}, nullptr);
   // Thousands of simulated scales, each a listening socket: the
   // simulators inherit the limit.
