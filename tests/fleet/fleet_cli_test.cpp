@@ -191,11 +191,17 @@ TEST_P(FleetCliTest, ABatchPostedWithTheTokenReachesTheScalesAndWithoutItNothing
   ASSERT_TRUE(posted);
   ASSERT_EQ(posted->status, 201) << posted->body;
   EXPECT_EQ(Json::parse(posted->body)["scope_name"], "shop-1");
-  EXPECT_TRUE(Eventually([&] { return ScalePrices(sims.Address(0)) == Prices{{5, 3.10}, {6, 1.5}}; }));
+  // The scale holds the records a moment before the service has its
+  // confirmation written: it is ok once both are so.
+  Json front;
+  EXPECT_TRUE(Eventually([&] {
+    auto r = client.Get("/api/scales/front");
+    front = r ? Json::parse(r->body, nullptr, false) : Json();
+    return front.is_object() && front["state"] == "ok" &&
+           ScalePrices(sims.Address(0)) == Prices{{5, 3.10}, {6, 1.5}};
+  })) << front.dump();
   EXPECT_EQ(ScalePrices(sims.Address(1)), Prices{});
-  auto scales = client.Get("/api/scales/front");
-  ASSERT_TRUE(scales);
-  EXPECT_EQ(Json::parse(scales->body)["state"], "ok") << scales->body;
+  for (const Json &a : front["attempts"]) EXPECT_EQ(a["result"], "ok") << front.dump();
   EXPECT_EQ(serve.Stop(SIGTERM), 0);
 }
 

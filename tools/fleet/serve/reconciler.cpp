@@ -90,6 +90,11 @@ bool Reconciler::Refresh(bool force) {
   // another server has brought up to date meanwhile.
   const bool shared = store_.Engine() != Database::Engine::Sqlite && NowMs() - reloadedAt_ >= 10 * options_.pollMs;
   if (others || force || shared) {
+    uint64_t written = 0;
+    {
+      std::lock_guard lock(mutex_);
+      written = written_;
+    }
     auto scales = store_.Scales();
     auto states = store_.States();
     auto held = store_.AllHeld();
@@ -99,15 +104,23 @@ bool Reconciler::Refresh(bool force) {
     scales_ = std::move(scales);
     scaleIndex_.clear();
     for (std::size_t i = 0; i < scales_.size(); ++i) scaleIndex_[scales_[i].id] = i;
+    // A sync that ended while the rows were read has its result in memory
+    // already, newer than what was read: a state from before it, a mark it
+    // replaced and its own lease, given up meanwhile, would make the scale
+    // look due again, or held by a server until the lease ran out.
+    const auto stale = [&](int64_t id) {
+      auto at = writtenAt_.find(id);
+      return running_.count(id) || (at != writtenAt_.end() && at->second > written);
+    };
     for (auto &[id, state] : states) {
-      if (!running_.count(id)) states_[id] = state;
+      if (!stale(id)) states_[id] = state;
     }
     for (auto &[id, tables] : held) {
-      if (!running_.count(id)) held_[id] = std::move(tables);
+      if (!stale(id)) held_[id] = std::move(tables);
     }
     leases_.clear();
     for (auto &[id, lease] : leases) {
-      if (!running_.count(id)) leases_[id] = lease;
+      if (!stale(id)) leases_[id] = lease;
     }
   }
   const bool activated = store_.ActivateDue(NowMs()) > 0;
@@ -369,6 +382,7 @@ void Reconciler::KeepLeases() {
 }
 
 void Reconciler::Written(const Job &job, const SyncCommit &c, int64_t now) {
+  writtenAt_[c.scaleId] = ++written_;
   states_[c.scaleId] = c.state;
   auto &held = held_[c.scaleId];
   for (const std::string &table : c.lost) held.erase(table);

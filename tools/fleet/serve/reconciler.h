@@ -158,6 +158,10 @@ class Reconciler {
   std::map<int64_t, int64_t> pending_;
   std::map<int64_t, std::map<std::string, Held>> held_;
   std::map<int64_t, Lease> leases_;  // other servers', as last seen
+  // Results written here so far, and the count as each scale's last one
+  // was written: a reload that began before a result does not undo it.
+  uint64_t written_ = 0;
+  std::map<int64_t, uint64_t> writtenAt_;
   std::set<int64_t> running_;
   std::map<int64_t, std::shared_ptr<LeaseClock>> ownLeases_;
   std::deque<Job> jobs_;
