@@ -14,6 +14,20 @@ namespace {
 
 using test::SimProcess;
 
+// What the host sent, as the simulator logged it: record lines by their
+// table's code alone.
+std::vector<std::string> HostLines(const std::string &log) {
+  std::vector<std::string> lines;
+  for (std::size_t at = log.find(" < "); at != std::string::npos; at = log.find(" < ", at + 1)) {
+    std::string line = log.substr(at + 3, log.find('\n', at) - at - 3);
+    if (line.rfind("UPL", 0) != 0 && line.rfind("DWL", 0) != 0 && line.rfind("END", 0) != 0) {
+      line = line.substr(0, line.find("\\t"));
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 TEST_P(FleetSimTest, ABatchReachesTheScalesOfItsScopeAndTheMostSpecificScopeWins) {
   SimProcess sims({"--count", "3"});
   AddScale("s1", sims.Address(0), {"shop-1"});
@@ -45,10 +59,15 @@ TEST_P(FleetSimTest, AnIncrementalBatchSendsOnlyItsOwnRecordsAndADeletionResends
   StagePlu({ScopeKind::All, ""}, {{7, 70.5}, {8, 8}, {51, 51}});  // 8 is unchanged
   ASSERT_TRUE(SyncOnce());
   const std::string log = test::ReadFile(dir.Path("sim.log")).substr(before);
-  EXPECT_EQ(CountLines(log, " < PLU\\t"), 2u) << log;
   EXPECT_NE(log.find(" < PLU\\t7\\t"), std::string::npos);
   EXPECT_NE(log.find(" < PLU\\t51\\t"), std::string::npos);
-  EXPECT_EQ(log.find("CLR"), std::string::npos);
+  // The whole exchange: the information (the connect's read, then the
+  // service's own, which tells a replaced scale), the two records, the
+  // download's confirmation and the close's clock read; nothing more.
+  const std::vector<std::string> sync = {
+      "UPL\\tINF\\t", "UPL\\tEND\\t", "UPL\\tINF\\t", "UPL\\tEND\\t", "DWL\\tPLU\\t", "PLU", "PLU",
+      "END\\tPLU\\t", "UPL\\tTIM\\t", "UPL\\tEND\\t", "UPL\\tTIM\\t", "UPL\\tEND\\t"};
+  EXPECT_EQ(HostLines(log), sync) << log;
 
   StagePlu({ScopeKind::All, ""}, {}, 0, {3});
   ASSERT_TRUE(SyncOnce());
@@ -134,6 +153,32 @@ TEST_P(FleetSimTest, AScaleRestartedEmptyGetsEverythingAgain) {
   const auto hows = AuditHows("s1");
   EXPECT_EQ(std::count(hows.begin(), hows.end(), "drift:1"), 1) << ::testing::PrintToString(hows);
   EXPECT_EQ(hows.back(), "repair");
+}
+
+TEST_P(FleetSimTest, ARepairCutShortAfterItsClearLeavesTheTableUnknownAndTheNextSyncSendsItWhole) {
+  test::TempDir dir;
+  // The third connection (the verify's) closes once the repair's clear is
+  // confirmed, before its records.
+  SimProcess sim({"--close-after", "10", "--fault-conn", "3", "--log", dir.Path("sim.log")});
+  AddScale("s1", sim.Address());
+  StagePlu({ScopeKind::All, ""}, {{1, 1}, {2, 2}, {3, 3}});
+  ASSERT_TRUE(SyncOnce());
+  // Behind the service's back the scale comes to hold item 1 alone.
+  KQ_Link *link = KQ_Connect(sim.Address().c_str(), 2000, 2000, 2000, 65536, 65536);
+  ASSERT_NE(link, nullptr);
+  ASSERT_EQ(KQ_ClearPLU(link, 0), 1);
+  KQ_SetFirstPLU();
+  const std::string one = PluBytes(1, 1);
+  KQ_SetNextPLU(reinterpret_cast<const PluRecord *>(one.data()));
+  ASSERT_EQ(KQ_SetPLU(link), 1);
+  KQ_Close(link);
+  EXPECT_FALSE(SyncOnce({}, /*verify=*/true));
+  const std::string log = test::ReadFile(dir.Path("sim.log"));
+  ASSERT_NE(log.find("conn 3 < CLR\\tPLU\\t0\\t"), std::string::npos) << log;
+  ASSERT_EQ(ScalePrices(sim.Address()), Prices{}) << log;
+  ASSERT_TRUE(SyncOnce());
+  EXPECT_EQ(ScalePrices(sim.Address()), (Prices{{1, 1}, {2, 2}, {3, 3}}));
+  EXPECT_EQ(AuditHows("s1"), (std::vector<std::string>{"download", "lost", "drift:2", "drift:3", "download"}));
 }
 
 TEST_P(FleetSimTest, ARecordChangedBehindTheServicesBackIsFoundWrittenInTheAuditAndRepaired) {

@@ -52,15 +52,10 @@ class Session {
 
   bool Open(const LinkSettings &settings);
   bool ReadBack(const TableJob &t, std::map<int64_t, std::string> &records);
-  bool Send(const std::shared_ptr<const TableWork> &work, TableResult &out);
+  // marked: the fleet holds a mark for the table, which a clear undoes.
+  bool Send(const std::shared_ptr<const TableWork> &work, bool marked, TableResult &out);
   bool CheckFirst(const TableJob &t, std::shared_ptr<const TableWork> &work, TableResult &out);
   bool Verify(const TableJob &t, TableResult &out);
-  bool Confirm();
-  void Unproven();
-  SyncResult &Failed(SyncResult &result) {
-    Unproven();
-    return result;
-  }
   int Timeout() const { return job_.scale.timeoutMs; }
   // Bounds the next call on the link by what it moves: a scale that
   // trickles its answer cannot hold a worker for longer.
@@ -85,7 +80,6 @@ class Session {
   StagingGate &gate_;
   SyncResult &result_;
   Link link_;
-  std::vector<TableResult *> unproven_;  // sent to since the scale last answered
 };
 
 void Session::Bound(std::size_t records) {
@@ -119,7 +113,6 @@ bool Session::ReadBack(const TableJob &t, std::map<int64_t, std::string> &record
   if (!MayGoOn("reading " + std::string(t.table->name) + " back")) return false;
   Bound(static_cast<std::size_t>(t.desired->Keys(t.target, job_.member).size()) * 2 + 1000);
   if (!t.table->get(link_.link, 0)) return Fail("reading " + std::string(t.table->name) + " back");
-  unproven_.clear();
   const int count = t.table->getFirst(link_.link);
   std::string bytes(t.table->recordSize, '\0');
   for (int i = 0; i < count && t.table->getNext(link_.link, bytes.data()); ++i) {
@@ -128,49 +121,36 @@ bool Session::ReadBack(const TableJob &t, std::map<int64_t, std::string> &record
   return true;
 }
 
-bool Session::Send(const std::shared_ptr<const TableWork> &work, TableResult &out) {
+// The library ends every clear and download on a live link with a read
+// that the scale answers only once it took every line before it, and
+// fails the call when no answer comes: a call that succeeded is a
+// confirmation. What a failed one left is not known, and stays unproven.
+bool Session::Send(const std::shared_ptr<const TableWork> &work, bool marked, TableResult &out) {
   const TableFunctions &table = work->Table();
   const TablePlan &plan = work->Plan();
   const std::string name(table.name);
   if (!MayGoOn("sending " + name)) return false;
   Bound(1);
-  if (plan.full && !table.clear(link_.link, 0)) return Fail("clearing " + name);
-  if (!MayGoOn("sending " + name)) return false;
+  bool sent = plan.full ? table.clear(link_.link, 0) == 1 : true;
+  if (!sent) Fail("clearing " + name);
+  sent = sent && MayGoOn("sending " + name);
   Bound(plan.send.size());
-  if (!plan.send.empty() &&
-      !gate_.WithStaged(work, [&] { return table.set(link_.link) == 1; })) {
-    return Fail("sending " + std::to_string(plan.send.size()) + " " + name + " records");
+  if (sent && !plan.send.empty() && !gate_.WithStaged(work, [&] { return table.set(link_.link) == 1; })) {
+    sent = Fail("sending " + std::to_string(plan.send.size()) + " " + name + " records");
+  }
+  if (!sent) {
+    // A table that was cleared, or may have been, holds what its mark
+    // said no more.
+    if (plan.full && marked) {
+      out.held.reset();
+      out.lost = true;
+    }
+    return false;
   }
   out.sent += static_cast<int64_t>(plan.send.size());
   result_.sent += static_cast<int64_t>(plan.send.size());
   out.held = Held{plan.target, plan.groups, {}};
-  unproven_.push_back(&out);
   return true;
-}
-
-// A scale takes its lines in order, so its answer to a read after the
-// downloads proves that it took them: a scale that swallows what it is
-// sent, or stopped answering, does not confirm anything.
-bool Session::Confirm() {
-  if (unproven_.empty()) return true;
-  if (!MayGoOn("confirming")) {
-    Unproven();
-    return false;
-  }
-  TimeRecord clock{};
-  Bound(1);
-  if (KQ_GetTime(link_.link, &clock) == 1) {
-    unproven_.clear();
-    return true;
-  }
-  Unproven();
-  return Fail("the scale did not confirm what it was sent");
-}
-
-// After a failure: what the scale took since its last answer is not known.
-void Session::Unproven() {
-  for (TableResult *t : unproven_) t->held.reset();
-  unproven_.clear();
 }
 
 // A scale that was away is read back before anything is sent: if it lost
@@ -213,7 +193,7 @@ bool Session::Verify(const TableJob &t, TableResult &out) {
   out.how = "verify";
   auto repair = std::make_shared<TableWork>(*t.table, RepairPlan(out.table, *t.desired, t.target, job_.member, verdict),
                                             t.desired);
-  if (!Send(repair, out)) return false;
+  if (!Send(repair, true, out)) return false;
   out.repaired = repair->Plan().send;
   out.how = "repair";
   return true;
@@ -236,16 +216,16 @@ SyncResult RunScaleSync(const SyncJob &job, StagingGate &gate, const LinkSetting
       out.lost = true;
       work = std::make_shared<TableWork>(*t.table, FullPlan(out.table, *t.desired, t.target, job.member), t.desired);
     } else if (job.checkFirst && !session.CheckFirst(t, work, out)) {
-      return session.Failed(result);
+      return result;
     }
     if (work) {
-      if (!session.Send(work, out)) return session.Failed(result);
+      if (!session.Send(work, t.held.has_value(), out)) return result;
       out.how = out.lost || !out.drift.empty() ? "repair" : "download";
       if (!out.drift.empty()) out.repaired = work->Plan().send;
     }
-    if (job.verify && !session.Verify(t, out)) return session.Failed(result);
+    if (job.verify && !session.Verify(t, out)) return result;
   }
-  result.ok = session.Confirm();
+  result.ok = true;
   return result;
 }
 
