@@ -7,6 +7,7 @@
 
 #include "fleet_sim_fixture.h"
 #include "serve/http_server.h"
+#include "serve/pages.h"
 
 namespace vantrel::fleet {
 
@@ -128,6 +129,32 @@ TEST_P(HttpTest, ReadsShowTheFleetAndNamesInPathsAreChecked) {
 }
 
 FLEET_ENGINES(HttpTest);
+
+TEST(StatusPage, ScalesThatNeedSomeoneComeFirstEachStateByNameWithTheCounts) {
+  const std::pair<const char *, const char *> scales[] = {
+      {"a-ok", "ok"},           {"b-disabled", "disabled"}, {"c-syncing", "syncing"}, {"d-unreachable", "unreachable"},
+      {"e-pending", "pending"}, {"f-failing", "failing"},   {"g-ok", "ok"},           {"h-unreachable", "unreachable"},
+  };
+  std::vector<ScaleView> views;
+  for (const auto &[name, state] : scales) {
+    ScaleView v;
+    v.scale.name = name;
+    v.shownState = state;
+    views.push_back(v);
+  }
+  const std::string page = StatusPage(views, {}, "here", 10, 0);
+  std::vector<std::string> rows;
+  for (auto at = page.find("<a href=\"/scales/"); at != std::string::npos; at = page.find("<a href=\"/scales/", at + 1)) {
+    at += std::string("<a href=\"/scales/").size();
+    rows.push_back(page.substr(at, page.find('"', at) - at));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"d-unreachable", "f-failing", "h-unreachable", "e-pending", "c-syncing",
+                                            "a-ok", "g-ok", "b-disabled"}));
+  for (const char *count : {"<b>1</b>failing", "<b>2</b>unreachable", "<b>1</b>pending", "<b>1</b>syncing",
+                            "<b>2</b>ok", "<b>1</b>disabled"}) {
+    EXPECT_NE(page.find(count), std::string::npos) << count;
+  }
+}
 
 }  // namespace
 }  // namespace vantrel::fleet

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The status page in a real browser: Debian's Chromium, headless, driven by
 chromium-driver. The page must load without a console error, show every
-scale with its state and the server that drives it, and show a failing
-scale's error.
+scale with its state and the server that drives it, the scales that need
+someone first, and a failing scale's error.
 
     status_page_browser.py VANTREL_FLEET VANTREL_SIM [SCREENSHOT.png]
                            [--engine sqlite|postgres --postgres FLEET_TEST_POSTGRES]
@@ -125,7 +125,9 @@ def main():
         run("scale", "add", "front-counter", addresses[0], "--group", "shop-12")
         run("scale", "add", "deli", addresses[1], "--group", "shop-12")
         # Port 9 on the loopback: nothing listens there, so it fails.
-        run("scale", "add", "bakery", "127.0.0.1:9", "--group", "shop-12", "--timeout", "500")
+        run("scale", "add", "weigh-station", "127.0.0.1:9", "--group", "shop-12", "--timeout", "500")
+        run("scale", "add", "aisle-3", "127.0.0.1:9", "--group", "shop-12")
+        run("scale", "disable", "aisle-3")
         items = os.path.join(work, "items.csv")
         with open(items, "w") as f:
             f.write("Number,Name,Price\n1,Apples,2.49\n2,Pears,1.99\n")
@@ -147,24 +149,26 @@ def main():
                 rows[cells[0].find_element("tag name", "a").text] = (cells[state].text, cells[error].text,
                                                                       cells[server].text)
             settled = rows.get("front-counter", ("",))[0] == "ok" and rows.get("deli", ("",))[0] == "ok" \
-                and rows.get("bakery", ("",))[0] == "unreachable"
+                and rows.get("weigh-station", ("",))[0] == "unreachable"
             if settled or time.monotonic() > deadline:
                 break
             time.sleep(0.2)
-        assert set(rows) == {"front-counter", "deli", "bakery"}, rows
         assert settled, rows
-        assert "cannot connect to 127.0.0.1:9" in rows["bakery"][1], rows["bakery"]
+        # The unreachable scale first, then the others by state and name.
+        assert list(rows) == ["weigh-station", "deli", "front-counter", "aisle-3"], rows
+        assert rows["aisle-3"][0] == "disabled", rows
+        assert "cannot connect to 127.0.0.1:9" in rows["weigh-station"][1], rows["weigh-station"]
         # Which server drove each scale, and the servers of the database.
-        assert all(row[2].startswith("shop-12-server") for row in rows.values()), rows
+        assert all(row[2].startswith("shop-12-server") for name, row in rows.items() if name != "aisle-3"), rows
         assert "shop-12-server (this one)" in driver.find_element("css selector", "p.servers").text
         assert driver.find_element("css selector", "meta[http-equiv=refresh]") is not None
         if screenshot:
             driver.save_screenshot(screenshot)
-        driver.get(url + "scales/bakery")
+        driver.get(url + "scales/weigh-station")
         assert "cannot connect to 127.0.0.1:9" in driver.find_element("tag name", "body").text
         errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
         assert not errors, errors
-        print("status page on %s: 3 scales shown with their server, the unreachable one with its error, "
+        print("status page on %s: 4 scales shown with their server, the unreachable one first with its error, "
               "no console error" % args.engine)
         return 0
     finally:

@@ -1,11 +1,32 @@
 #include "pages.h"
 
+#include <algorithm>
 #include <map>
 
 namespace vantrel::fleet {
 namespace {
 
 constexpr const char *kStates[] = {"failing", "unreachable", "pending", "syncing", "ok", "disabled"};
+
+// Where a scale's row stands: the ones that need someone first, failing
+// and unreachable alike, then those on their way, then the rest.
+int Rank(const std::string &state) {
+  if (state == "failing" || state == "unreachable") return 0;
+  if (state == "pending") return 1;
+  if (state == "syncing") return 2;
+  if (state == "ok") return 3;
+  return 4;
+}
+
+std::vector<const ScaleView *> InPageOrder(const std::vector<ScaleView> &views) {
+  std::vector<const ScaleView *> order;
+  for (const ScaleView &v : views) order.push_back(&v);
+  std::sort(order.begin(), order.end(), [](const ScaleView *a, const ScaleView *b) {
+    const int ra = Rank(a->shownState), rb = Rank(b->shownState);
+    return ra != rb ? ra < rb : a->scale.name < b->scale.name;
+  });
+  return order;
+}
 
 std::string Time(const std::optional<int64_t> &ms) { return ms ? LocalTime(*ms) : "&ndash;"; }
 
@@ -89,7 +110,8 @@ std::string StatusPage(const std::vector<ScaleView> &views, const std::vector<Se
   }
   page += "</div><table><thead><tr><th>Scale</th><th>State</th><th>Server</th><th>Pending</th><th>Last confirmed</th>"
           "<th>Last error</th><th>Next retry</th><th>Groups</th></tr></thead><tbody>";
-  for (const ScaleView &v : views) {
+  for (const ScaleView *row : InPageOrder(views)) {
+    const ScaleView &v = *row;
     const std::string name = HtmlEscape(v.scale.name);
     page += "<tr><td class=\"nowrap\"><a href=\"/scales/" + name + "\">" + name + "</a><br><small>" + HtmlEscape(v.scale.address) +
             ":" + std::to_string(v.scale.port) + "</small></td><td><span class=\"state " + v.shownState + "\">" +
