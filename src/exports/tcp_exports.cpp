@@ -92,8 +92,8 @@ VANTREL_API int VANTREL_CALL KQ_SetDownloadConfirm(KQ_Link *link, int on) {
   return Guarded(-1, [&] {
     CClient *client = UsableLink(link);
     if (!client) return -1;
-    const int before = client->ConfirmsDownloads() ? 1 : 0;
-    client->confirmDownloads = on != 0;
+    const int before = ConfirmsDownloads(*client) ? 1 : 0;
+    client->exchange.confirmDownloads = on != 0;
     return before;
   });
 }
@@ -102,7 +102,7 @@ VANTREL_API int VANTREL_CALL KQ_SetTransferDeadline(KQ_Link *link, int ms) {
   return Guarded(0, [&] {
     CClient *client = FromHandle(link);
     if (!client || ms < 0) return 0;
-    client->transferDeadlineMs = ms;
+    client->exchange.transferDeadlineMs = ms;
     return 1;
   });
 }

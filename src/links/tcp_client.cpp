@@ -36,7 +36,7 @@ CTcpClient::CTcpClient(platform::Socket given, int32_t ioTimeout, int32_t size)
       accumulator(std::make_unique<CrLfLineReader>(
           size > 0 && size <= kMaxBufferSize ? static_cast<std::size_t>(size) : 0)) {
   if (!socket.Valid()) return;
-  socket.SetDeadline(&deadline);
+  socket.SetDeadline(&exchange.deadline);
   if (bufferSize < 1 || bufferSize > kMaxBufferSize) {
     platform::SetLastSocketError(platform::InvalidArgumentError());
     socket.Close();
@@ -85,13 +85,13 @@ bool CTcpClient::Connect(std::string_view address, int32_t connectTimeoutMs) {
 
 bool CTcpClient::SendLine(std::string_view line) {
   if (!IsOpen()) return false;
-  DiscardIfTimedOut();
+  if (exchange.DiscardDue()) DiscardReceived();
   bool sent = ConnectType == 1 ? SendFlowControlled(line) : SendPlain(line);
   // A send refused because the scale closed or reset the connection ends
   // the link as a receive would; a send time-out leaves it open, and one
   // cut short by the call's deadline out of step.
   if (!sent) PeerGone();
-  if (!sent && IsOpen()) CallOver();
+  if (!sent && IsOpen()) exchange.CallOver();
   return sent;
 }
 
@@ -141,7 +141,7 @@ bool CTcpClient::SendFlowControlled(std::string_view line) {
     SendCount += static_cast<int32_t>(r.bytes);
     TraceCount(escaped.size() - position, chunk, TxAllowed, SendCount);
     if (SendCount >= kPacingBytes) {
-      if (!deadline.Sleep(kPacingPauseMs)) return false;
+      if (!exchange.deadline.Sleep(kPacingPauseMs)) return false;
       SendCount %= kPacingBytes;
     }
   }
@@ -160,8 +160,8 @@ bool CTcpClient::RequestAllowance() {
       if (ListenForAllowance(reply) < 0) return false;
       if (TxAllowed != 0) return true;
       // A call that ran out of time has not shown the scale to be silent.
-      if (deadline.Passed()) return false;
-      if (pass + 1 < kListeningPasses && !deadline.Sleep(kPassPauseMs)) return false;
+      if (exchange.deadline.Passed()) return false;
+      if (pass + 1 < kListeningPasses && !exchange.deadline.Sleep(kPassPauseMs)) return false;
     }
   }
   // Silent through every attempt: the next call would wait as long again,
@@ -277,7 +277,7 @@ bool CTcpClient::ReceiveLineView(std::string_view &line) {
       CloseAfterPeer();
       return false;
     }
-    if (r.status == Status::TimedOut) MarkTimedOut();
+    if (r.status == Status::TimedOut) exchange.MarkTimedOut();
     // A receive refused because the scale reset the connection ends the
     // link, as the peer's close does.
     if (r.status == Status::Failed) PeerGone();

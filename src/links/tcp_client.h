@@ -19,7 +19,7 @@ inline constexpr uint16_t kDefaultScalePort = 33581;
 // for socket buffers of that size; beyond this it is refused.
 inline constexpr int32_t kMaxBufferSize = int32_t{16} << 20;
 
-class CTcpClient : public CClient {
+class CTcpClient : public CClient, public LinkCapabilities {
  public:
   // Takes the given socket (one a scale opened towards us) or, when it is
   // not valid, creates a new one, and sets buffer sizes and time-outs. A
@@ -33,14 +33,15 @@ class CTcpClient : public CClient {
   bool Connect(std::string_view address, int32_t connectTimeoutMs);
 
   bool SendLine(std::string_view line) override;
+  bool ReceiveLine(std::string &line) override;
+  bool IsOpen() override { return socket.Valid(); }
+  bool ReceiveLineView(std::string_view &line) override;
+  LinkCapabilities &Capabilities() override { return *this; }
+
   // Plain mode sends a run of lines whole, in bufferSize pieces as any
   // line. The flow-controlled mode takes one line at a time, so that its
   // chunks, pauses and trace stay those of one line after the other.
   bool TakesRunsOfLines() const override { return ConnectType != 1; }
-  bool ReceiveLine(std::string &line) override;
-  bool ReceiveLineView(std::string_view &line) override;
-  bool IsOpen() override { return socket.Valid(); }
-  void DiscardReceived() override;
   bool PeerGone() override;
   bool HasScale() const override { return true; }
   void Abandon() override;
@@ -67,6 +68,8 @@ class CTcpClient : public CClient {
   int ListenForAllowance(class AllowanceReply &reply);
   int DropBeforeReply(class AllowanceReply &reply, std::size_t &heard);
   LineReader &ReaderForMode();
+  // Drops, without waiting, what has already arrived.
+  void DiscardReceived();
   void CloseAfterPeer();
 
   std::string targetName;

@@ -58,10 +58,10 @@ bool SayGoodbye(CClient &link) noexcept {
     // requests, must not hold the reading for longer than one wait of the
     // link; the wait for the scale's own close that follows keeps the
     // call's own bound.
-    link.BeginCall();
-    const platform::CallDeadline callsOwn = link.deadline;
+    link.exchange.BeginCall();
+    const platform::CallDeadline callsOwn = link.exchange.deadline;
     const bool read = ClockReadWithinOneWait(link);
-    link.deadline = callsOwn;
+    link.exchange.deadline = callsOwn;
     return read;
   } catch (...) {
     return false;

@@ -24,11 +24,12 @@ void ChooseSendMode(CTcpClient &link) {
   // ends it earlier, by one wait, and keeps its link; one still sending
   // when the time is up never ends its answer and is given up on, as the
   // upload limits would do later.
-  link.deadline.Arm(0);
-  link.deadline.Tighten(platform::MonotonicMs() + kInfoReadWaits * link.WaitBoundMs());
+  platform::CallDeadline &deadline = link.exchange.deadline;
+  deadline.Arm(0);
+  deadline.Tighten(platform::MonotonicMs() + kInfoReadWaits * link.WaitBoundMs());
   bool read = GetInfo(link, info);
-  if (!read && link.deadline.Passed()) link.Abandon();
-  link.deadline.Arm(0);
+  if (!read && deadline.Passed()) link.Abandon();
+  deadline.Arm(0);
   link.AcceptEscapedEnds(false);
   if (read && info.ConnectType == 1) link.ConnectType = 1;
 }

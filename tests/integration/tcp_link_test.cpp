@@ -234,7 +234,7 @@ TEST(TcpReceive, ATimeOutKeepsTheLinkAndTheNextCommandDropsWhatArrived) {
   EXPECT_FALSE(link->ReceiveLine(line));
   EXPECT_EQ(KQ_GetLastError(), ETIMEDOUT);
   EXPECT_TRUE(link->IsOpen());
-  EXPECT_TRUE(link->outOfStep);
+  EXPECT_TRUE(link->exchange.outOfStep);
   ASSERT_TRUE(link->SendLine("MORE\r\n"));
   ASSERT_TRUE(link->ReceiveLine(line));
   EXPECT_EQ(line, "TIAL");
