@@ -83,7 +83,7 @@ VANTREL_API int VANTREL_CALL KQ_SetConnectType(KQ_Link *link, int type) {
   return Guarded(0, [&] {
     CClient *client = FromHandle(link);
     if (!client) return 0;
-    if (CTcpClient *tcp = dynamic_cast<CTcpClient *>(client)) tcp->ConnectType = type == 1 ? 1 : 0;
+    if (CTcpClient *tcp = dynamic_cast<CTcpClient *>(client)) tcp->ConnectType = SendModeOf(type);
     return 1;
   });
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/line_reader.h"
+#include "links/tcp_flow_mode.h"
 #include "platform/socket.h"
 #include "protocol/client.h"
 
@@ -41,7 +41,7 @@ class CTcpClient : public CClient, public LinkCapabilities {
   // Plain mode sends a run of lines whole, in bufferSize pieces as any
   // line. The flow-controlled mode takes one line at a time, so that its
   // chunks, pauses and trace stay those of one line after the other.
-  bool TakesRunsOfLines() const override { return ConnectType != 1; }
+  bool TakesRunsOfLines() const override { return ConnectType != SendMode::FlowControlled; }
   bool PeerGone() override;
   bool HasScale() const override { return true; }
   void Abandon() override;
@@ -57,30 +57,28 @@ class CTcpClient : public CClient, public LinkCapabilities {
   std::string SockName();
   const std::string &TargetName() const { return targetName; }
 
-  int32_t ConnectType = 0;  // 0 plain, 1 flow-controlled
-  int32_t TxAllowed = 0;    // flow-controlled: bytes still allowed; -1 no limit
-  int32_t SendCount = 0;    // flow-controlled: bytes sent since the last pause
+  SendMode ConnectType = SendMode::Plain;
+  // The flow-controlled mode's TxAllowed and SendCount.
+  const TcpFlowMode &Flow() const { return flow; }
 
  private:
   bool SendPlain(std::string_view line);
-  bool SendFlowControlled(std::string_view line);
-  bool RequestAllowance();
-  int ListenForAllowance(class AllowanceReply &reply);
-  int DropBeforeReply(class AllowanceReply &reply, std::size_t &heard);
-  LineReader &ReaderForMode();
   // Drops, without waiting, what has already arrived.
   void DiscardReceived();
-  void CloseAfterPeer();
 
   std::string targetName;
   platform::Socket socket;
-  std::vector<char> lineBuffer;
+  // bufferSize bytes that every send and receive call goes through: the
+  // largest piece handed to the socket at once, and the room each receive
+  // call fills.
+  std::vector<char> bounceBuffer;
   int32_t bufferSize;
   int32_t ioTimeoutMs;
-  std::unique_ptr<LineReader> accumulator;
-  bool accumulatorEscaped = false;
+  ModeLineReader accumulator;
   bool noDelay = false;  // TCP_NODELAY is on
   bool acceptEscapedEnds = false;
+  // The flow-controlled mode's sending, with its TxAllowed and SendCount.
+  TcpFlowMode flow{socket, bounceBuffer, exchange.deadline};
 };
 
 }  // namespace vantrel

@@ -175,6 +175,13 @@ Readiness Socket::WaitReadable(int32_t timeoutMs) {
   return WaitOnce(false, timeoutMs);
 }
 
+void Socket::CloseAfterPeer() {
+  const int cause = LastSocketError();
+  ShutdownSend();
+  Close();
+  SetLastSocketError(cause);
+}
+
 bool Socket::PeerName(Endpoint &out) { return ReadName(getpeername, handle_, out); }
 bool Socket::LocalName(Endpoint &out) { return ReadName(getsockname, handle_, out); }
 

@@ -31,7 +31,9 @@ void ChooseSendMode(CTcpClient &link) {
   if (!read && deadline.Passed()) link.Abandon();
   deadline.Arm(0);
   link.AcceptEscapedEnds(false);
-  if (read && info.ConnectType == 1) link.ConnectType = 1;
+  if (read && SendModeOf(info.ConnectType) == SendMode::FlowControlled) {
+    link.ConnectType = SendMode::FlowControlled;
+  }
 }
 
 std::unique_ptr<CTcpClient> OpenTcpLink(const char *address, const TcpSettings &settings,
