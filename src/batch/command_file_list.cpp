@@ -8,7 +8,7 @@
 #include "links/device_list.h"
 #include "platform/window_plugin.h"
 #include "protocol/transfer.h"
-#include "tables/clock.h"
+#include "tables/link_lifecycle.h"
 #include "ui/device_search_dialog.h"
 #include "ui/interface_strings.h"
 #include "ui/link_row_label.h"

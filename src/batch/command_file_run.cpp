@@ -6,8 +6,7 @@
 #include "batch/command_file_engine.h"
 #include "batch/command_file_text.h"
 #include "protocol/transfer.h"
-#include "tables/clock.h"
-#include "tables/connect.h"
+#include "tables/link_lifecycle.h"
 
 namespace vantrel {
 

@@ -7,8 +7,7 @@
 #include "batch/string_mode.h"
 #include "batch/text_lines.h"
 #include "platform/clock.h"
-#include "tables/clock.h"
-#include "tables/connect.h"
+#include "tables/link_lifecycle.h"
 #include "tables/plu.h"
 
 namespace vantrel {

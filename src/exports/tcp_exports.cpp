@@ -3,8 +3,7 @@
 #include "exports/guard.h"
 #include "exports/text_out.h"
 #include "links/flow_trace.h"
-#include "tables/clock.h"
-#include "tables/connect.h"
+#include "tables/link_lifecycle.h"
 #include "platform/socket.h"
 #include "protocol/transfer.h"
 

@@ -1,8 +1,10 @@
-#include "tables/connect.h"
+#include "tables/link_lifecycle.h"
 
 #include <cstring>
 
+#include "links/device_list.h"
 #include "platform/clock.h"
+#include "protocol/transfer.h"
 #include "tables/info.h"
 
 namespace vantrel {
@@ -50,6 +52,37 @@ std::unique_ptr<CTcpClient> OpenTcpLink(const char *address, const TcpSettings &
   // streamed it without end); a required connection is then no link.
   if (check == ConnectCheck::Required && !link->IsOpen()) return nullptr;
   return link;
+}
+
+bool SayGoodbye(CClient &link) noexcept {
+  try {
+    if (!link.IsOpen()) return true;
+    // A scale that keeps streaming lines, or stays silent to flow-control
+    // requests, must not hold the reading for longer than one wait of the
+    // link; the wait for the scale's own close that follows keeps the
+    // call's own bound.
+    link.exchange.BeginCall();
+    const platform::CallDeadline callsOwn = link.exchange.deadline;
+    const bool read = ClockReadWithinOneWait(link);
+    link.exchange.deadline = callsOwn;
+    return read;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool CloseLink(CClient *link) noexcept {
+  if (!link) return true;
+  const bool said = SayGoodbye(*link);
+  delete link;
+  return said;
+}
+
+void CloseDeviceList() noexcept {
+  try {
+    TheDeviceList().Free([](CClient &link) { SayGoodbye(link); });
+  } catch (...) {
+  }
 }
 
 }  // namespace vantrel
