@@ -10,7 +10,7 @@
 #include "protocol/transfer.h"
 #include "tables/link_lifecycle.h"
 #include "ui/device_search_dialog.h"
-#include "ui/interface_strings.h"
+#include "resources/interface_strings.h"
 #include "ui/link_row_label.h"
 #include "ui/window_run.h"
 

@@ -1,6 +1,6 @@
 #include "ui/device_search_model.h"
 
-#include "ui/interface_strings.h"
+#include "resources/interface_strings.h"
 
 namespace vantrel {
 

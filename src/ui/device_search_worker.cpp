@@ -5,7 +5,7 @@
 #include "links/discovery_reply.h"
 #include "links/discovery_search.h"
 #include "platform/clock.h"
-#include "ui/interface_strings.h"
+#include "resources/interface_strings.h"
 
 namespace vantrel {
 

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "platform/socket.h"
-#include "ui/interface_strings.h"
+#include "resources/interface_strings.h"
 
 namespace vantrel {
 
