@@ -26,6 +26,19 @@ Wire CaptureDownload(Peer &peer) {
   return w;
 }
 
+std::string UploadAnswer(const Wire &wire) {
+  std::string answer;
+  for (std::size_t i = 1; i + 1 < wire.lines.size(); ++i) answer.append(wire.lines[i]);
+  answer.append("END\tPLU\t\r\n");
+  return answer;
+}
+
+void TransferHeader(const char *transfer, int bufferSize, const char *raw) {
+  char title[96];
+  std::snprintf(title, sizeof title, "%s of %d PLU records, bufferSize %d", transfer, options.records, bufferSize);
+  Header(title, "library", raw);
+}
+
 namespace {
 
 double RawPump(Peer &peer, const Wire &wire, int bufferSize, bool perLine) {
@@ -49,9 +62,7 @@ void DownloadSection(Peer &peer, const Wire &wire) {
   const double lines = static_cast<double>(wire.lines.size() - 2);
   const int reps = options.quick ? 1 : 5;
   for (int bufferSize : options.bufferSizes) {
-    char title[96];
-    std::snprintf(title, sizeof title, "Download of %d PLU records, bufferSize %d", options.records, bufferSize);
-    Header(title, "library", "raw pump");
+    TransferHeader("Download", bufferSize, "raw pump");
     std::vector<double> first, second, perLine, bulk;
     for (int r = 0; r < reps; ++r) {
       perLine.push_back(RawPump(peer, wire, bufferSize, true));

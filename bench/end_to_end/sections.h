@@ -17,6 +17,11 @@ struct Wire {
   std::vector<std::string_view> lines;
 };
 Wire CaptureDownload(Peer &peer);
+// What a scale answers an upload of the records the wire carried: their
+// lines and the END line.
+std::string UploadAnswer(const Wire &wire);
+// The heading of a transfer's table for one bufferSize, against raw.
+void TransferHeader(const char *transfer, int bufferSize, const char *raw);
 
 // Peak memory of a staging list.
 void MemorySection();

@@ -25,10 +25,7 @@ void SimSection(Peer &peer, const Wire &wire) {
   const std::string &address = sim.Addresses()[0];
   const uint16_t port = static_cast<uint16_t>(std::atoi(address.substr(address.rfind(':') + 1).c_str()));
   const double lines = static_cast<double>(wire.lines.size() - 2);
-  std::string answer;
-  for (std::size_t i = 1; i + 1 < wire.lines.size(); ++i) answer.append(wire.lines[i]);
-  answer.append("END\tPLU\t\r\n");
-  peer.SetBulkAnswer(answer);
+  peer.SetBulkAnswer(UploadAnswer(wire));
   StagePlu(options.records);  // the records of the captured download
   const int reps = options.quick ? 1 : 3;
   std::vector<double> libDown, peerDown, libUp, peerUp, rawDown, rawUp;

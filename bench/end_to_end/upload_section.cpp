@@ -5,16 +5,12 @@ namespace end_to_end {
 // ---- upload from a peer that answers in bulk, against a raw receive of the
 // same bytes; and the walk of the records.
 void UploadSection(Peer &peer, const Wire &wire) {
-  std::string answer;
-  for (std::size_t i = 1; i + 1 < wire.lines.size(); ++i) answer.append(wire.lines[i]);
-  answer.append("END\tPLU\t\r\n");
+  const std::string answer = UploadAnswer(wire);
   peer.SetBulkAnswer(answer);
   const double lines = static_cast<double>(wire.lines.size() - 2);
   const int reps = options.quick ? 1 : 5;
   for (int bufferSize : options.bufferSizes) {
-    char title[96];
-    std::snprintf(title, sizeof title, "Upload of %d PLU records, bufferSize %d", options.records, bufferSize);
-    Header(title, "library", "raw receive");
+    TransferHeader("Upload", bufferSize, "raw receive");
     std::vector<double> lib, again, raw, walk;
     for (int r = 0; r < reps; ++r) {
       int fd = ConnectLoopback(peer.Port(), bufferSize);
