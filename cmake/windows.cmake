@@ -30,13 +30,16 @@ add_custom_target(vantrel_def DEPENDS ${VANTREL_DEF})
 # plugin builds; the window models drive them through the same table.
 get_target_property(_ui_sources vantrel_ui SOURCES)
 list(FILTER _ui_sources EXCLUDE REGEX "/src/ui/builtin_view\\.cpp$")
-list(APPEND _ui_sources ${VANTREL_WINDOWS_DIR}/src/ui/win32/window_view.cpp)
+file(GLOB _win32_ui_sources CONFIGURE_DEPENDS ${VANTREL_WINDOWS_DIR}/src/ui/win32/*.cpp)
+list(APPEND _ui_sources ${_win32_ui_sources})
 set_property(TARGET vantrel_ui PROPERTY SOURCES ${_ui_sources})
-target_link_libraries(vantrel_ui PUBLIC comctl32 user32)
+target_link_libraries(vantrel_ui PUBLIC comctl32 user32 gdi32)
 
-# Version and dialogs. A program linked with the objects statically takes
-# the same script, since the dialogs are looked up in its own module then.
-set(VANTREL_RC ${VANTREL_WINDOWS_DIR}/src/platform/win32/vantrel.rc)
+# Version and dialogs, each with its layer. A program linked with the
+# objects statically takes the same scripts, since the dialogs are looked
+# up in its own module then.
+set(VANTREL_RC ${VANTREL_WINDOWS_DIR}/src/platform/win32/vantrel.rc
+    ${VANTREL_WINDOWS_DIR}/src/ui/win32/dialogs.rc)
 target_sources(vantrel PRIVATE ${VANTREL_RC})
 set_source_files_properties(${VANTREL_RC} PROPERTIES
   INCLUDE_DIRECTORIES "${VANTREL_WINDOWS_DIR}/include;${VANTREL_WINDOWS_DIR}/src")

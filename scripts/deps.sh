@@ -19,7 +19,7 @@ packages=(
 if [ "${1:-}" = windows ]; then
   packages=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
-    googletest wine wine64 wine32:i386 xvfb
+    googletest wine wine64 wine32:i386 xvfb xdotool
   )
 fi
 

@@ -285,8 +285,10 @@ kill "$sim_pid" 2>/dev/null
 wait "$sim_pid" 2>/dev/null
 
 # The Win32 progress and device list windows on an X server of this run's
-# own: captions, columns, rows and cells read back by window messages,
-# Escape, Close, auto-close, the owner window, and pictures in the logs.
+# own: captions, columns, rows and cells read back by window messages, the
+# rows' drawing and tooltips, Escape, Close, auto-close, the owner window,
+# sizing with the mouse (xdotool, started from inside Wine), and pictures
+# in the logs.
 # The device list runs connect named scales on loopback; their settings
 # turn the network search off, so nothing is broadcast here.
 if command -v Xvfb >/dev/null; then

@@ -777,8 +777,10 @@ VANTREL_API int VANTREL_CALL KQ_SetDownloadConfirm(KQ_Link *link, int on);
  * a peer that closed or reset the connection ECONNRESET, a peer that sent
  * more than 1 MiB without a line end (or without a flow-control reply), or
  * an upload beyond its limits, EMSGSIZE; a download refused for a record
- * the wire cannot carry, or a TCP bufferSize outside its range, EINVAL.
- * Where it is set: only by a call that fails, and only on its own thread.
+ * the wire cannot carry, or a TCP bufferSize outside its range, EINVAL; a
+ * script-file link whose script could not be written, the system's error
+ * of that write (ENOSPC for a full disk; on Windows its Win32 error code,
+ * such as 112, ERROR_DISK_FULL). Where it is set: only by a call that fails, and only on its own thread.
  * A call that succeeds leaves it as it was before the call, whatever its
  * own checks met on the way (the time-out that ends KQ_FindDeviceUDP's
  * collection, the scale's close at the end of KQ_Close, a flow-control

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/socket.h"
 #include "protocol/codec.h"
 
 namespace vantrel {
@@ -107,16 +108,21 @@ bool CFileClient::Request(std::string_view code) {
 }
 
 bool CFileClient::Write(std::string_view bytes) {
-  if (!script_.IsOpen() || scriptFailed_) return false;
-  if (!script_.Positionable()) {
-    scriptFailed_ = !script_.WriteAt(0, bytes);
-    return !scriptFailed_;
+  if (!script_.IsOpen()) return false;
+  if (!scriptFailed_) {
+    if (!script_.Positionable()) {
+      scriptFailed_ = !script_.WriteAt(0, bytes);
+    } else {
+      std::string withTrailer;
+      withTrailer.reserve(bytes.size() + kTrailer.size());
+      withTrailer.append(bytes).append(kTrailer);
+      scriptFailed_ = !script_.WriteAt(scriptEnd_, withTrailer);
+      if (!scriptFailed_) scriptEnd_ += bytes.size();
+    }
   }
-  std::string withTrailer;
-  withTrailer.reserve(bytes.size() + kTrailer.size());
-  withTrailer.append(bytes).append(kTrailer);
-  scriptFailed_ = !script_.WriteAt(scriptEnd_, withTrailer);
-  if (!scriptFailed_) scriptEnd_ += bytes.size();
+  // Every write after a failed one fails for the same reason, which the
+  // host reads with KQ_GetLastError (ENOSPC for a full disk).
+  if (scriptFailed_) platform::SetLastSocketError(script_.WriteError());
   return !scriptFailed_;
 }
 

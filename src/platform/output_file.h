@@ -34,11 +34,15 @@ class OutputFile {
   // Cuts the file to size bytes.
   bool Truncate(uint64_t size);
   void Close();
+  // The system's error of the last write that failed (a full disk among
+  // them), so that the host can be told why; 0 before any failed.
+  int WriteError() const { return writeError_; }
 
  private:
   static constexpr std::intptr_t kNone = -1;
   std::intptr_t handle_ = kNone;
   bool positionable_ = false;
+  int writeError_ = 0;
 };
 
 }  // namespace vantrel::platform

@@ -36,13 +36,29 @@ constexpr std::array<const char16_t *, kInterfaceStringSlots> kDefaults = {
     u"Device searching finish",
 };
 
+constexpr auto kNamedCount = static_cast<std::size_t>(NamedString::Count);
+
+struct NamedDefault {
+  const char16_t *name;
+  const char16_t *text;
+};
+constexpr std::array<NamedDefault, kNamedCount> kNamedDefaults = {{
+    {u"SummaryDone", u"%1 of %2 scales done"},
+    {u"SummaryFailed", u"%1 of %2 scales done, %3 failed"},
+    {u"ReasonNotConfirmed", u"the scale did not confirm"},
+    {u"ReasonNotConnected", u"no connection to the scale"},
+    {u"ReasonUnexpected", u"the scale did not answer as expected"},
+}};
+
 struct Store {
   std::array<std::u16string, kInterfaceStringSlots> slots;
+  std::array<std::u16string, kNamedCount> named;
   int count = 0;
 
   Store() { Reset(); }
   void Reset() {
     for (int i = 0; i < kInterfaceStringSlots; ++i) slots[i] = kDefaults[i];
+    for (std::size_t i = 0; i < kNamedCount; ++i) named[i] = kNamedDefaults[i].text;
     count = 0;
   }
 };
@@ -50,6 +66,18 @@ struct Store {
 Store &TheInterfaceStrings() {
   static Store store;
   return store;
+}
+
+// A "Name=text" line after the slots; any other line there is left alone,
+// as it always was. A text is held to a slot's length.
+void ReadNamedString(std::u16string_view line, Store &store) {
+  const std::size_t equals = line.find(u'=');
+  if (equals == std::u16string_view::npos) return;
+  for (std::size_t i = 0; i < kNamedCount; ++i) {
+    if (line.substr(0, equals) == kNamedDefaults[i].name) {
+      store.named[i] = line.substr(equals + 1, kInterfaceStringMaxUnits);
+    }
+  }
 }
 
 // The slots as the strings file gives them: the byte-order mark dropped,
@@ -61,6 +89,11 @@ void FillSlots(std::string_view bytes, Store &store) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   int slot = 0;
   ForEachTextLine(bytes, [&](const TextLine &line) {
+    // The lines after the slots, the named texts among them.
+    if (slot >= kInterfaceStringSlots) {
+      ReadNamedString(Utf8ToUtf16(line.text), store);
+      return;
+    }
     std::u16string units = Utf8ToUtf16(line.text);
     if (!line.end.empty()) units.push_back(u'\n');
     for (std::size_t at = 0; at < units.size() && slot < kInterfaceStringSlots;
@@ -120,5 +153,35 @@ std::string InterfaceStringUtf8(int slot) { return Utf16ToUtf8(InterfaceStringUn
 
 int InterfaceStringCount() { return TheInterfaceStrings().count; }
 
+std::string NamedStringUtf8(NamedString which) {
+  const auto i = static_cast<std::size_t>(which);
+  if (i >= kNamedCount) return {};
+  return Utf16ToUtf8(TheInterfaceStrings().named[i]);
+}
+
+std::string NamedStringKey(NamedString which) {
+  const auto i = static_cast<std::size_t>(which);
+  if (i >= kNamedCount) return {};
+  return Utf16ToUtf8(kNamedDefaults[i].name);
+}
+
+std::string FillIn(std::string_view format, std::initializer_list<std::string_view> values) {
+  std::string out;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char next = i + 1 < format.size() ? format[i + 1] : '\0';
+    if (format[i] != '%' || (next != '%' && (next < '1' || next > '9'))) {
+      out += format[i];
+      continue;
+    }
+    ++i;
+    if (next == '%') {
+      out += '%';
+      continue;
+    }
+    const auto index = static_cast<std::size_t>(next - '1');
+    if (index < values.size()) out += *(values.begin() + index);
+  }
+  return out;
+}
 
 }  // namespace vantrel

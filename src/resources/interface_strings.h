@@ -3,6 +3,7 @@
 // named (SiblingPath), which the batch settings file's path is named by too.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,20 @@ enum InterfaceString : int {
   kStrSearchFinished = 23,
 };
 
+// Texts the windows show beyond the 23 slots. A ".lang" file gives them
+// by name after its 23rd line, one "Name=text" line each, Name spelt as
+// below ("SummaryFailed=%3 fehlgeschlagen, %1 von %2 Waagen fertig"); the
+// ones it leaves out keep their English defaults.
+// "%1", "%2" ... stand for the values filled in, "%%" for a "%".
+enum class NamedString : int {
+  SummaryDone,    // "%1 of %2 scales done"
+  SummaryFailed,  // "%1 of %2 scales done, %3 failed"
+  ReasonNotConfirmed,
+  ReasonNotConnected,
+  ReasonUnexpected,
+  Count,
+};
+
 // Replaces the library file's ".so" suffix, with any version numbers after
 // it, by ext (".lang" or ".ini"); a name without ".so" has its extension
 // replaced, or ext appended.
@@ -53,5 +68,13 @@ const std::u16string &InterfaceStringUnits(int slot);
 std::string InterfaceStringUtf8(int slot);
 // 23 when the ".lang" file was opened, else 0.
 int InterfaceStringCount();
+
+std::string NamedStringUtf8(NamedString which);
+// The name a ".lang" file gives it by ("SummaryDone").
+std::string NamedStringKey(NamedString which);
+// format with "%1" to "%9" replaced by values, in that order, and "%%" by
+// "%"; a placeholder without a value is left out. Nothing else in the text
+// is read as a format, so a ".lang" file cannot make it read more values.
+std::string FillIn(std::string_view format, std::initializer_list<std::string_view> values);
 
 }  // namespace vantrel

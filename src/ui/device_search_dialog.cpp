@@ -78,6 +78,10 @@ void DeviceSearchDialog::ShowRows(View &view, const std::vector<SearchRow> &befo
     bool fresh = i >= before.size();
     if (fresh || rows[i].address != before[i].address) view.SetCell(row, 0, rows[i].address);
     if (fresh || rows[i].progress != before[i].progress) view.SetCell(row, 2, rows[i].progress);
+    if (rows[i].hasLink && (fresh || !before[i].hasLink)) {
+      view.SetRowState(row, rows[i].state);
+      if (rows[i].state.status == RowStatus::Failed) view.ShowRow(row);
+    }
   }
 }
 

@@ -17,6 +17,7 @@ struct SearchEvent {
   int row = 0;
   int textSlot = 0;  // interface string slot, Status only
   CClient *link = nullptr;
+  int error = 0;  // Device: the socket error its connecting left
 };
 
 }  // namespace vantrel

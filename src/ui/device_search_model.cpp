@@ -1,6 +1,7 @@
 #include "ui/device_search_model.h"
 
 #include "resources/interface_strings.h"
+#include "ui/failure_reason.h"
 
 namespace vantrel {
 
@@ -19,7 +20,7 @@ SearchRow &DeviceSearchModel::RowFor(int eventRow) {
                        ? 0
                        : static_cast<std::size_t>(eventRow) - base_;
   if (at >= rows_.size()) {
-    rows_.push_back({" ", "", ""});
+    rows_.push_back({" ", "", "", false, {}});
     return rows_.back();
   }
   return rows_[at];
@@ -35,6 +36,9 @@ bool DeviceSearchModel::Apply(const SearchEvent &event, std::size_t deviceCount)
       row.address = event.link ? addressOf_(event.link) : std::string();
       bool open = event.link && event.link->IsOpen();
       row.progress = InterfaceStringUtf8(open ? kStrConnected : kStrError);
+      row.hasLink = true;
+      row.state = {open ? RowStatus::Done : RowStatus::Failed, 0, 0,
+                   open ? std::string() : FailureReason({event.error, false, false})};
       return false;
     }
     case SearchEvent::Kind::Done:

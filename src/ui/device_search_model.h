@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/device_search_event.h"
+#include "ui/view.h"
 
 namespace vantrel {
 
@@ -16,6 +17,10 @@ struct SearchRow {
   std::string address;   // UTF-8
   std::string name;      // always empty in this window
   std::string progress;  // UTF-8
+  // Drawn beside the cells once the row has its link: connected, or not
+  // and why.
+  bool hasLink = false;
+  RowState state;
 };
 
 // The row's address text for a link: its target name, at most 63 bytes.

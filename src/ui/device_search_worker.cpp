@@ -5,6 +5,7 @@
 #include "links/discovery_reply.h"
 #include "links/discovery_search.h"
 #include "platform/clock.h"
+#include "platform/socket.h"
 #include "resources/interface_strings.h"
 
 namespace vantrel {
@@ -17,8 +18,11 @@ void PostStatus(const DeviceSearchPorts &ports, int slot) {
   ports.post({SearchEvent::Kind::Status, ports.deviceCount(), slot, nullptr});
 }
 
+// The error the connecting left is read before anything else can change
+// it on this thread.
 void AddLink(const DeviceSearchPorts &ports, CClient *link) {
-  ports.post({SearchEvent::Kind::Device, ports.deviceCount(), 0, link});
+  const int error = platform::LastSocketError();
+  ports.post({SearchEvent::Kind::Device, ports.deviceCount(), 0, link, error});
   ports.addDevice(link);
 }
 
@@ -61,6 +65,7 @@ void RunDeviceSearch(const DeviceSearchTask &task, const DeviceSearchPorts &port
   for (const std::string &address : NamedScales(task.listText)) {
     if (cancel.load()) break;
     PostStatus(ports, kStrConnecting);
+    platform::SetLastSocketError(0);
     AddLink(ports, ports.connect(address, false));
   }
   if (task.searchTimeMs != 0 && !cancel.load()) {
@@ -70,6 +75,7 @@ void RunDeviceSearch(const DeviceSearchTask &task, const DeviceSearchPorts &port
         [&](const std::string &address) {
           // Once cancelled, nothing more joins the device list.
           if (cancel.load()) return;
+          platform::SetLastSocketError(0);
           AddLink(ports, ports.connect(address, true));
           PostStatus(ports, kStrSearching);
         });

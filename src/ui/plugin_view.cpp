@@ -5,6 +5,10 @@
 
 namespace vantrel {
 
+static_assert(static_cast<int>(RowStatus::Running) == VANTREL_ROW_RUNNING);
+static_assert(static_cast<int>(RowStatus::Done) == VANTREL_ROW_DONE);
+static_assert(static_cast<int>(RowStatus::Failed) == VANTREL_ROW_FAILED);
+
 namespace {
 
 struct RunContext {
@@ -76,6 +80,21 @@ void PluginView::ShowWarning(std::string_view text, std::string_view caption) {
   plugin_.showWarning(window_, std::string(text).c_str(), std::string(caption).c_str());
 }
 void PluginView::EndDialog(int result) { plugin_.endDialog(window_, result); }
+
+// A plugin made before these entries draws text alone.
+void PluginView::SetRowState(int row, const RowState &state) {
+  if (!VANTREL_WINDOW_PLUGIN_HAS(&plugin_, setRowState) || !plugin_.setRowState) return;
+  plugin_.setRowState(window_, row, static_cast<int>(state.status), state.done, state.total,
+                      state.reason.c_str());
+}
+void PluginView::SetSummary(std::string_view text) {
+  if (!VANTREL_WINDOW_PLUGIN_HAS(&plugin_, setSummary) || !plugin_.setSummary) return;
+  plugin_.setSummary(window_, std::string(text).c_str());
+}
+void PluginView::ShowRow(int row) {
+  if (!VANTREL_WINDOW_PLUGIN_HAS(&plugin_, showRow) || !plugin_.showRow) return;
+  plugin_.showRow(window_, row);
+}
 
 int PluginView::RunModal(ModalDialog &dialog) {
   RunContext context{&dialog, this};

@@ -28,6 +28,9 @@ class PluginView : public View {
   void ShowWarning(std::string_view text, std::string_view caption) override;
   void Finished() override {}
   void EndDialog(int result) override;
+  void SetRowState(int row, const RowState &state) override;
+  void SetSummary(std::string_view text) override;
+  void ShowRow(int row) override;
   int RunModal(ModalDialog &dialog) override;
 
  private:

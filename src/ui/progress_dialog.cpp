@@ -1,11 +1,13 @@
 #include "ui/progress_dialog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <system_error>
 
 #include "platform/socket.h"
 #include "resources/interface_strings.h"
+#include "ui/failure_reason.h"
 
 namespace vantrel {
 
@@ -21,6 +23,12 @@ std::string ProgressText(int32_t done, int32_t total) {
                   static_cast<long long>(shown * 100 / total));
   }
   return text;
+}
+
+std::string RunSummary(int done, int rows, int failed) {
+  const std::string d = std::to_string(done), r = std::to_string(rows), f = std::to_string(failed);
+  if (failed == 0) return FillIn(NamedStringUtf8(NamedString::SummaryDone), {d, r});
+  return FillIn(NamedStringUtf8(NamedString::SummaryFailed), {d, r, f});
 }
 
 void AddRowColumns(View &view) {
@@ -47,6 +55,7 @@ std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const Row
       }
       if (link) link->exchange.deadline.Arm(0);
       labels[i].error = platform::LastSocketError();
+      labels[i].linkOpen = devices[i] && devices[i]->IsOpen();
     }
   };
   // Each label may cost a slow scale's answer, or its time-out: read them
@@ -82,6 +91,8 @@ void ProgressDialog::Open(View &view) {
   results_.assign(devices.size(), -1);
   errors_.assign(devices.size(), 0);
   unconfirmed_.assign(devices.size(), false);
+  states_.assign(devices.size(), {});
+  linkOpen_.assign(devices.size(), false);
   for (std::size_t i = 0; i < devices.size(); ++i) {
     auto task = std::make_unique<TransferTask>();
     task->worker = &setup_.worker;
@@ -99,6 +110,7 @@ void ProgressDialog::Open(View &view) {
     SetCell(view, row, 0, label.address.empty() ? std::string(kUnknownDevice) : label.address);
     if (!label.name.empty()) SetCell(view, row, 1, std::move(label.name));
     errors_[i] = label.error;
+    linkOpen_[i] = label.linkOpen;
   }
   StartWorkers();
   view.SetCloseEnabled(false);
@@ -135,6 +147,13 @@ void ProgressDialog::Handle(View &view, const TransferMessage &message) {
   if (message.row < 0 || message.row >= RowCount()) return;
   if (message.kind == TransferMessage::Kind::Progress) {
     SetCell(view, message.row, 2, ProgressText(message.done, message.total));
+    // The bar counts as the cell does, and a count past its total (which
+    // the cell would show) fills it and no more.
+    RowState state = states_[message.row];
+    state.total = message.total > 0 ? message.total : 0;
+    state.done = static_cast<int32_t>(std::min<int64_t>(
+        int64_t{message.done} + 1, state.total > 0 ? state.total : INT32_MAX));
+    SetState(view, message.row, std::move(state));
   }
   if (message.kind == TransferMessage::Kind::Done) HandleDone(view, message);
 }
@@ -157,6 +176,13 @@ void ProgressDialog::HandleDone(View &view, const TransferMessage &message) {
   }
   unconfirmed_[row] = message.result == 0 && message.unconfirmed;
   view.RowFinished(row, {results_[row], errors_[row], unconfirmed_[row]});
+  RowState state = states_[row];
+  state.status = results_[row] == 1 ? RowStatus::Done : RowStatus::Failed;
+  if (state.status == RowStatus::Failed) {
+    state.reason = FailureReason({errors_[row], unconfirmed_[row], linkOpen_[row]});
+  }
+  SetState(view, row, std::move(state));
+  if (results_[row] == 0) view.ShowRow(row);
   ++doneCount_;
   FinishIfAllDone(view);
 }
@@ -165,6 +191,9 @@ void ProgressDialog::FinishIfAllDone(View &view) {
   // Counting the results handled here, not the workers that have ended,
   // keeps a row whose result is still queued from being closed over.
   if (!AllFinished()) return;
+  const auto failed = static_cast<int>(std::count(results_.begin(), results_.end(), 0));
+  summary_ = RunSummary(RowCount() - failed, RowCount(), failed);
+  view.SetSummary(summary_);
   view.Finished();
   if (setup_.autoClose || cancel_.Cancelled()) {
     view.EndDialog(kDialogResultClosed);
@@ -184,6 +213,11 @@ void ProgressDialog::Cancel(View &view) {
 void ProgressDialog::SetCell(View &view, int row, int column, std::string text) {
   view.SetCell(row, column, text);
   cells_[row][column] = std::move(text);
+}
+
+void ProgressDialog::SetState(View &view, int row, RowState state) {
+  view.SetRowState(row, state);
+  states_[row] = std::move(state);
 }
 
 }  // namespace vantrel

@@ -37,6 +37,7 @@ struct RowLabel {
   std::string address;
   std::string name;
   int error = 0;  // the socket error the labelling left, filled by LabelRows
+  bool linkOpen = false;  // the link was open after its labelling, filled by LabelRows
 };
 using RowLabeler = std::function<RowLabel(CClient *link)>;
 
@@ -58,6 +59,9 @@ std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const Row
 
 // The text of a progress cell for a task's counters.
 std::string ProgressText(int32_t done, int32_t total);
+
+// The line below the list once every row has its result.
+std::string RunSummary(int done, int rows, int failed);
 
 class ProgressDialog : public QueuedDialog<TransferMessage> {
  public:
@@ -81,12 +85,17 @@ class ProgressDialog : public QueuedDialog<TransferMessage> {
   int Result(int row) const { return results_[row]; }
   int Error(int row) const { return errors_[row]; }
   bool Unconfirmed(int row) const { return unconfirmed_[row]; }
+  // What the views draw beside the row's cells, the reason included.
+  const RowState &State(int row) const { return states_[row]; }
+  // Empty until every row has its result.
+  const std::string &Summary() const { return summary_; }
 
  private:
   void Handle(View &view, const TransferMessage &message);
   void HandleDone(View &view, const TransferMessage &message);
   void FinishIfAllDone(View &view);
   void SetCell(View &view, int row, int column, std::string text);
+  void SetState(View &view, int row, RowState state);
   void StartWorkers();
 
   ProgressDialogSetup setup_;
@@ -99,6 +108,9 @@ class ProgressDialog : public QueuedDialog<TransferMessage> {
   std::vector<int> results_;
   std::vector<int> errors_;
   std::vector<bool> unconfirmed_;
+  std::vector<RowState> states_;
+  std::vector<bool> linkOpen_;
+  std::string summary_;
   std::size_t doneCount_ = 0;
 };
 

@@ -5,7 +5,9 @@
 // the window. Texts are UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace vantrel {
@@ -14,6 +16,17 @@ namespace vantrel {
 inline constexpr int kDialogResultClosed = 8;
 
 class View;
+
+// How a row stands, for what a view draws beside its cells: a bar filled by
+// done of total, a mark and a colour for where it stands, and why it failed.
+enum class RowStatus { Running, Done, Failed };
+
+struct RowState {
+  RowStatus status = RowStatus::Running;
+  int32_t done = 0;   // units finished, as the cell counts them
+  int32_t total = 0;  // 0 or less: no count, no bar
+  std::string reason;  // failed rows: why, for a tooltip; else empty
+};
 
 // What a view needs from a window model to run it.
 class ModalDialog {
@@ -64,6 +77,14 @@ class View {
   // the window or enables Close.
   virtual void Finished() = 0;
   virtual void EndDialog(int result) = 0;
+
+  // Drawn beside the cells, never written into them; a view that shows
+  // text only (the host's handler, a headless run) leaves them out.
+  virtual void SetRowState(int /*row*/, const RowState & /*state*/) {}
+  // The line below the list once the run has ended.
+  virtual void SetSummary(std::string_view /*text*/) {}
+  // Brings a row into view, unless the user has scrolled the list.
+  virtual void ShowRow(int /*row*/) {}
 
   // Runs the window until it has closed; returns the dialog result.
   virtual int RunModal(ModalDialog &dialog) = 0;

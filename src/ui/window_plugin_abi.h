@@ -20,6 +20,11 @@
 #define VANTREL_WINDOW_KIND_PROGRESS 0
 #define VANTREL_WINDOW_KIND_DEVICE_LIST 1
 
+// A row's outcome, for setRowState.
+#define VANTREL_ROW_RUNNING 0
+#define VANTREL_ROW_DONE 1
+#define VANTREL_ROW_FAILED 2
+
 extern "C" {
 
 // The window model's side, given to the plugin for one modal run.
@@ -63,6 +68,18 @@ typedef struct VtWindowPlugin {
   // window of a VANTREL_WINDOW_KIND_* (a toolkit with one dialog per
   // window picks it here); without it the core calls create for every kind.
   void *(*createKind)(uint64_t parentWindow, int kind);
+
+  // Optional, like createKind. What a window draws beside its cells and
+  // never writes into them. setRowState: a VANTREL_ROW_* outcome (its mark
+  // and colour), done of total for a bar in the row's progress cell,
+  // column 2 (total 0 or less: none), and for a failed row the reason for
+  // its tooltip ("" otherwise, never NULL).
+  void (*setRowState)(void *window, int row, int outcome, int done, int total,
+                      const char *reason);
+  // The line below the list once the run has ended.
+  void (*setSummary)(void *window, const char *text);
+  // Brings a row into view, unless the user has scrolled the list.
+  void (*showRow)(void *window, int row);
 } VtWindowPlugin;
 
 // The table of the first plugins, before any optional entry: the least

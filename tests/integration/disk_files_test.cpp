@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -78,9 +79,10 @@ int FullDiskChild(const std::string &folder) {
   KQ_Link *link = KQ_OpenFile(nullptr, script.c_str());
   if (!link) return 10;
   StageBarcodesFilling(4096 - kHeader.size() - std::strlen("DWL\tBAR\t\r\n") - std::strlen("END\tBAR\t\r\n"));
-  if (KQ_SetBarcode(link) != 0) return 11;
+  if (KQ_SetBarcode(link) != 0 || KQ_GetLastError() != ENOSPC) return 11;
   KQ_SetFirstBarcode();
-  if (KQ_SetBarcode(link) != 0) return 12;  // a failed write stays failed
+  // A failed write stays failed, for the same reason.
+  if (KQ_SetBarcode(link) != 0 || KQ_GetLastError() != ENOSPC) return 12;
   KQ_Close(link);
   const std::string written = ReadFile(script);
   if (written.size() != 4096 || !written.starts_with(std::string(kHeader) + "DWL\tBAR\t\r\nBAR\t")) return 13;
@@ -95,7 +97,7 @@ TEST(ScriptFileOnDisk, AFullDiskFailsTheDownloadWhoseTrailerDoesNotFit) {
   ASSERT_EQ(mkdir(dir.Path("disk").c_str(), 0700), 0);
   const int code = RunInChild([&] { return FullDiskChild(dir.Path("disk")); }, 30);
   if (code == 77) GTEST_SKIP() << "no private mount namespace can be made here";
-  EXPECT_EQ(code, 0) << "10 no link, 11 and 12 downloads not failed, 13 and 14 script wrong";
+  EXPECT_EQ(code, 0) << "10 no link, 11 and 12 downloads not failed with ENOSPC, 13 and 14 script wrong";
 }
 
 // A file of the proc file system shows the size 0 and has more: the bound

@@ -23,7 +23,7 @@ std::string DescribeWhen(const std::string &text, int timeoutMs) {
   std::string last;
   while (platform::MonotonicMs() < deadline) {
     const VtWindowPlugin *plugin = LoadedPlugin();
-    char buffer[8192];
+    char buffer[32768];
     if (plugin && plugin->testDescribe(buffer, sizeof buffer, 1000)) {
       last = buffer;
       if (last.find(text) != std::string::npos) return last;

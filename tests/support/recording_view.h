@@ -35,6 +35,17 @@ class RecordingView : public View {
   void RowFinished(int row, const RowOutcome &outcome) override {
     outcomes.emplace_back(row, outcome);
   }
+  // What is drawn beside the cells goes to a list of its own, so that the
+  // cell updates keep their order in calls.
+  void SetRowState(int row, const RowState &state) override {
+    static const char *const kStatuses[] = {"running", "done", "failed"};
+    drawn.push_back("row " + std::to_string(row) + " " +
+                    kStatuses[static_cast<int>(state.status)] + " " + std::to_string(state.done) +
+                    "/" + std::to_string(state.total) +
+                    (state.reason.empty() ? "" : " " + state.reason));
+  }
+  void SetSummary(std::string_view text) override { drawn.push_back("summary " + std::string(text)); }
+  void ShowRow(int row) override { drawn.push_back("show " + std::to_string(row)); }
   // Opens the dialog and pumps until it has finished (bounded).
   int RunModal(ModalDialog &dialog) override;
   // Pumps until every worker has finished or timeoutMs has passed.
@@ -42,6 +53,7 @@ class RecordingView : public View {
 
   std::vector<std::string> calls;
   std::vector<std::pair<int, RowOutcome>> outcomes;
+  std::vector<std::string> drawn;
   bool finished = false;
   bool ended = false;
 

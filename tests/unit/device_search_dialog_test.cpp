@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "platform/error_text.h"
+#include "platform/socket.h"
 #include "recording_view.h"
 #include "test_link.h"
 #include "ui/device_search_dialog.h"
@@ -27,6 +29,8 @@ struct Rig {
     s.ports.connect = [this](const std::string &a, bool require) -> CClient * {
       auto link = std::make_unique<test::TestLink>();
       link->open = !a.starts_with("down");
+      // A scale that is down leaves the reset of its connect behind.
+      if (!link->open) platform::SetLastSocketError(platform::ConnectionResetError());
       if (require && !link->open) return nullptr;
       links.push_back(std::move(link));
       return links.back().get();
@@ -72,6 +76,24 @@ TEST(DeviceSearchDialog, NamedScaleWithoutSearchClosesByItself) {
                         }));
   EXPECT_EQ(rig.devices.size(), 1u);
   EXPECT_EQ(rig.searches, 0);
+}
+
+// Beside the cells: a scale that joined gets the quiet mark, one that
+// could not be reached the error mark, the system's words for what its
+// connect met, and is brought into view.
+TEST(DeviceSearchDialog, RowsOfScalesThatCouldNotBeReachedStandOutWithTheirReason) {
+  Rig rig;
+  test::RecordingView view;
+  {
+    DeviceSearchDialog dialog(rig.Setup(0, "@up@down:1", 0));
+    view.RunModal(dialog);
+  }
+  EXPECT_EQ(view.drawn, (std::vector<std::string>{
+                            "row 0 done 0/0",
+                            "row 1 failed 0/0 " +
+                                platform::ErrorText(platform::ConnectionResetError()),
+                            "show 1",
+                        }));
 }
 
 // Nothing found and close rule 0: the window stays, with its finishing

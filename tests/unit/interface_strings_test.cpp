@@ -125,6 +125,44 @@ TEST_F(InterfaceStringsFile, LastLineWithoutLineEndAndMoreThan23Lines) {
   EXPECT_EQ(InterfaceStringUtf8(2), "Upload PLU");
 }
 
+// The texts beyond the 23 slots come by name after the 23rd line; a name
+// among the 23 lines is a slot's text like any other, an unknown name or a
+// line without "=" is left alone, and a name missing keeps its default.
+TEST_F(InterfaceStringsFile, NamedTextsFollowTheTwentyThreeLines) {
+  std::string text = "SummaryDone=too early\r\n";
+  for (int i = 2; i <= 23; ++i) text.append("s").append(std::to_string(i)).append("\r\n");
+  text += "not a named text\r\nColour=blue\r\n";
+  text += "SummaryFailed=%3 fehlgeschlagen, %1 von %2 Waagen fertig\r\n";
+  text += std::string("ReasonNotConfirmed=a=b ").append(300, 'x').append("\n");
+  WriteLang(text);
+  LoadInterfaceStrings(library.string());
+  EXPECT_EQ(InterfaceStringUtf8(1), "SummaryDone=too early");
+  EXPECT_EQ(InterfaceStringUtf8(23), "s23");
+  EXPECT_EQ(NamedStringUtf8(NamedString::SummaryDone), "%1 of %2 scales done");
+  EXPECT_EQ(NamedStringUtf8(NamedString::SummaryFailed),
+            "%3 fehlgeschlagen, %1 von %2 Waagen fertig");
+  EXPECT_EQ(NamedStringUtf8(NamedString::ReasonNotConfirmed), std::string("a=b ").append(255, 'x'));
+  EXPECT_EQ(NamedStringUtf8(NamedString::ReasonNotConnected), "no connection to the scale");
+
+  LoadInterfaceStrings("");
+  EXPECT_EQ(NamedStringUtf8(NamedString::SummaryFailed), "%1 of %2 scales done, %3 failed");
+}
+
+TEST(FillIn, PutsTheValuesInTheirPlacesAndNothingElse) {
+  struct Case {
+    const char *format;
+    const char *filled;
+  } cases[] = {
+      {"%1 of %2 scales done", "16 of 18 scales done"},
+      {"%3 failed, %1 of %2", "2 failed, 16 of 18"},
+      {"100%% of %2", "100% of 18"},
+      {"%4%9 left out", " left out"},
+      {"%s %d %n %", "%s %d %n %"},
+      {"", ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(FillIn(c.format, {"16", "18", "2"}), c.filled) << c.format;
+}
+
 TEST_F(InterfaceStringsFile, AFolderOfThatNameCountsAsNoFile) {
   fs::create_directory(dir / "libother.lang");
   LoadInterfaceStrings(library.string());

@@ -49,6 +49,22 @@ TEST(SampleFiles, TheInterfaceStringsSampleHoldsTheBuiltInTexts) {
   for (int slot = 1; slot <= kInterfaceStringSlots; ++slot) {
     EXPECT_EQ(InterfaceStringUtf8(slot), builtIn[slot - 1]) << "text " << slot;
   }
+  // The named texts after them: each on a line of its own at its built-in
+  // value, and read back as it is.
+  std::string sample;
+  {
+    std::ifstream in(kSamples + "Vantrel.lang", std::ios::binary);
+    sample.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (int i = 0; i < static_cast<int>(NamedString::Count); ++i) {
+    const auto which = static_cast<NamedString>(i);
+    const std::string read = NamedStringUtf8(which);
+    LoadInterfaceStrings("");
+    const std::string line = NamedStringKey(which) + "=" + NamedStringUtf8(which);
+    EXPECT_NE(sample.find("\n" + line + "\n"), std::string::npos) << line;
+    EXPECT_EQ(read, NamedStringUtf8(which)) << line;
+    LoadInterfaceStrings(kSamples + "Vantrel.dll");
+  }
   LoadInterfaceStrings("");
 }
 

@@ -15,6 +15,7 @@
 #include "platform/socket.h"
 #include "tables/barcode.h"
 #include "test_link.h"
+#include "platform/error_text.h"
 #include "ui/progress_dialog.h"
 #include "vantrel/vantrel.h"
 
@@ -174,6 +175,45 @@ TEST_F(WindowModel, AnUnconfirmedDownloadFailsItsRowAndSaysSo) {
   view.RunModal(again);
   EXPECT_EQ(again.Result(0), 0);
   EXPECT_FALSE(again.Unconfirmed(0));
+}
+
+// Beside the cells: each count fills the row's bar, each result marks the
+// row, a failed row carries its reason and is brought into view, and the
+// run ends with its summary.
+TEST_F(WindowModel, RowsAreDrawnWithTheirCountOutcomeAndReasonAndTheRunIsSummedUp) {
+  TestLink silent;
+  const int reset = platform::ConnectionResetError();
+  auto worker = [&](TransferTask &task) {
+    if (task.link == &b) {
+      // Two records through, then the scale resets the connection.
+      task.total = 3;
+      task.done = 1;
+      task.PostProgress();
+      platform::SetLastSocketError(reset);
+      return 0;
+    }
+    if (task.link == &silent) return 0;  // fails, leaving no error code
+    return BarcodeSendWorker(task);
+  };
+  ProgressDialog dialog(MakeSetup({&a, &b, nullptr, &silent}, worker));
+  view.RunModal(dialog);
+  const Calls drawn = {
+      "row 0 running 1/3", "row 0 running 2/3", "row 0 running 3/3", "row 0 done 3/3",
+      "row 1 running 2/3", "row 1 failed 2/3 " + platform::ErrorText(reset), "show 1",
+      "row 2 failed 0/0 no connection to the scale", "show 2",
+      "row 3 failed 0/0 the scale did not answer as expected", "show 3",
+      "summary 1 of 4 scales done, 3 failed"};
+  EXPECT_EQ(view.drawn, drawn);
+  EXPECT_EQ(dialog.Summary(), "1 of 4 scales done, 3 failed");
+  EXPECT_EQ(dialog.State(1).reason, platform::ErrorText(reset));
+  // The cells read as they always did.
+  EXPECT_EQ(dialog.Cell(1, 2), "2 / 3 (66%), Netowrk error");
+  EXPECT_EQ(dialog.Cell(2, 2), "Netowrk error");
+}
+
+TEST(WindowRunSummary, SaysHowManyScalesAreDoneAndHowManyFailed) {
+  EXPECT_EQ(RunSummary(18, 18, 0), "18 of 18 scales done");
+  EXPECT_EQ(RunSummary(16, 18, 2), "16 of 18 scales done, 2 failed");
 }
 
 TEST_F(WindowModel, UploadShowsARunningCountAndWritesNSigned) {

@@ -26,7 +26,6 @@
 namespace vantrel::test {
 namespace {
 
-constexpr const char *kColumns = "Address/150/left|Name/150/left|Progress/150/left";
 const std::string kHeader = "header=Address|Name|Progress\n";
 const std::string kHandshake = "UPL\tINF\t\r\nUPL\tEND\t\r\n";
 
@@ -115,6 +114,14 @@ struct HostRun {
   HostRun &operator=(const HostRun &) = delete;
 };
 
+// The columns as they were made, the last one taking what is left of the
+// list's width, so that no empty column follows it.
+std::string ColumnsFillingTheList(HWND dialog) {
+  RECT client{};
+  GetClientRect(GetDlgItem(dialog, VANTREL_IDC_LIST), &client);
+  return "Address/150/left|Name/150/left|Progress/" + std::to_string(client.right - 300) + "/left";
+}
+
 HWND FindDialog(const wchar_t *caption) {
   HWND dialog = nullptr;
   WaitFor([&] { return (dialog = FindWindowW(L"#32770", caption)) != nullptr; });
@@ -151,10 +158,15 @@ TEST_F(DeviceListWin32, ConnectsTheNamedScalesAndWaitsForCloseThenSends) {
   // The caption comes first; columns and the owner's lock follow at once.
   EXPECT_TRUE(WaitFor([&] { return !IsWindowEnabled(run.host); }))
       << "the owner takes input while the window is modal";
-  EXPECT_TRUE(WaitFor([&] { return ColumnLayout(dialog) == kColumns; })) << ColumnLayout(dialog);
+  EXPECT_TRUE(WaitFor([&] { return ColumnLayout(dialog) == ColumnsFillingTheList(dialog); }))
+      << ColumnLayout(dialog);
   const std::string connecting = kHeader + "row=" + refused + "||Error\n" + "row=" +
                                  sim.Address() + "||Connected\n" + "row= ||Connecting...\n";
   EXPECT_TRUE(WaitFor([&] { return Shown(dialog) == connecting; })) << Shown(dialog);
+  // The scale that could not be reached says why; the connected one has
+  // nothing to say.
+  EXPECT_NE(TipOver(dialog, 0), "");
+  EXPECT_EQ(TipOver(dialog, 1), "");
   EXPECT_TRUE(CloseGreyed(dialog));
   EXPECT_TRUE(SavePicture(dialog, ArtifactPath("device-list-searching.bmp")));
   // Close is greyed: the title bar's close does nothing yet. Handled before

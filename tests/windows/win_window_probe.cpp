@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "ui/win32/dialog_ids.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -70,33 +72,62 @@ std::string Caption(HWND window) {
   return Utf8(text);
 }
 
-// A picture of the window, as the screen shows it, as a 24-bit BMP.
-bool SavePicture(HWND window, const std::string &path) {
+namespace {
+
+// The window's pixels as the screen shows them now, bottom row first.
+std::vector<char> ScreenPixels(HWND window, int &width, int &height) {
   RECT r{};
   GetWindowRect(window, &r);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  if (w <= 0 || h <= 0) return false;
+  width = r.right - r.left;
+  height = r.bottom - r.top;
+  if (width <= 0 || height <= 0) return {};
   // Painted to the last cell before the picture is taken (the window's
   // thread does the painting; this waits for it).
   RedrawWindow(window, nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
   HGDIOBJ old = SelectObject(memory, bitmap);
   // What the X server shows where the window is: Wine's PrintWindow asks
   // the window to paint itself into the bitmap, which a dialog's children
   // do not do there. The window is on top, being modal and just shown.
-  const bool printed = BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY) != 0;
-  BITMAPINFOHEADER info{sizeof info, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  const int stride = (w * 3 + 3) & ~3;
-  std::vector<char> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));
-  GetDIBits(memory, bitmap, 0, static_cast<UINT>(h), pixels.data(),
+  const bool copied = BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY) != 0;
+  BITMAPINFOHEADER info{sizeof info, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  const int stride = (width * 3 + 3) & ~3;
+  std::vector<char> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+  GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
             reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS);
   SelectObject(memory, old);
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
+  if (!copied) pixels.clear();
+  return pixels;
+}
+
+}  // namespace
+
+// A picture of the window, as the screen shows it, as a 24-bit BMP. Wine
+// hands a window's drawing to the X server a little later, more so after
+// the window was sized: the picture is the one the screen keeps for two
+// looks in a row, within a second or so.
+bool SavePicture(HWND window, const std::string &path) {
+  int w = 0, h = 0;
+  std::vector<char> pixels = ScreenPixels(window, w, h);
+  for (int look = 0; look < 10 && !pixels.empty(); ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int w2 = 0, h2 = 0;
+    std::vector<char> again = ScreenPixels(window, w2, h2);
+    const bool settled = again == pixels && w2 == w && h2 == h;
+    pixels = std::move(again);
+    w = w2;
+    h = h2;
+    if (settled) break;
+  }
+  if (pixels.empty()) return false;
+  const int stride = (w * 3 + 3) & ~3;
+  BITMAPINFOHEADER info{sizeof info, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   BITMAPFILEHEADER file{0x4D42, 0, 0, 0, sizeof(BITMAPFILEHEADER) + sizeof info};
   file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
   FILE *out = std::fopen(path.c_str(), "wb");
@@ -116,7 +147,7 @@ bool SavePicture(HWND window, const std::string &path) {
                      static_cast<uint32_t>(p[2]) << 16);
     }
   }
-  return printed && colours.size() > 2;
+  return colours.size() > 2;
 }
 
 HWND MakeHost() {
@@ -152,6 +183,118 @@ std::string ColumnLayout(HWND dialog) {
 bool CloseGreyed(HWND window) {
   const UINT state = GetMenuState(GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND);
   return state != static_cast<UINT>(-1) && (state & MF_GRAYED) != 0;
+}
+
+CellDrawing DrawCell(HWND dialog, int row, int column) {
+  CellDrawing out;
+  HWND list = GetDlgItem(dialog, 1001);
+  RECT client{};
+  GetClientRect(list, &client);
+  out.width = client.right;
+  const int height = client.bottom;
+  out.cell.top = column;
+  out.cell.left = LVIR_BOUNDS;
+  SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&out.cell));
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, out.width, height);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  NMLVCUSTOMDRAW draw{};
+  draw.nmcd.hdr = {list, 1001, static_cast<UINT>(NM_CUSTOMDRAW)};
+  draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
+  draw.nmcd.hdc = dc;
+  draw.nmcd.rc = out.cell;
+  draw.nmcd.dwItemSpec = static_cast<DWORD_PTR>(row);
+  draw.iSubItem = column;
+  draw.clrText = GetSysColor(COLOR_WINDOWTEXT);
+  draw.clrTextBk = GetSysColor(COLOR_WINDOW);
+  out.answer = SendMessageW(dialog, WM_NOTIFY, 1001, reinterpret_cast<LPARAM>(&draw));
+  out.text = draw.clrText;
+  out.back = draw.clrTextBk;
+  SelectObject(dc, old);
+  // Top row first, four bytes a pixel: blue, green, red, unused.
+  BITMAPINFOHEADER info{sizeof info, out.width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<uint32_t> raw(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(height));
+  GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), raw.data(),
+            reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS);
+  out.pixels.reserve(raw.size());
+  for (uint32_t p : raw) out.pixels.push_back(RGB(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF));
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return out;
+}
+
+HWND StatusLine(HWND dialog) { return GetDlgItem(dialog, VANTREL_IDC_STATUS_LINE); }
+
+namespace {
+
+struct TipSearch {
+  HWND owner;
+  HWND found;
+};
+
+BOOL CALLBACK FindTips(HWND window, LPARAM context) {
+  auto *search = reinterpret_cast<TipSearch *>(context);
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (std::wstring(name) != TOOLTIPS_CLASSW || GetWindow(window, GW_OWNER) != search->owner) {
+    return TRUE;
+  }
+  search->found = window;
+  return FALSE;
+}
+
+}  // namespace
+
+HWND RowTips(HWND dialog) {
+  TipSearch search{dialog, nullptr};
+  EnumThreadWindows(GetWindowThreadProcessId(dialog, nullptr), FindTips,
+                    reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+bool StartLinuxProgram(const std::wstring &commandLine) {
+  std::wstring line = commandLine;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+std::string TipOver(HWND dialog, int row) {
+  HWND list = GetDlgItem(dialog, 1001);
+  RECT r{};
+  r.left = LVIR_BOUNDS;
+  SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+  // Sent, not posted: once it returns the list has handled the move.
+  SendMessageW(list, WM_MOUSEMOVE, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  HWND tips = RowTips(dialog);
+  wchar_t buffer[512] = {};
+  TOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.lpszText = buffer;
+  if (!tips || !SendMessageW(tips, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool))) return "";
+  // The tool covers the row the pointer is over.
+  if (tool.rect.top != r.top || tool.rect.bottom != r.bottom) return "tool elsewhere";
+  return Utf8(buffer);
+}
+
+int DpiAwareness(HWND window) {
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  using Context = void *(WINAPI *)(HWND);
+  using Awareness = int(WINAPI *)(void *);
+  auto context = reinterpret_cast<Context>(
+      reinterpret_cast<void *>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+  auto awareness = reinterpret_cast<Awareness>(
+      reinterpret_cast<void *>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+  return context && awareness ? awareness(context(window)) : -1;
 }
 
 std::string ArtifactPath(const std::string &name) {

@@ -140,19 +140,25 @@ ExitStatus RunOnOneWithBar(const GlobalOptions &options, const Target &target,
 
 std::string FailureReason(const GlobalOptions &options, const CallFailure &failure) {
   const int error = failure.linkError;
+  // The library's clock and this one read whole milliseconds at different
+  // moments, so a call stopped right at its deadline may look a little
+  // shorter from here.
+  constexpr long long kClockSlackMs = 10;
   if ((error == ETIMEDOUT || error == EAGAIN) && failure.deadlineMs > 0 &&
-      failure.elapsedMs >= failure.deadlineMs) {
+      failure.elapsedMs + kClockSlackMs >= failure.deadlineMs) {
     const std::string deadline = failure.deadlineMs < 10000
                                      ? std::to_string(failure.deadlineMs) + " ms"
                                      : std::to_string((failure.deadlineMs + 999) / 1000) + " s";
     return "the transfer took longer than its deadline of " + deadline +
            "; a scale that is only slow needs a longer --deadline";
   }
-  if (error != 0 || options.script.empty()) return ReasonText(error, options.timeoutMs);
-  // A script file's failed write leaves no socket error. The system's own
-  // error may still be there; else a disk without room says enough (the
-  // write may have failed as early as the file's first line, at opening).
-  int systemError = failure.systemError;
+  // A script file's failed write gives the system's error of that write
+  // (EINVAL is a record refused before anything was written). Where there
+  // is none, the system's own error may still be there; else a disk
+  // without room says enough (the write may have failed as early as the
+  // file's first line, at opening).
+  if (options.script.empty() || error == EINVAL) return ReasonText(error, options.timeoutMs);
+  int systemError = error != 0 ? error : failure.systemError;
   if (systemError == 0 && DiskFull(options.script)) systemError = ENOSPC;
   const std::string why = "writing the script file failed";
   return systemError == 0 ? why : why + " (" + SystemText(systemError) + ")";

@@ -32,7 +32,11 @@ bool OutputFile::WriteAt(uint64_t offset, std::string_view bytes) {
     const ssize_t n = positionable_ ? pwrite(Fd(handle_), bytes.data(), bytes.size(), static_cast<off_t>(offset))
                                     : write(Fd(handle_), bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      // A write that took nothing had no room for more.
+      writeError_ = n < 0 ? errno : ENOSPC;
+      return false;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(n));
     offset += static_cast<uint64_t>(n);
   }

@@ -33,6 +33,8 @@ bool OutputFile::WriteAt(uint64_t offset, std::string_view bytes) {
     DWORD written = 0;
     if (!WriteFile(Raw(handle_), bytes.data(), chunk, &written, positionable_ ? &at : nullptr) ||
         written == 0) {
+      const DWORD error = GetLastError();
+      writeError_ = error != 0 ? static_cast<int>(error) : ERROR_DISK_FULL;
       return false;
     }
     bytes.remove_prefix(written);

@@ -26,13 +26,15 @@ int Start() {
   return gtk_init_check(nullptr, nullptr) ? 1 : 0;
 }
 
-void *Create(uint64_t parentWindow) {
+// Only the progress window sums its run up below the list.
+void *CreateKind(uint64_t parentWindow, int kind) {
   try {
-    return new GtkDialogWindow(parentWindow);
+    return new GtkDialogWindow(parentWindow, kind == VANTREL_WINDOW_KIND_PROGRESS);
   } catch (...) {
     return nullptr;
   }
 }
+void *Create(uint64_t parentWindow) { return CreateKind(parentWindow, VANTREL_WINDOW_KIND_PROGRESS); }
 
 void Destroy(void *window) { delete Of(window); }
 void SetCaption(void *window, const char *text) { Of(window)->SetCaption(text); }
@@ -47,6 +49,11 @@ void ShowWarning(void *window, const char *text, const char *caption) {
   Of(window)->ShowWarning(text, caption);
 }
 void EndDialog(void *window, int result) { Of(window)->EndDialog(result); }
+void SetRowState(void *window, int row, int outcome, int done, int total, const char *reason) {
+  Of(window)->SetRowState(row, outcome, done, total, reason);
+}
+void SetSummary(void *window, const char *text) { Of(window)->SetSummary(text); }
+void ShowRow(void *window, int row) { Of(window)->ShowRow(row); }
 int RunModal(void *window, const VtDialogCalls *dialog) { return Of(window)->RunModal(*dialog); }
 
 // Runs work on the window's thread and waits for it at most timeoutMs.
@@ -108,12 +115,12 @@ int TestSaveImage(const char *path, int timeoutMs) {
              : 0;
 }
 
-// Both windows are the same GTK dialog, so create serves every kind.
 const VtWindowPlugin kPlugin = {
-    VANTREL_WINDOW_PLUGIN_ABI, sizeof(VtWindowPlugin), Start,     Create,   Destroy,
-    SetCaption,                AddColumn,              SetCell,   SetCloseEnabled,
-    ShowWarning,               EndDialog,              RunModal,  TestDescribe,
-    TestSaveImage,             nullptr,
+    VANTREL_WINDOW_PLUGIN_ABI, sizeof(VtWindowPlugin), Start,       Create,     Destroy,
+    SetCaption,                AddColumn,              SetCell,     SetCloseEnabled,
+    ShowWarning,               EndDialog,              RunModal,    TestDescribe,
+    TestSaveImage,             CreateKind,             SetRowState, SetSummary,
+    ShowRow,
 };
 
 }  // namespace

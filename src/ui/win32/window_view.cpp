@@ -5,20 +5,16 @@
 // view offers, built into the library, so the models drive both alike.
 #include "ui/builtin_view.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#  define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#include <commctrl.h>
-
-#include <atomic>
+#include <algorithm>
 #include <string>
 
 #include "ui/win32/dialog_ids.h"
+#include "ui/win32/dialog_window.h"
+#include "ui/win32/dpi.h"
 
 namespace vantrel {
 
-namespace {
+namespace win32 {
 
 std::wstring Wide(const char *utf8) {
   if (!utf8 || !*utf8) return {};
@@ -30,6 +26,12 @@ std::wstring Wide(const char *utf8) {
   return out;
 }
 
+}  // namespace win32
+
+namespace {
+
+using win32::DialogWindow;
+
 HINSTANCE OwnInstance() {
   HMODULE module = nullptr;
   GetModuleHandleExW(
@@ -38,19 +40,21 @@ HINSTANCE OwnInstance() {
   return module;
 }
 
-struct DialogWindow {
-  HWND hwnd = nullptr;
-  HWND list = nullptr;
-  int columns = 0;
-  bool closeEnabled = true;
-  bool ended = false;
-  bool warningShown = false;
-  int result = 0;
-  const VtDialogCalls *dialog = nullptr;
-  std::atomic<bool> pumpPosted{false};
-};
-
 DialogWindow *Of(void *window) { return static_cast<DialogWindow *>(window); }
+
+// A dialog procedure answers a notification through its message result.
+INT_PTR Answer(HWND hwnd, LRESULT result) {
+  SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, result);
+  return TRUE;
+}
+
+INT_PTR Notify(DialogWindow &w, const NMHDR &header) {
+  if (header.hwndFrom == w.list && header.code == NM_CUSTOMDRAW) {
+    return Answer(w.hwnd, win32::DrawRow(w, *reinterpret_cast<NMLVCUSTOMDRAW *>(
+                                               const_cast<NMHDR *>(&header))));
+  }
+  return FALSE;
+}
 
 INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
@@ -73,12 +77,32 @@ INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CLOSE:
       if (w->closeEnabled && w->dialog) w->dialog->cancel(w->dialog->dialog);
       return TRUE;
+    case WM_NOTIFY:
+      return Notify(*w, *reinterpret_cast<const NMHDR *>(lParam));
+    case WM_SIZE:
+      if (w->list) win32::Layout(*w);
+      return TRUE;
+    case WM_SIZING:
+      // The user drags the frame: from now on the window keeps their size.
+      w->userSized = true;
+      return FALSE;
+    case WM_GETMINMAXINFO:
+      win32::SetMinimumSize(*w, *reinterpret_cast<MINMAXINFO *>(lParam));
+      return TRUE;
+    case WM_DPICHANGED:
+      // The dialog manager goes on to scale the frame and the controls.
+      win32::ChangeDpi(*w, HIWORD(wParam));
+      return FALSE;
     default:
       return FALSE;
   }
 }
 
 int Start() {
+  // The tooltips come from the common controls' bar classes, beside the
+  // list view class that start-up prepares.
+  INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES};
+  InitCommonControlsEx(&classes);
   HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                                OwnInstance(), nullptr);
   if (!probe) return 0;
@@ -92,6 +116,9 @@ void *CreateKind(uint64_t parentWindow, int kind) {
   auto *w = new DialogWindow;
   HWND owner = reinterpret_cast<HWND>(static_cast<uintptr_t>(parentWindow));
   if (owner && !IsWindow(owner)) owner = nullptr;
+  // The window and everything in it are made aware of their monitor's
+  // scale; the thread goes back to what it was.
+  win32::PerMonitorDpiScope aware;
   w->hwnd = CreateDialogParamW(OwnInstance(), MAKEINTRESOURCEW(resource), owner, DialogProc,
                                reinterpret_cast<LPARAM>(w));
   if (!w->hwnd) {
@@ -102,6 +129,10 @@ void *CreateKind(uint64_t parentWindow, int kind) {
   // outside (the window tests do).
   SetPropW(w->hwnd, VANTREL_DIALOG_PROP, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(resource)));
   w->list = GetDlgItem(w->hwnd, VANTREL_IDC_LIST);
+  // Only the progress window sums its run up below the list.
+  win32::PrepareLayout(*w, kind == VANTREL_WINDOW_KIND_PROGRESS);
+  win32::LoadRowMarks(*w);
+  win32::AttachRowTips(*w);
   return w;
 }
 
@@ -117,40 +148,78 @@ void Destroy(void *window) {
 }
 
 void SetCaption(void *window, const char *text) {
-  SetWindowTextW(Of(window)->hwnd, Wide(text).c_str());
+  SetWindowTextW(Of(window)->hwnd, win32::Wide(text).c_str());
 }
 
 void AddColumn(void *window, const char *heading, int widthPixels) {
   DialogWindow *w = Of(window);
-  std::wstring text = Wide(heading);
+  std::wstring text = win32::Wide(heading);
   LVCOLUMNW column{};
   column.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
   column.fmt = LVCFMT_LEFT;
-  column.cx = widthPixels;
+  // Pixels as on a desktop at 100%; a scaled one gets them scaled alike.
+  column.cx = win32::Scaled(*w, widthPixels);
   column.pszText = text.data();
-  column.iSubItem = w->columns;
-  SendMessageW(w->list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(w->columns),
+  const int index = static_cast<int>(w->widths.size());
+  column.iSubItem = index;
+  // Only the last column takes what is left of the width.
+  if (index > 0) {
+    SendMessageW(w->list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(index - 1),
+                 MAKELPARAM(win32::Scaled(*w, w->widths.back()), 0));
+  }
+  SendMessageW(w->list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index),
                reinterpret_cast<LPARAM>(&column));
-  ++w->columns;
+  w->widths.push_back(widthPixels);
+  win32::FillLastColumn(*w);
 }
 
-void SetCell(void *window, int row, int column, const char *text) {
-  DialogWindow *w = Of(window);
-  if (row < 0 || column < 0 || column >= w->columns) return;
-  int count = static_cast<int>(SendMessageW(w->list, LVM_GETITEMCOUNT, 0, 0));
+// Rows come into being in order; the window grows with them.
+bool EnsureRow(DialogWindow &w, int row) {
+  int count = static_cast<int>(SendMessageW(w.list, LVM_GETITEMCOUNT, 0, 0));
+  if (count > row) return true;
   while (count <= row) {
     LVITEMW item{};
     item.mask = LVIF_TEXT;
     item.iItem = count;
     item.pszText = const_cast<LPWSTR>(L"");
-    if (SendMessageW(w->list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)) < 0) return;
+    if (SendMessageW(w.list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)) < 0) return false;
     ++count;
   }
-  std::wstring wide = Wide(text);
+  w.rows.resize(static_cast<std::size_t>(count));
+  win32::FitRows(w);
+  win32::FillLastColumn(w);
+  return true;
+}
+
+void SetCell(void *window, int row, int column, const char *text) {
+  DialogWindow *w = Of(window);
+  if (row < 0 || column < 0 || column >= static_cast<int>(w->widths.size())) return;
+  if (!EnsureRow(*w, row)) return;
+  std::wstring wide = win32::Wide(text);
   LVITEMW item{};
   item.iSubItem = column;
   item.pszText = wide.data();
   SendMessageW(w->list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+void SetRowState(void *window, int row, int outcome, int done, int total, const char *reason) {
+  DialogWindow *w = Of(window);
+  if (row < 0 || !EnsureRow(*w, row)) return;
+  win32::RowDraw &r = w->rows[static_cast<std::size_t>(row)];
+  r = {outcome, done, total, win32::Wide(reason)};
+  if (w->tipRow == row) win32::ForgetRowTip(*w);
+  SendMessageW(w->list, LVM_REDRAWITEMS, static_cast<WPARAM>(row), row);
+}
+
+void SetSummary(void *window, const char *text) {
+  DialogWindow *w = Of(window);
+  if (w->status) SetWindowTextW(w->status, win32::Wide(text).c_str());
+}
+
+void ShowRow(void *window, int row) {
+  DialogWindow *w = Of(window);
+  if (w->userScrolled || row < 0) return;
+  SendMessageW(w->list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
 }
 
 void SetCloseEnabled(void *window, int enabled) {
@@ -166,7 +235,8 @@ void ShowWarning(void *window, const char *text, const char *caption) {
   if (w->warningShown) return;
   w->warningShown = true;
   // The box runs its own loop, which keeps delivering the progress posts.
-  MessageBoxW(w->hwnd, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_ICONWARNING);
+  MessageBoxW(w->hwnd, win32::Wide(text).c_str(), win32::Wide(caption).c_str(),
+              MB_OK | MB_ICONWARNING);
   w->warningShown = false;
 }
 
@@ -185,6 +255,9 @@ void Wake(void *self) {
 
 int RunModal(void *window, const VtDialogCalls *dialog) {
   DialogWindow *w = Of(window);
+  // What runs here outside the window's own messages (the opening, its
+  // sizing) measures in the window's terms.
+  win32::PerMonitorDpiScope aware;
   w->dialog = dialog;
   dialog->setWake(dialog->dialog, Wake, w);
   dialog->open(dialog->dialog);
@@ -192,6 +265,8 @@ int RunModal(void *window, const VtDialogCalls *dialog) {
   HWND owner = GetWindow(w->hwnd, GW_OWNER);
   const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
+  win32::FitRows(*w);
+  w->shown = true;
   ShowWindow(w->hwnd, SW_SHOW);
   SetForegroundWindow(w->hwnd);
   MSG message;
@@ -215,10 +290,11 @@ int TestDescribe(char *, size_t, int) { return 0; }
 int TestSaveImage(const char *, int) { return 0; }
 
 const VtWindowPlugin kView = {
-    VANTREL_WINDOW_PLUGIN_ABI, sizeof(VtWindowPlugin), Start,    Create,  Destroy,
-    SetCaption,                AddColumn,              SetCell,  SetCloseEnabled,
-    ShowWarning,               EndDialog,              RunModal, TestDescribe,
-    TestSaveImage,             CreateKind,
+    VANTREL_WINDOW_PLUGIN_ABI, sizeof(VtWindowPlugin), Start,       Create,     Destroy,
+    SetCaption,                AddColumn,              SetCell,     SetCloseEnabled,
+    ShowWarning,               EndDialog,              RunModal,    TestDescribe,
+    TestSaveImage,             CreateKind,             SetRowState, SetSummary,
+    ShowRow,
 };
 
 }  // namespace
