@@ -68,9 +68,10 @@ class CTcpClient : public CClient, public LinkCapabilities {
 
   std::string targetName;
   platform::Socket socket;
-  // bufferSize bytes that every send and receive call goes through: the
-  // largest piece handed to the socket at once, and the room each receive
-  // call fills.
+  // bufferSize bytes. Its size is the largest piece a send hands the socket
+  // and the most a receive call takes (lines are received straight into
+  // the accumulator); the bytes hold what is read only to be dropped: the
+  // rest of a timed-out answer, what came before an allowance reply.
   std::vector<char> bounceBuffer;
   int32_t bufferSize;
   int32_t ioTimeoutMs;
