@@ -14,6 +14,7 @@ packages=(
   python3 python3-pytest python3-pip python3-setuptools python3-venv
   libcli11-dev libcsv-dev nlohmann-json3-dev tmux
   libsqlite3-dev libcpp-httplib-dev chromium chromium-driver python3-selenium
+  libpq-dev postgresql
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = windows ]; then

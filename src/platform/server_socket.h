@@ -79,6 +79,8 @@ bool SetCongestionControl(Socket &socket, std::span<const char *const> names);
 // empty when it has none.
 std::string LocalAddressText(const Socket &socket);
 uint16_t LocalPort(const Socket &socket);
+// The same of the connected peer's end.
+std::string PeerAddressText(const Socket &socket);
 
 // Waits without a time limit until the socket is readable (a peer that
 // closed counts) or the signal is raised; false when raised or on failure.

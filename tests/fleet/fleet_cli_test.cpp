@@ -20,8 +20,9 @@ using test::ServeProcess;
 using test::SimProcess;
 using test::ToolResult;
 
-class FleetCliTest : public ::testing::Test {
+class FleetCliTest : public ::testing::TestWithParam<Backend> {
  protected:
+  void SetUp() override { FLEET_DB_READY(db_); }
   ToolResult Fleet(std::vector<std::string> args) {
     args.insert(args.begin(), {"--db", Db()});
     return RunTool(args);
@@ -32,16 +33,21 @@ class FleetCliTest : public ::testing::Test {
     EXPECT_EQ(r.status, 0) << r.err;
     return Json::parse(r.out, nullptr, false);
   }
-  std::string Db() const { return folder_.Path("fleet.db"); }
-  std::string File(const std::string &name, const std::string &text) { return folder_.Write(name, text); }
+  std::string Db() const { return db_.Target(); }
+  std::string File(const std::string &name, const std::string &text) { return db_.Folder().Write(name, text); }
+  std::string Path(const std::string &name) const { return db_.Folder().Path(name); }
 
-  test::ScratchFolder folder_;
+  FleetDb db_{GetParam()};
 };
+
+// What only a database file has: one service at a time, and a file that
+// is not a database.
+class FleetCliFileTest : public FleetCliTest {};
 
 #define EXPECT_STATUS(result, want) \
   EXPECT_EQ((result).status, (want)) << "stdout:\n" << (result).out << "\nstderr:\n" << (result).err
 
-TEST_F(FleetCliTest, BadInputIsRefusedWholeWithItsReasonAndNothingIsStored) {
+TEST_P(FleetCliTest, BadInputIsRefusedWholeWithItsReasonAndNothingIsStored) {
   ASSERT_EQ(Fleet({"scale", "add", "s1", "127.0.0.1:4000", "--group", "shop-1"}).status, 0);
   const std::string good = File("good.csv", "Number,Name,Price\n1,Apples,2.49\n2,Pears,1.99\n");
   struct Case {
@@ -72,7 +78,7 @@ TEST_F(FleetCliTest, BadInputIsRefusedWholeWithItsReasonAndNothingIsStored) {
   EXPECT_EQ(FleetJson({"scale", "list"}).size(), 1u);
 }
 
-TEST_F(FleetCliTest, ADatabaseOfAnotherProgramOrANewerSchemaIsRefused) {
+TEST_P(FleetCliFileTest, ADatabaseOfAnotherProgramOrANewerSchemaIsRefused) {
   const std::string notes = File("notes.db", "not a database at all, just text\n");
   ToolResult r = RunTool({"--db", notes, "status"});
   EXPECT_STATUS(r, 2);
@@ -89,11 +95,11 @@ TEST_F(FleetCliTest, ADatabaseOfAnotherProgramOrANewerSchemaIsRefused) {
   EXPECT_NE(listed.out.find("s1 "), std::string::npos) << listed.out;
 }
 
-TEST_F(FleetCliTest, ASecondServeOnTheSameDatabaseIsRefused) {
+TEST_P(FleetCliFileTest, ASecondServeOnTheSameDatabaseIsRefused) {
   ASSERT_EQ(Fleet({"init"}).status, 0);
-  ServeProcess first({"--db", Db(), "serve"}, folder_.Path("first.out"));
+  ServeProcess first({"--db", Db(), "serve"}, Path("first.out"));
   ASSERT_TRUE(first.Serving()) << first.Output();
-  ServeProcess second({"--db", Db(), "serve"}, folder_.Path("second.out"));
+  ServeProcess second({"--db", Db(), "serve"}, Path("second.out"));
   EXPECT_FALSE(second.Serving());
   EXPECT_EQ(second.Stop(SIGTERM), 2);
   EXPECT_NE(second.Output().find("another vantrel-fleet serve or sync is running"), std::string::npos)
@@ -103,7 +109,7 @@ TEST_F(FleetCliTest, ASecondServeOnTheSameDatabaseIsRefused) {
   EXPECT_EQ(first.Stop(SIGTERM), 0);
 }
 
-TEST_F(FleetCliTest, AKillDuringASyncOfTwentyScalesLosesNothingAndTheAuditHasEachChangeOnce) {
+TEST_P(FleetCliTest, AKillDuringASyncOfTwentyScalesLosesNothingAndTheAuditHasEachChangeOnce) {
   test::TempDir dir;
   // Flow-controlled scales take their records slowly, so the kill comes
   // in the middle of the sync.
@@ -116,9 +122,11 @@ TEST_F(FleetCliTest, AKillDuringASyncOfTwentyScalesLosesNothingAndTheAuditHasEac
   std::string csv = "Number,Name,Price\n";
   for (int n = 1; n <= 30; ++n) csv += std::to_string(n) + ",Item " + std::to_string(n) + "," + std::to_string(n) + ".25\n";
   ASSERT_EQ(Fleet({"stage", "plu", File("items.csv", csv)}).status, 0);
+  // On a shared database the restarted server takes the killed one's
+  // scales over once their leases run out; on a file at once.
   {
-    ServeProcess serve({"--db", Db(), "serve", "--retry-min", "100ms", "--retry-max", "200ms"},
-                       folder_.Path("serve1.out"));
+    ServeProcess serve({"--db", Db(), "serve", "--retry-min", "100ms", "--retry-max", "200ms", "--lease", "2s"},
+                       Path("serve1.out"));
     ASSERT_TRUE(serve.Serving()) << serve.Output();
     ASSERT_TRUE(test::WaitForFileText(dir.Path("sim.log"), "< PLU\\t", 10000));
     EXPECT_EQ(serve.Stop(SIGKILL), 128 + SIGKILL);
@@ -127,7 +135,7 @@ TEST_F(FleetCliTest, AKillDuringASyncOfTwentyScalesLosesNothingAndTheAuditHasEac
   int notYet = 0;
   for (const Json &s : during) notYet += s["state"] != "ok";
   EXPECT_GT(notYet, 0) << "the kill came after the sync: " << during.dump();
-  ServeProcess serve({"--db", Db(), "serve"}, folder_.Path("serve2.out"));
+  ServeProcess serve({"--db", Db(), "serve", "--lease", "2s"}, Path("serve2.out"));
   ASSERT_TRUE(serve.Serving()) << serve.Output();
   ASSERT_TRUE(Eventually(
       [&] {
@@ -154,14 +162,14 @@ TEST_F(FleetCliTest, AKillDuringASyncOfTwentyScalesLosesNothingAndTheAuditHasEac
   for (const auto &[what, n] : seen) EXPECT_EQ(n, 1) << what;
 }
 
-TEST_F(FleetCliTest, ABatchPostedWithTheTokenReachesTheScalesAndWithoutItNothingIsStored) {
+TEST_P(FleetCliTest, ABatchPostedWithTheTokenReachesTheScalesAndWithoutItNothingIsStored) {
   SimProcess sims({"--count", "2"});
   ASSERT_EQ(Fleet({"scale", "add", "front", sims.Address(0), "--group", "shop-1"}).status, 0);
   ASSERT_EQ(Fleet({"scale", "add", "back", sims.Address(1), "--group", "shop-2"}).status, 0);
   const std::string token = "0123456789abcdef0123456789abcdef";
   const std::string tokenFile = File("token", token + "\n");
   ServeProcess serve({"--db", Db(), "serve", "--http", "127.0.0.1:0", "--token-file", tokenFile},
-                     folder_.Path("serve.out"));
+                     Path("serve.out"));
   ASSERT_TRUE(serve.Serving()) << serve.Output();
   httplib::Client client("127.0.0.1", serve.HttpPort());
   client.set_read_timeout(10, 0);
@@ -191,7 +199,7 @@ TEST_F(FleetCliTest, ABatchPostedWithTheTokenReachesTheScalesAndWithoutItNothing
   EXPECT_EQ(serve.Stop(SIGTERM), 0);
 }
 
-TEST_F(FleetCliTest, TheCustomTableTravelsByTheDefinitionItWasStagedWith) {
+TEST_P(FleetCliTest, TheCustomTableTravelsByTheDefinitionItWasStagedWith) {
   SimProcess sim;
   ASSERT_EQ(Fleet({"scale", "add", "s1", sim.Address()}).status, 0);
   const std::string def = File("plx.def", "PLX\nID\t0\nTEXT\t2\nDEC\t5\n");
@@ -219,6 +227,9 @@ TEST_F(FleetCliTest, TheCustomTableTravelsByTheDefinitionItWasStagedWith) {
   KQ_Close(link);
   EXPECT_EQ(held, (std::map<int, double>{{7, 2.5}, {8, 1}, {9, 4.25}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, FleetCliTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+INSTANTIATE_TEST_SUITE_P(File, FleetCliFileTest, ::testing::Values(Backend::Sqlite), BackendName);
 
 }  // namespace
 }  // namespace vantrel::fleet

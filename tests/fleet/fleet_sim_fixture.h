@@ -1,6 +1,7 @@
-// What the fleet's tests against simulated scales share: a store in a
-// scratch folder, batches of PLU records made in code, and a look at what
-// a simulated scale holds, read through the library as any host would.
+// What the fleet's tests against simulated scales share: a store on either
+// engine (the suites run once on each), batches of PLU records made in
+// code, and a look at what a simulated scale holds, read through the
+// library as any host would.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,11 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "scratch_folder.h"
+#include "fleet_db.h"
 #include "serve/fleet_status.h"
 #include "sim_process.h"
 #include "store/record_pack.h"
-#include "store/sqlite_database.h"
 #include "vantrel/vantrel.h"
 
 namespace vantrel::fleet {
@@ -58,11 +58,11 @@ bool Eventually(Pred pred, int ms = 8000) {
   return pred();
 }
 
-class FleetSimTest : public ::testing::Test {
+class FleetSimTest : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(folder_.Ok());
-    store_ = std::make_unique<FleetStore>(std::make_unique<SqliteDatabase>(folder_.Path("fleet.db")));
+    FLEET_DB_READY(db_);
+    store_ = std::make_unique<FleetStore>(db_.Open());
   }
 
   void AddScale(const std::string &name, const std::string &address, std::vector<std::string> groups = {},
@@ -123,9 +123,12 @@ class FleetSimTest : public ::testing::Test {
     return hows;
   }
 
-  test::ScratchFolder folder_;
+  FleetDb db_{GetParam()};
   std::unique_ptr<FleetStore> store_;
 };
+
+#define FLEET_ENGINES(suite) \
+  INSTANTIATE_TEST_SUITE_P(Engines, suite, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName)
 
 }  // namespace vantrel::fleet
 

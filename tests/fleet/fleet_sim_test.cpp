@@ -14,7 +14,7 @@ namespace {
 
 using test::SimProcess;
 
-TEST_F(FleetSimTest, ABatchReachesTheScalesOfItsScopeAndTheMostSpecificScopeWins) {
+TEST_P(FleetSimTest, ABatchReachesTheScalesOfItsScopeAndTheMostSpecificScopeWins) {
   SimProcess sims({"--count", "3"});
   AddScale("s1", sims.Address(0), {"shop-1"});
   AddScale("s2", sims.Address(1), {"shop-1"});
@@ -33,7 +33,7 @@ TEST_F(FleetSimTest, ABatchReachesTheScalesOfItsScopeAndTheMostSpecificScopeWins
   }
 }
 
-TEST_F(FleetSimTest, AnIncrementalBatchSendsOnlyItsOwnRecordsAndADeletionResendsTheTable) {
+TEST_P(FleetSimTest, AnIncrementalBatchSendsOnlyItsOwnRecordsAndADeletionResendsTheTable) {
   test::TempDir dir;
   SimProcess sim({"--log", dir.Path("sim.log")});
   AddScale("s1", sim.Address());
@@ -62,7 +62,7 @@ TEST_F(FleetSimTest, AnIncrementalBatchSendsOnlyItsOwnRecordsAndADeletionResends
   EXPECT_EQ((*held)[7], 70.5);
 }
 
-TEST_F(FleetSimTest, ABatchWaitsForItsTimeAndWakesTheServiceWhenItComes) {
+TEST_P(FleetSimTest, ABatchWaitsForItsTimeAndWakesTheServiceWhenItComes) {
   SimProcess sim;
   AddScale("s1", sim.Address());
   StagePlu({ScopeKind::All, ""}, {{1, 1}});
@@ -77,7 +77,7 @@ TEST_F(FleetSimTest, ABatchWaitsForItsTimeAndWakesTheServiceWhenItComes) {
   reconciler.Stop();
 }
 
-TEST_F(FleetSimTest, AScaleThatIsDownGetsTheBatchWhenItComesBack) {
+TEST_P(FleetSimTest, AScaleThatIsDownGetsTheBatchWhenItComesBack) {
   test::TempDir dir;
   auto sim = std::make_unique<SimProcess>(std::vector<std::string>{"--state", dir.Path("state")});
   const std::string address = sim->Address();
@@ -100,7 +100,7 @@ TEST_F(FleetSimTest, AScaleThatIsDownGetsTheBatchWhenItComesBack) {
   EXPECT_EQ(ScalePrices(address), (Prices{{1, 1}, {2, 2}}));
 }
 
-TEST_F(FleetSimTest, AStalledScaleIsFailingAndRetriedWhileTheOthersFinish) {
+TEST_P(FleetSimTest, AStalledScaleIsFailingAndRetriedWhileTheOthersFinish) {
   SimProcess sims({"--count", "3", "--stall-after", "3", "--fault-scale", "2"});
   for (int i = 0; i < 3; ++i) {
     std::string name = "s";
@@ -120,7 +120,7 @@ TEST_F(FleetSimTest, AStalledScaleIsFailingAndRetriedWhileTheOthersFinish) {
   EXPECT_EQ(store_->Attempts("s2", 5).at(0).result, "failed");
 }
 
-TEST_F(FleetSimTest, AScaleRestartedEmptyGetsEverythingAgain) {
+TEST_P(FleetSimTest, AScaleRestartedEmptyGetsEverythingAgain) {
   auto sim = std::make_unique<SimProcess>();
   const std::string address = sim->Address();
   AddScale("s1", address);
@@ -136,7 +136,7 @@ TEST_F(FleetSimTest, AScaleRestartedEmptyGetsEverythingAgain) {
   EXPECT_EQ(hows.back(), "repair");
 }
 
-TEST_F(FleetSimTest, ARecordChangedBehindTheServicesBackIsFoundWrittenInTheAuditAndRepaired) {
+TEST_P(FleetSimTest, ARecordChangedBehindTheServicesBackIsFoundWrittenInTheAuditAndRepaired) {
   SimProcess sim;
   AddScale("s1", sim.Address());
   StagePlu({ScopeKind::All, ""}, {{1, 1}, {2, 2}});
@@ -159,6 +159,8 @@ TEST_F(FleetSimTest, ARecordChangedBehindTheServicesBackIsFoundWrittenInTheAudit
   ASSERT_TRUE(held);
   EXPECT_EQ(reinterpret_cast<const PluRecord *>(held->data())->Price, 0.01);
 }
+
+FLEET_ENGINES(FleetSimTest);
 
 }  // namespace
 }  // namespace vantrel::fleet

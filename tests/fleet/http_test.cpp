@@ -55,7 +55,7 @@ class HttpTest : public FleetSimTest {
 
 constexpr const char *kToken = "a-long-enough-token-1234";
 
-TEST_F(HttpTest, WritesNeedTheBearerTokenAndRefusalsAreJson) {
+TEST_P(HttpTest, WritesNeedTheBearerTokenAndRefusalsAreJson) {
   AddScale("front", "127.0.0.1:9");
   Serve(kToken);
   struct Case {
@@ -88,7 +88,7 @@ TEST_F(HttpTest, WritesNeedTheBearerTokenAndRefusalsAreJson) {
   EXPECT_EQ(Body(big)["error"], "the request is too large");
 }
 
-TEST_F(HttpTest, WithoutATokenFileNothingCanBeWritten) {
+TEST_P(HttpTest, WithoutATokenFileNothingCanBeWritten) {
   Serve("");
   auto r = Post("/api/batches?table=plu", "Number\n1\n", kToken);
   ASSERT_TRUE(r);
@@ -96,7 +96,7 @@ TEST_F(HttpTest, WithoutATokenFileNothingCanBeWritten) {
   EXPECT_TRUE(staged_.empty());
 }
 
-TEST_F(HttpTest, ReadsShowTheFleetAndNamesInPathsAreChecked) {
+TEST_P(HttpTest, ReadsShowTheFleetAndNamesInPathsAreChecked) {
   AddScale("front", "127.0.0.1:9", {"shop-1"});
   Serve(kToken);
   auto scales = Body(client_->Get("/api/scales"));
@@ -126,6 +126,8 @@ TEST_F(HttpTest, ReadsShowTheFleetAndNamesInPathsAreChecked) {
   EXPECT_EQ(page->body.find("<script"), std::string::npos);
   EXPECT_NE(page->body.find("href=\"/scales/front\""), std::string::npos);
 }
+
+FLEET_ENGINES(HttpTest);
 
 }  // namespace
 }  // namespace vantrel::fleet

@@ -16,8 +16,21 @@ extern char **environ;
 
 namespace vantrel::test {
 
-ServeProcess::ServeProcess(std::vector<std::string> args, const std::string &outputFile) : outputFile_(outputFile) {
+ServeProcess::ServeProcess(std::vector<std::string> args, const std::string &outputFile)
+    : ServeProcess({}, std::move(args), outputFile) {}
+
+// Looked at without reaping it, so that Stop still finds its status.
+bool ServeProcess::Running() const {
+  siginfo_t info{};
+  return pid_ > 0 && waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
+ServeProcess::ServeProcess(const std::vector<std::string> &prefix, std::vector<std::string> args,
+                           const std::string &outputFile)
+    : outputFile_(outputFile) {
   args.insert(args.begin(), VANTREL_CLI_PATH);
+  args.insert(args.begin(), prefix.begin(), prefix.end());
   std::vector<char *> argv;
   for (auto &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -27,7 +40,7 @@ ServeProcess::ServeProcess(std::vector<std::string> args, const std::string &out
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, fd, STDERR_FILENO);
-  const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fd);
   if (rc != 0) throw std::runtime_error("ServeProcess: cannot start vantrel-fleet");

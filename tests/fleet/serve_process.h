@@ -14,11 +14,16 @@ class ServeProcess {
   // Starts VANTREL_CLI_PATH with args; waits at most 10 s for "serving"
   // (or for the process to end, when it refused to start).
   ServeProcess(std::vector<std::string> args, const std::string &outputFile);
+  // The same, started through prefix: another host's namespace, say
+  // ({"nsenter", "-t", PID, "-n", "--"}, which runs the program itself).
+  ServeProcess(const std::vector<std::string> &prefix, std::vector<std::string> args, const std::string &outputFile);
   ~ServeProcess();
   ServeProcess(const ServeProcess &) = delete;
   ServeProcess &operator=(const ServeProcess &) = delete;
 
   bool Serving() const { return serving_; }
+  bool Running() const;
+  pid_t Pid() const { return pid_; }
   // The port of its "http on ADDR:PORT" line; 0 when there is none.
   int HttpPort() const;
   // Sends signal, waits at most 10 s for the end; the exit code, or 128 +

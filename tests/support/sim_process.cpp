@@ -37,15 +37,18 @@ pid_t Spawn(const std::vector<std::string> &args, int stdoutFd) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
 }
 
 }  // namespace
 
-SimProcess::SimProcess(std::vector<std::string> extraArgs) {
-  std::vector<std::string> args = {VANTREL_SIM_PATH, "--listen", "127.0.0.1:0"};
+SimProcess::SimProcess(std::vector<std::string> extraArgs) : SimProcess({}, std::move(extraArgs)) {}
+
+SimProcess::SimProcess(const std::vector<std::string> &prefix, std::vector<std::string> extraArgs) {
+  std::vector<std::string> args = prefix;
+  args.insert(args.end(), {VANTREL_SIM_PATH, "--listen", "127.0.0.1:0"});
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("SimProcess: no pipe");

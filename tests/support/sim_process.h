@@ -22,6 +22,11 @@ namespace vantrel::test {
 class SimProcess {
  public:
   explicit SimProcess(std::vector<std::string> extraArgs = {});
+  // Started through prefix: another network namespace, a CPU set
+  // ({"nsenter", "-t", PID, "-n", "--", "taskset", "-c", "3"}); each of
+  // them runs the next program in its own place, so Pid() stays the
+  // simulator's.
+  SimProcess(const std::vector<std::string> &prefix, std::vector<std::string> extraArgs);
   ~SimProcess();
   SimProcess(const SimProcess &) = delete;
   SimProcess &operator=(const SimProcess &) = delete;

@@ -23,6 +23,10 @@ void AddServeOptions(CLI::App *cmd, ServeArgs &a) {
   cmd->add_flag("--verify-after-sync", a.reconcile.verifyAfterSync, "read the tables back after every download");
   cmd->add_option("--retry-min", a.retryMin, "first wait before a failed scale is tried again")->capture_default_str();
   cmd->add_option("--retry-max", a.retryMax, "longest wait between tries")->capture_default_str();
+  cmd->add_option("--name", a.name, "this server's name among the servers of a database (default: the host name)");
+  cmd->add_option("--groups", a.groups, "drive only the scales of these groups, such as shop-12,shop-13");
+  cmd->add_option("--lease", a.lease, "how long a scale stays this server's without a renewal")
+      ->capture_default_str();
 }
 
 }  // namespace
@@ -34,7 +38,9 @@ int main(int argc, char **argv) {
   app.require_subcommand(1);
   app.fallthrough();
   GlobalOptions options;
-  app.add_option("--db", options.db, "the database file (default: $VANTREL_FLEET_DB, else ./fleet.db)");
+  app.add_option("--db", options.db,
+                 "a SQLite file or a PostgreSQL database (postgresql://USER@HOST:PORT/DB); default: "
+                 "$VANTREL_FLEET_DB, else ./fleet.db");
   app.add_flag("--json", options.json, "print JSON instead of a table");
   std::function<int()> run;
 

@@ -65,7 +65,9 @@ class Connection {
 };
 
 void Connection::Run() {
-  context_.log.Note(who_, "connected");
+  // Who connected: with many hosts sharing the scales, their logs tell
+  // whose connections overlapped.
+  context_.log.Note(who_, std::string("connected from ").append(platform::PeerAddressText(socket_)));
   if (faults_.closeAfter == 0) return Finish();
   stalled_ = faults_.stallAfter == 0;
   // A read that fills the buffer makes it larger, so that a big download

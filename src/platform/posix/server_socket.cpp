@@ -99,24 +99,39 @@ Socket AcceptPending(const Socket &listener, bool &outOfDescriptors) {
   return fd < 0 ? Socket() : Socket(fd);
 }
 
-std::string LocalAddressText(const Socket &socket) {
-  sockaddr_storage address{};
-  socklen_t size = sizeof address;
-  if (getsockname(Fd(socket.Handle()), reinterpret_cast<sockaddr *>(&address), &size) != 0) return {};
+namespace {
+
+std::string AddressText(const sockaddr_storage &address) {
   char text[INET6_ADDRSTRLEN] = {};
   // Built by appending: GCC 12 at -O3 takes the inlined insert of
   // "[" + std::string for an overlapping copy (-Wrestrict).
   std::string out;
   if (address.ss_family == AF_INET6) {
-    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&address);
+    auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&address);
     inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
     out.append("[").append(text).append("]:").append(std::to_string(ntohs(v6->sin6_port)));
     return out;
   }
-  auto *v4 = reinterpret_cast<sockaddr_in *>(&address);
+  auto *v4 = reinterpret_cast<const sockaddr_in *>(&address);
   inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
   out.append(text).append(":").append(std::to_string(ntohs(v4->sin_port)));
   return out;
+}
+
+}  // namespace
+
+std::string LocalAddressText(const Socket &socket) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (getsockname(Fd(socket.Handle()), reinterpret_cast<sockaddr *>(&address), &size) != 0) return {};
+  return AddressText(address);
+}
+
+std::string PeerAddressText(const Socket &socket) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (getpeername(Fd(socket.Handle()), reinterpret_cast<sockaddr *>(&address), &size) != 0) return {};
+  return AddressText(address);
 }
 
 uint16_t LocalPort(const Socket &socket) {

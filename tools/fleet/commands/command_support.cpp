@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "serve/clock.h"
-#include "store/sqlite_database.h"
+#include "plan/clock.h"
+#include "store/postgres_target.h"
 
 namespace vantrel::fleet {
 
@@ -15,7 +15,18 @@ std::string DatabasePath(const GlobalOptions &options) {
   return "fleet.db";
 }
 
+bool IsPostgres(const GlobalOptions &options) { return IsPostgresTarget(DatabasePath(options)); }
+
+std::string DatabaseName(const GlobalOptions &options) {
+  return IsPostgres(options) ? DescribeTarget(DatabasePath(options)) : DatabasePath(options);
+}
+
 std::unique_ptr<FleetStore> OpenStore(const GlobalOptions &options) {
+  // Every user of the machine can read a command line.
+  if (!options.db.empty() && IsPostgresTarget(options.db) && TargetHasPassword(options.db)) {
+    throw UsageError("--db: leave the password out; vantrel-fleet takes it from the password file (~/.pgpass, or "
+                     "the file PGPASSFILE names) or from PGPASSWORD, as every PostgreSQL program does");
+  }
   return std::make_unique<FleetStore>(OpenDatabase(DatabasePath(options)));
 }
 

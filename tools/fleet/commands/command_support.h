@@ -25,7 +25,12 @@ struct GlobalOptions {
   bool json = false;
 };
 
+// The --db value: a SQLite file or a PostgreSQL connection string.
 std::string DatabasePath(const GlobalOptions &options);
+// The database as it may be printed: never a password.
+std::string DatabaseName(const GlobalOptions &options);
+bool IsPostgres(const GlobalOptions &options);
+// Opens the database; a password given with --db itself is refused.
 std::unique_ptr<FleetStore> OpenStore(const GlobalOptions &options);
 
 // Scale and group names: letters, digits, ".", "_" and "-", 1 to 64 of

@@ -40,6 +40,9 @@ struct ServeArgs {
   std::string verifyEvery = "24h";
   std::string retryMin = "30s";
   std::string retryMax = "15m";
+  std::string lease = "60s";
+  std::string name;    // the server's name; the host's by default
+  std::string groups;  // "shop-12,shop-13": the only scales it drives
 };
 
 int Init(const GlobalOptions &options);

@@ -1,7 +1,10 @@
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "batch_input.h"
@@ -29,7 +32,13 @@ std::string ReadToken(const std::string &path) {
   return token;
 }
 
-void ApplyDurations(ServeArgs &args) {
+std::string HostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || !IsName(name)) return "vantrel-fleet";
+  return name;
+}
+
+void ApplyOptions(ServeArgs &args) {
   args.reconcile.verifyEveryMs = args.verifyEvery == "never" ? 0 : ParseDuration("--verify-every", args.verifyEvery);
   args.reconcile.retryMinMs = ParseDuration("--retry-min", args.retryMin);
   args.reconcile.retryMaxMs = ParseDuration("--retry-max", args.retryMax);
@@ -37,6 +46,19 @@ void ApplyDurations(ServeArgs &args) {
   if (args.reconcile.concurrency < 1 || args.reconcile.concurrency > 4096) {
     throw UsageError("--concurrency: use 1 to 4096");
   }
+  args.reconcile.leaseMs = ParseDuration("--lease", args.lease);
+  if (args.reconcile.leaseMs < 1000) throw UsageError("--lease: use at least 1s");
+  args.reconcile.serverName = args.name.empty() ? HostName() : args.name;
+  CheckName("--name", args.reconcile.serverName);
+  args.reconcile.groups = GroupsFromText(args.groups);
+  for (const std::string &g : args.reconcile.groups) CheckName("--groups: group", g);
+}
+
+// A SQLite file has one service; many servers share a PostgreSQL database
+// by their leases instead.
+std::optional<ServiceLock> LockIfAlone(const GlobalOptions &options) {
+  if (IsPostgres(options)) return std::nullopt;
+  return std::optional<ServiceLock>(std::in_place, DatabasePath(options));
 }
 
 }  // namespace
@@ -84,20 +106,22 @@ int Status(const GlobalOptions &options) {
     std::cout << list.dump(2) << "\n";
     return kExitOk;
   }
-  std::printf("%-20s %-12s %8s %-19s %-19s %s\n", "SCALE", "STATE", "PENDING", "LAST CONFIRMED", "NEXT RETRY",
-              "LAST ERROR");
+  std::printf("%-20s %-12s %8s %-19s %-19s %-20s %s\n", "SCALE", "STATE", "PENDING", "LAST CONFIRMED", "NEXT RETRY",
+              "SERVER", "LAST ERROR");
   for (const ScaleView &v : views) {
-    std::printf("%-20s %-12s %8lld %-19s %-19s %s\n", v.scale.name.c_str(), v.shownState.c_str(),
+    // The server syncing it now, else the one that did last.
+    const std::string server = v.driver.empty() ? (v.state.server.empty() ? "-" : v.state.server) : v.driver + " (now)";
+    std::printf("%-20s %-12s %8lld %-19s %-19s %-20s %s\n", v.scale.name.c_str(), v.shownState.c_str(),
                 static_cast<long long>(v.pending), FormatLocalTime(v.state.lastConfirmedAt).c_str(),
-                FormatLocalTime(v.state.failures > 0 ? v.state.nextRetryAt : std::nullopt).c_str(),
+                FormatLocalTime(v.state.failures > 0 ? v.state.nextRetryAt : std::nullopt).c_str(), server.c_str(),
                 v.state.lastError.c_str());
   }
   return kExitOk;
 }
 
 int SyncOnce(const GlobalOptions &options, const std::vector<std::string> &scales, bool verify, ServeArgs args) {
-  ApplyDurations(args);
-  ServiceLock lock(DatabasePath(options));
+  ApplyOptions(args);
+  auto lock = LockIfAlone(options);
   auto store = OpenStore(options);
   for (const std::string &name : scales) {
     if (!store->FindScale(name)) throw UsageError("no scale is named \"" + name + "\"");
@@ -105,19 +129,25 @@ int SyncOnce(const GlobalOptions &options, const std::vector<std::string> &scale
   UseStoredCustomDefinition(*store);
   Reconciler reconciler(*store, args.reconcile);
   const bool ok = reconciler.RunOnce(scales, verify);
+  const auto busy = reconciler.Busy();
   for (const ScaleView &v : reconciler.View()) {
     if (!scales.empty() && std::find(scales.begin(), scales.end(), v.scale.name) == scales.end()) continue;
+    if (auto b = busy.find(v.scale.name); b != busy.end()) {
+      std::printf("%-20s %-12s left alone: the server %s drives it now\n", v.scale.name.c_str(), "busy",
+                  b->second.c_str());
+      continue;
+    }
     std::printf("%-20s %-12s %s\n", v.scale.name.c_str(), v.shownState.c_str(), v.state.lastError.c_str());
   }
   return ok ? kExitOk : kExitFailed;
 }
 
 int Serve(const GlobalOptions &options, ServeArgs args) {
-  ApplyDurations(args);
+  ApplyOptions(args);
   HttpSettings http;
   if (!args.http.empty()) ParseListen(args.http, http);
   if (!args.tokenFile.empty()) http.token = ReadToken(args.tokenFile);
-  ServiceLock lock(DatabasePath(options));
+  auto lock = LockIfAlone(options);
   auto store = OpenStore(options);
   UseStoredCustomDefinition(*store);
   Reconciler reconciler(*store, args.reconcile);
@@ -130,7 +160,7 @@ int Serve(const GlobalOptions &options, ServeArgs args) {
   std::signal(SIGINT, OnStop);
   std::signal(SIGTERM, OnStop);
   reconciler.Start();
-  std::printf("serving %s\n", DatabasePath(options).c_str());
+  std::printf("serving %s as %s\n", DatabaseName(options).c_str(), args.reconcile.serverName.c_str());
   std::fflush(stdout);
   while (!stopSignal) {
     struct timespec pause {0, 100'000'000};

@@ -57,7 +57,7 @@ ScaleConfig CheckedScale(const ScaleAddArgs &args) {
 
 int Init(const GlobalOptions &options) {
   OpenStore(options);
-  std::printf("%s: vantrel-fleet database, schema version %d\n", DatabasePath(options).c_str(), CurrentSchemaVersion());
+  std::printf("%s: vantrel-fleet database, schema version %d\n", DatabaseName(options).c_str(), CurrentSchemaVersion());
   return kExitOk;
 }
 

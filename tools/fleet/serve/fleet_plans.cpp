@@ -50,8 +50,14 @@ std::shared_ptr<const TableWork> Planner::Work(const TableFunctions &table,
     if (auto found = shared_.find(signature); found != shared_.end()) return found->second;
   }
   TablePlan plan = PlanTable(name, *desired, held, target, member, SameRecord);
-  std::shared_ptr<const TableWork> work =
-      plan.Empty() ? nullptr : std::make_shared<TableWork>(table, std::move(plan), desired);
+  std::shared_ptr<const TableWork> work;
+  if (!plan.Empty()) {
+    const std::string sent = SentRecordsKey(plan);
+    std::lock_guard lock(mutex_);
+    auto same = bySent_[sent].lock();
+    work = std::make_shared<TableWork>(table, std::move(plan), desired, same);
+    if (!same) bySent_[sent] = work;
+  }
   if (!own) {
     std::lock_guard lock(mutex_);
     shared_.emplace(signature, work);
@@ -80,6 +86,7 @@ ScalePlan Planner::Plan(const DesiredSet &desired, const ScaleConfig &scale, con
 void Planner::Forget() {
   std::lock_guard lock(mutex_);
   shared_.clear();
+  bySent_.clear();
 }
 
 }  // namespace vantrel::fleet

@@ -47,6 +47,9 @@ class Planner {
                                         const std::optional<Held> &held, int64_t target, const Member &member);
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<const TableWork>> shared_;
+  // Works by the records they send: plans for different groups often come
+  // to the same records, which are then unpacked and staged once.
+  std::map<std::string, std::weak_ptr<const TableWork>> bySent_;
 };
 
 }  // namespace vantrel::fleet

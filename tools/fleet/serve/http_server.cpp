@@ -107,12 +107,14 @@ void HttpServer::Routes() {
   });
 
   s.Get("/", [this](const httplib::Request &, httplib::Response &res) {
-    res.set_content(StatusPage(reconciler_.View(), settings_.refreshSeconds, NowMs()), "text/html; charset=utf-8");
+    res.set_content(StatusPage(reconciler_.FleetView(), reconciler_.Servers(), reconciler_.Me().name,
+                               settings_.refreshSeconds, NowMs()),
+                    "text/html; charset=utf-8");
   });
   s.Get(R"(/scales/([^/]+))", [this](const httplib::Request &req, httplib::Response &res) {
     const std::string name = req.matches[1];
     if (!IsSafeName(name)) return Error(res, 400, "not a scale name");
-    for (const ScaleView &v : reconciler_.View()) {
+    for (const ScaleView &v : reconciler_.FleetView()) {
       if (v.scale.name != name) continue;
       res.set_content(ScalePage(v, store_.Attempts(name, 50), store_.AuditOf(name, ""), settings_.refreshSeconds,
                                 NowMs()),
@@ -123,13 +125,18 @@ void HttpServer::Routes() {
   });
   s.Get("/api/scales", [this](const httplib::Request &, httplib::Response &res) {
     nlohmann::json list = nlohmann::json::array();
-    for (const ScaleView &v : reconciler_.View()) list.push_back(ScaleJson(v));
+    for (const ScaleView &v : reconciler_.FleetView()) list.push_back(ScaleJson(v));
+    Json(res, 200, list);
+  });
+  s.Get("/api/servers", [this](const httplib::Request &, httplib::Response &res) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const ServerSeen &server : reconciler_.Servers()) list.push_back(ServerJson(server));
     Json(res, 200, list);
   });
   s.Get(R"(/api/scales/([^/]+))", [this](const httplib::Request &req, httplib::Response &res) {
     const std::string name = req.matches[1];
     if (!IsSafeName(name)) return Error(res, 400, "not a scale name");
-    for (const ScaleView &v : reconciler_.View()) {
+    for (const ScaleView &v : reconciler_.FleetView()) {
       if (v.scale.name != name) continue;
       nlohmann::json body = ScaleJson(v);
       body["attempts"] = nlohmann::json::array();
@@ -162,9 +169,14 @@ void HttpServer::Routes() {
     }
   });
   s.Get("/metrics", [this](const httplib::Request &, httplib::Response &res) {
-    res.set_content(MetricsText(reconciler_.View(), reconciler_.Counters()), "text/plain; version=0.0.4");
+    res.set_content(MetricsText(reconciler_.FleetView(), reconciler_.Counters()), "text/plain; version=0.0.4");
   });
-  s.Get("/healthz", [](const httplib::Request &, httplib::Response &res) { Json(res, 200, {{"status", "ok"}}); });
+  s.Get("/healthz", [this](const httplib::Request &, httplib::Response &res) {
+    // The service runs either way; a database it cannot reach is named.
+    const std::string error = reconciler_.Counters().databaseError;
+    if (error.empty()) return Json(res, 200, {{"status", "ok"}});
+    Json(res, 503, {{"status", "database unreachable"}, {"error", error}});
+  });
 }
 
 }  // namespace vantrel::fleet

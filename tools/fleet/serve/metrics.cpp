@@ -3,6 +3,15 @@
 #include <map>
 
 namespace vantrel::fleet {
+namespace {
+
+// One metric without labels, with its help and type lines.
+void Single(std::string &out, const std::string &name, const char *type, const char *help, int64_t value) {
+  out.append("# HELP ").append(name).append(" ").append(help).append("\n# TYPE ").append(name).append(" ");
+  out.append(type).append("\n").append(name).append(" ").append(std::to_string(value)).append("\n");
+}
+
+}  // namespace
 
 std::string MetricsText(const std::vector<ScaleView> &views, const FleetCounters &counters) {
   std::map<std::string, int64_t> perState = {{"ok", 0},      {"pending", 0},     {"syncing", 0},
@@ -16,18 +25,17 @@ std::string MetricsText(const std::vector<ScaleView> &views, const FleetCounters
   for (const auto &[state, n] : perState) {
     out += "vantrel_fleet_scales{state=\"" + state + "\"} " + std::to_string(n) + "\n";
   }
-  out += "# HELP vantrel_fleet_pending_records Records still to send or delete, all scales.\n"
-         "# TYPE vantrel_fleet_pending_records gauge\nvantrel_fleet_pending_records " +
-         std::to_string(pending) + "\n";
-  out += "# HELP vantrel_fleet_sync_attempts_total Syncs tried since the service started.\n"
-         "# TYPE vantrel_fleet_sync_attempts_total counter\nvantrel_fleet_sync_attempts_total " +
-         std::to_string(counters.attempts) + "\n";
-  out += "# HELP vantrel_fleet_sync_failures_total Syncs that failed since the service started.\n"
-         "# TYPE vantrel_fleet_sync_failures_total counter\nvantrel_fleet_sync_failures_total " +
-         std::to_string(counters.failures) + "\n";
-  out += "# HELP vantrel_fleet_records_sent_total Records sent to scales since the service started.\n"
-         "# TYPE vantrel_fleet_records_sent_total counter\nvantrel_fleet_records_sent_total " +
-         std::to_string(counters.recordsSent) + "\n";
+  Single(out, "vantrel_fleet_pending_records", "gauge", "Records still to send or delete, all scales.", pending);
+  Single(out, "vantrel_fleet_sync_attempts_total", "counter", "Syncs tried since the service started.",
+         counters.attempts);
+  Single(out, "vantrel_fleet_sync_failures_total", "counter", "Syncs that failed since the service started.",
+         counters.failures);
+  Single(out, "vantrel_fleet_records_sent_total", "counter", "Records sent to scales since the service started.",
+         counters.recordsSent);
+  Single(out, "vantrel_fleet_leases_lost_total", "counter",
+         "Syncs whose result was not written: their lease had run out.", counters.leasesLost);
+  Single(out, "vantrel_fleet_database_round_trips_total", "counter",
+         "Exchanges with the database server since the start.", counters.roundTrips);
   const double bounds[] = {0.1, 0.5, 1, 5, 15, 60, 300};
   out += "# HELP vantrel_fleet_sync_duration_seconds How long syncs took (the last 4096).\n"
          "# TYPE vantrel_fleet_sync_duration_seconds histogram\n";

@@ -29,6 +29,8 @@ std::string Head(const std::string &title, int refreshSeconds) {
          ".ok{background:#dff3e1;color:#1b5e20}.pending,.syncing{background:#fff4d6;color:#7a5200}"
          ".failing,.unreachable{background:#fde0e0;color:#9b1c1c}.disabled{background:#eee;color:#555}"
          "td.error{color:#9b1c1c}a{color:#0b57d0}.zero{color:#999}td.nowrap{white-space:nowrap}"
+         ".servers{margin:0 0 1em;color:#444}.server{display:inline-block;margin-right:1em}"
+         ".driving{font-weight:600}.last{color:#777}"
          "</style></head><body>";
 }
 
@@ -50,25 +52,49 @@ std::string HtmlEscape(const std::string &text) {
   return out;
 }
 
-std::string StatusPage(const std::vector<ScaleView> &views, int refreshSeconds, int64_t now) {
+namespace {
+
+// The server syncing a scale now, else the one that did last.
+std::string ServerCell(const ScaleView &v) {
+  if (!v.driver.empty()) return "<span class=\"driving\">" + HtmlEscape(v.driver) + "</span><br><small>syncing now</small>";
+  if (v.state.server.empty()) return "&ndash;";
+  return "<span class=\"last\">" + HtmlEscape(v.state.server) + "</span>";
+}
+
+std::string ServerList(const std::vector<ServerSeen> &servers, const std::string &here) {
+  std::string list = "<p class=\"servers\">Servers:";
+  for (const ServerSeen &s : servers) {
+    list += " <span class=\"server\"><b>" + HtmlEscape(s.name) + "</b>" + (s.name == here ? " (this one)" : "") +
+            " &middot; " + (s.groups.empty() ? std::string("every group") : "groups " + HtmlEscape(s.groups)) +
+            " &middot; seen " + LocalTime(s.seenAt, "%H:%M:%S") + "</span>";
+  }
+  return list + "</p>";
+}
+
+}  // namespace
+
+std::string StatusPage(const std::vector<ScaleView> &views, const std::vector<ServerSeen> &servers,
+                       const std::string &here, int refreshSeconds, int64_t now) {
   std::map<std::string, int> counts;
   for (const ScaleView &v : views) ++counts[v.shownState];
   std::string page = Head("Scales", refreshSeconds);
-  page += "<h1>Scales</h1><p class=\"sub\">" + std::to_string(views.size()) + " scales &middot; as of " + Time(now) +
-          " &middot; this page refreshes every " + std::to_string(refreshSeconds) + " s</p><div class=\"counts\">";
+  page += "<h1>Scales</h1><p class=\"sub\">" + std::to_string(views.size()) + " scales &middot; shown by " +
+          HtmlEscape(here) + " &middot; as of " + Time(now) + " &middot; this page refreshes every " +
+          std::to_string(refreshSeconds) + " s</p>" + ServerList(servers, here) + "<div class=\"counts\">";
   for (const char *state : kStates) {
     // A state no scale is in stays grey, so the eye goes to what needs it.
     const std::string shade = counts[state] > 0 ? state : "zero";
     page += "<div class=\"count " + shade + "\"><b>" + std::to_string(counts[state]) + "</b>" + state +
             "</div>";
   }
-  page += "</div><table><thead><tr><th>Scale</th><th>State</th><th>Pending</th><th>Last confirmed</th>"
+  page += "</div><table><thead><tr><th>Scale</th><th>State</th><th>Server</th><th>Pending</th><th>Last confirmed</th>"
           "<th>Last error</th><th>Next retry</th><th>Groups</th></tr></thead><tbody>";
   for (const ScaleView &v : views) {
     const std::string name = HtmlEscape(v.scale.name);
-    page += "<tr><td><a href=\"/scales/" + name + "\">" + name + "</a><br><small>" + HtmlEscape(v.scale.address) +
+    page += "<tr><td class=\"nowrap\"><a href=\"/scales/" + name + "\">" + name + "</a><br><small>" + HtmlEscape(v.scale.address) +
             ":" + std::to_string(v.scale.port) + "</small></td><td><span class=\"state " + v.shownState + "\">" +
-            v.shownState + "</span></td><td>" + std::to_string(v.pending) + "</td><td class=\"nowrap\">" +
+            v.shownState + "</span></td><td class=\"nowrap\">" + ServerCell(v) + "</td><td>" +
+            std::to_string(v.pending) + "</td><td class=\"nowrap\">" +
             Time(v.state.lastConfirmedAt) + "</td><td class=\"error\">" + HtmlEscape(v.state.lastError) +
             "</td><td class=\"nowrap\">" + (v.state.failures > 0 ? Time(v.state.nextRetryAt) : "&ndash;") +
             "</td><td class=\"nowrap\">" +

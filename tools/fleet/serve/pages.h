@@ -10,7 +10,10 @@
 namespace vantrel::fleet {
 
 std::string HtmlEscape(const std::string &text);
-std::string StatusPage(const std::vector<ScaleView> &views, int refreshSeconds, int64_t now);
+// The whole fleet as one server shows it: here names that server, servers
+// the ones sharing the database.
+std::string StatusPage(const std::vector<ScaleView> &views, const std::vector<ServerSeen> &servers,
+                       const std::string &here, int refreshSeconds, int64_t now);
 std::string ScalePage(const ScaleView &view, const std::vector<Attempt> &attempts, const std::vector<AuditRow> &audit,
                       int refreshSeconds, int64_t now);
 

@@ -2,25 +2,52 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <random>
 
-#include "clock.h"
+#include "fleet_status.h"
 
 namespace vantrel::fleet {
+namespace {
+
+// A token no other run of any server has: 128 random bits.
+std::string NewToken() {
+  std::random_device random;
+  std::string token;
+  char hex[9];
+  for (int i = 0; i < 4; ++i) {
+    std::snprintf(hex, sizeof hex, "%08x", random());
+    token += hex;
+  }
+  return token;
+}
+
+}  // namespace
 
 Reconciler::Reconciler(FleetStore &store, ReconcileOptions options)
-    : store_(store), options_(options), startedAt_(NowMs()) {
+    : store_(store), options_(std::move(options)), me_{options_.serverName, NewToken()}, startedAt_(NowMs()) {
   options_.concurrency = std::max(1, options_.concurrency);
-  store_.EndInterruptedAttempts(startedAt_);
+  // Servers sharing a fleet start their looks at different scales.
+  rotation_ = std::hash<std::string>{}(me_.token);
+  options_.leaseMs = std::max<int64_t>(options_.leaseMs, 300);
+  // A SQLite file has one service (its lock says so): whatever leases and
+  // attempts a killed one left are its own, and it is gone.
+  if (store_.Engine() == Database::Engine::Sqlite) store_.TakeOverAlone(startedAt_);
 }
 
 Reconciler::~Reconciler() { Stop(); }
 
-void Reconciler::Start() {
-  Refresh(true);
+void Reconciler::StartThreads() {
   threads_.emplace_back([this] { Committer(); });
+  threads_.emplace_back([this] { KeepLeases(); });
   for (int i = 0; i < options_.concurrency; ++i) threads_.emplace_back([this] { Worker(); });
+}
+
+void Reconciler::Start() {
+  listener_ = store_.Listen([this] { Wake(); });
+  Refresh(true);
+  StartThreads();
   threads_.emplace_back([this] { Loop(); });
 }
 
@@ -32,8 +59,10 @@ void Reconciler::Stop() {
   wake_.notify_all();
   jobReady_.notify_all();
   doneReady_.notify_all();
+  renewNow_.notify_all();
   for (std::thread &t : threads_) t.join();
   threads_.clear();
+  listener_.reset();
 }
 
 void Reconciler::Wake() {
@@ -44,28 +73,61 @@ void Reconciler::Wake() {
   wake_.notify_all();
 }
 
+int64_t Reconciler::LeaseMargin() const { return std::min<int64_t>(options_.leaseMs / 4, 5000); }
+
+void Reconciler::NoteDatabase(const std::string &error) {
+  if (!error.empty() && error != counters_.databaseError) std::fprintf(stderr, "vantrel-fleet: %s\n", error.c_str());
+  if (error.empty() && !counters_.databaseError.empty()) std::fprintf(stderr, "vantrel-fleet: the database answers again\n");
+  counters_.databaseError = error;
+}
+
 bool Reconciler::Refresh(bool force) {
   const int64_t counter = store_.ChangeCounter();
   const bool others = counter != changeCounter_;
   changeCounter_ = counter;
-  if (others || force) {
+  // With other servers on the database their results matter too: the
+  // whole fleet is read again now and then, so plans seldom meet a scale
+  // another server has brought up to date meanwhile.
+  const bool shared = store_.Engine() != Database::Engine::Sqlite && NowMs() - reloadedAt_ >= 10 * options_.pollMs;
+  if (others || force || shared) {
     auto scales = store_.Scales();
     auto states = store_.States();
     auto held = store_.AllHeld();
+    auto leases = store_.Leases();
     std::lock_guard lock(mutex_);
+    reloadedAt_ = NowMs();
     scales_ = std::move(scales);
+    scaleIndex_.clear();
+    for (std::size_t i = 0; i < scales_.size(); ++i) scaleIndex_[scales_[i].id] = i;
     for (auto &[id, state] : states) {
       if (!running_.count(id)) states_[id] = state;
     }
     for (auto &[id, tables] : held) {
       if (!running_.count(id)) held_[id] = std::move(tables);
     }
+    leases_.clear();
+    for (auto &[id, lease] : leases) {
+      if (!running_.count(id)) leases_[id] = lease;
+    }
   }
   const bool activated = store_.ActivateDue(NowMs()) > 0;
-  if (!(others || force || activated)) return false;
+  if (!(others || force || activated || shared)) return false;
   std::lock_guard lock(mutex_);
   if (desired_.Refresh(store_)) planner_.Forget();
+  // What each scale still needs, for the views: the launches look at only
+  // as many scales as there are free workers.
+  for (const ScaleConfig &scale : scales_) {
+    if (!running_.count(scale.id)) pending_[scale.id] = planner_.Plan(desired_, scale, held_[scale.id]).pending;
+  }
   return true;
+}
+
+bool Reconciler::InGroups(const ScaleConfig &scale) const {
+  if (options_.groups.empty()) return true;
+  for (const std::string &g : scale.groups) {
+    if (std::find(options_.groups.begin(), options_.groups.end(), g) != options_.groups.end()) return true;
+  }
+  return false;
 }
 
 bool Reconciler::VerifyDue(const ScaleConfig &scale, const ScaleState &state, int64_t now) const {
@@ -80,40 +142,130 @@ int64_t Reconciler::NextVerifyAt(const ScaleConfig &scale, const ScaleState &sta
   return startedAt_ + spread;
 }
 
-int64_t Reconciler::LaunchDue(int64_t now, const std::set<std::string> *only, bool verifyAll) {
+std::optional<Reconciler::Job> Reconciler::DueJob(const ScaleConfig &scale, int64_t now, const Pass *pass,
+                                                  int64_t &next) {
+  const ScaleState &state = states_[scale.id];
+  ScalePlan plan = planner_.Plan(desired_, scale, held_[scale.id]);
+  pending_[scale.id] = plan.pending;
+  if (plan.tables.empty()) return std::nullopt;  // the fleet keeps nothing on it yet
+  if (!pass && state.nextRetryAt && *state.nextRetryAt > now) {
+    next = std::min(next, *state.nextRetryAt);
+    return std::nullopt;
+  }
+  const bool verify = (pass && pass->verify) || (options_.verifyAfterSync && plan.HasWork()) ||
+                      (!pass && VerifyDue(scale, state, now));
+  if (!pass && options_.verifyEveryMs > 0) next = std::min(next, std::max(now + 1, NextVerifyAt(scale, state)));
+  if (!plan.HasWork() && !verify && !state.checkFirst) return std::nullopt;
+  Job job;
+  job.sync = SyncJob{scale, Member{scale.name, scale.groups}, std::move(plan.tables), verify, state.checkFirst, {}};
+  job.startedAt = now;
+  job.before = state;
+  return job;
+}
+
+int64_t Reconciler::LaunchDue(std::unique_lock<std::mutex> &lock, int64_t now, Pass *pass) {
   int64_t next = now + options_.pollMs;
-  std::vector<Job> launch;
-  for (const ScaleConfig &scale : scales_) {
-    if (only && !only->empty() && !only->count(scale.name)) continue;
-    if (!scale.enabled || running_.count(scale.id)) continue;
-    const ScaleState &state = states_[scale.id];
-    ScalePlan plan = planner_.Plan(desired_, scale, held_[scale.id]);
-    pending_[scale.id] = plan.pending;
-    if (plan.tables.empty()) continue;  // the fleet keeps nothing on it yet
-    if (!only && state.nextRetryAt && *state.nextRetryAt > now) {
-      next = std::min(next, *state.nextRetryAt);
+  const std::size_t free = static_cast<std::size_t>(options_.concurrency) - std::min(running_.size(), std::size_t(options_.concurrency));
+  std::vector<int64_t> candidates;
+  std::map<int64_t, const ScaleConfig *> byId;
+  const auto consider = [&](const ScaleConfig &scale) {
+    if ((pass && !pass->remaining.count(scale.id)) || running_.count(scale.id) || byId.count(scale.id)) return;
+    byId[scale.id] = &scale;
+    if (!scale.enabled || !InGroups(scale) || !DueJob(scale, now, pass, next)) {
+      if (pass) pass->remaining.erase(scale.id);
+      return;
+    }
+    if (auto lease = leases_.find(scale.id); lease != leases_.end() && lease->second.expiresAt > now) {
+      if (pass) {
+        pass->busy[scale.name] = lease->second.holder;
+        pass->remaining.erase(scale.id);
+      }
+      next = std::min(next, lease->second.expiresAt);
+      return;
+    }
+    candidates.push_back(scale.id);
+  };
+  // First the scales whose lease another server let run out: it died or
+  // was cut off in the middle of their syncs, and they are taken over
+  // before anything else.
+  for (auto lapsed = leases_.begin(); lapsed != leases_.end() && candidates.size() < free;) {
+    auto index = scaleIndex_.find(lapsed->first);
+    if (lapsed->second.expiresAt > now || index == scaleIndex_.end()) {
+      ++lapsed;
       continue;
     }
-    const bool verify = verifyAll || (options_.verifyAfterSync && plan.HasWork()) ||
-                        (!only && VerifyDue(scale, state, now));
-    if (!only && options_.verifyEveryMs > 0) next = std::min(next, std::max(now + 1, NextVerifyAt(scale, state)));
-    if (!plan.HasWork() && !verify && !state.checkFirst) continue;
-    Job job;
-    job.sync = SyncJob{scale, Member{scale.name, scale.groups}, std::move(plan.tables), verify, state.checkFirst};
-    job.startedAt = now;
-    job.before = state;
-    launch.push_back(std::move(job));
+    const ScaleConfig &scale = scales_[index->second];
+    lapsed = leases_.erase(lapsed);
+    consider(scale);
   }
-  if (launch.empty()) return next;
+  // Then each look goes on where the last one stopped, and stops once the
+  // free workers have their scales: a wave of syncs over many thousand
+  // scales costs each ending sync a look at a few, not at all of them.
+  const std::size_t n = scales_.size();
+  std::size_t scanned = 0;
+  for (; scanned < n && candidates.size() < free; ++scanned) consider(scales_[(rotation_ + scanned) % n]);
+  if (n > 0) rotation_ = (rotation_ + scanned) % n;
+  if (candidates.empty()) return next;
+
+  // The database is asked without the lock: syncs that end meanwhile are
+  // committed, and pages are served. Only this thread changes the scales.
+  lock.unlock();
+  const int64_t claimedAt = SteadyMs();
+  std::vector<int64_t> claimed = store_.Claim(candidates, me_, options_.leaseMs);
+  std::vector<int64_t> refused;
+  for (int64_t id : candidates) {
+    if (std::find(claimed.begin(), claimed.end(), id) == claimed.end()) refused.push_back(id);
+  }
+  auto leases = store_.LeasesOf(refused);
+  ScaleSnapshot snapshot = store_.SnapshotOf(claimed);
+  lock.lock();
+
+  for (int64_t id : refused) {
+    // Claimed by another server just now, or being claimed: looked at again
+    // when its lease runs out, or shortly.
+    auto found = leases.find(id);
+    leases_[id] = found != leases.end() ? found->second : Lease{"", now + 200};
+    if (pass && found != leases.end()) {
+      pass->busy[byId[id]->name] = found->second.holder;
+      pass->remaining.erase(id);
+    }
+  }
+  // What the database holds now is what the plan starts from: another
+  // server may have synced the scale since this one last looked.
+  std::vector<Job> launch;
+  std::vector<int64_t> release;
+  for (int64_t id : claimed) {
+    states_[id] = snapshot.states[id];
+    held_[id] = snapshot.held[id];
+    leases_.erase(id);
+    if (pass) pass->remaining.erase(id);
+    int64_t ignored = 0;
+    auto job = DueJob(*byId[id], now, pass, ignored);
+    if (!job) {
+      release.push_back(id);
+      continue;
+    }
+    job->lease = std::make_shared<LeaseClock>();
+    job->lease->validUntil = claimedAt + options_.leaseMs - LeaseMargin();
+    std::shared_ptr<LeaseClock> clock = job->lease;
+    job->sync.leaseLeftMs = [clock] { return clock->LeftMs(); };
+    launch.push_back(std::move(*job));
+  }
+  lock.unlock();
+  store_.Release(release, me_);
   std::vector<std::string> names;
   for (const Job &job : launch) names.push_back(job.sync.scale.name);
-  std::vector<int64_t> ids = store_.BeginAttempts(names, now);
+  std::vector<int64_t> ids = launch.empty() ? std::vector<int64_t>{} : store_.BeginAttempts(names, now, me_.name);
+  lock.lock();
   for (std::size_t i = 0; i < launch.size(); ++i) {
     launch[i].attemptId = ids[i];
     running_.insert(launch[i].sync.scale.id);
+    ownLeases_[launch[i].sync.scale.id] = launch[i].lease;
     jobs_.push_back(std::move(launch[i]));
   }
   jobReady_.notify_all();
+  // Refused scales may leave workers free: look again soon.
+  if (!refused.empty()) next = std::min(next, now + 50);
   return next;
 }
 
@@ -129,16 +281,27 @@ void Reconciler::Loop() {
     const bool force = woken_;
     woken_ = false;
     replan_ = false;
-    if (force || NowMs() >= nextPoll || (pendingAt && NowMs() >= *pendingAt)) {
-      lock.unlock();
-      Refresh(force);
-      pendingAt = store_.NextPendingTime();
-      lock.lock();
+    int64_t next = NowMs() + options_.pollMs;
+    try {
+      if (force || NowMs() >= nextPoll || (pendingAt && NowMs() >= *pendingAt)) {
+        lock.unlock();
+        Refresh(force);
+        pendingAt = store_.NextPendingTime();
+        lock.lock();
+        const bool notified = listener_ && listener_->Live();
+        nextPoll = NowMs() + (notified ? options_.notifiedPollMs : options_.pollMs);
+      }
+      const int64_t now = NowMs();
+      next = std::min(LaunchDue(lock, now, nullptr), nextPoll);
+      if (pendingAt) next = std::min(next, std::max(now + 1, *pendingAt));
+      NoteDatabase("");
+    } catch (const DbError &e) {
+      if (!lock.owns_lock()) lock.lock();
+      // Nothing is claimed or written until it answers again.
+      NoteDatabase(e.what());
       nextPoll = NowMs() + options_.pollMs;
+      woken_ = woken_ || force;
     }
-    const int64_t now = NowMs();
-    int64_t next = std::min(LaunchDue(now, nullptr, false), nextPoll);
-    if (pendingAt) next = std::min(next, std::max(now + 1, *pendingAt));
     wake_.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(1, next - NowMs())),
                    [&] { return stopping_ || woken_ || replan_; });
   }
@@ -164,34 +327,124 @@ void Reconciler::Worker() {
   }
 }
 
+// Renews the leases of the running syncs a quarter of the lease time apart.
+// A renewal the database does not confirm in time is a lost lease: the
+// sync stops at its next step, before it sends anything more.
+void Reconciler::KeepLeases() {
+  std::unique_lock lock(mutex_);
+  std::string groups = GroupsText(options_.groups);
+  while (!stopping_) {
+    auto leases = ownLeases_;
+    lock.unlock();
+    const int64_t sentAt = SteadyMs();
+    std::optional<std::vector<int64_t>> held;
+    std::string error;
+    try {
+      held = store_.Renew(me_, groups, startedAt_, options_.leaseMs);
+    } catch (const DbError &e) {
+      error = e.what();
+    }
+    lock.lock();
+    if (!error.empty()) NoteDatabase(error);
+    if (held) {
+      for (auto &[id, clock] : leases) {
+        if (std::find(held->begin(), held->end(), id) != held->end()) {
+          clock->validUntil = sentAt + options_.leaseMs - LeaseMargin();
+        } else {
+          clock->lost = true;
+        }
+      }
+    }
+    // A quarter apart: a call on a scale starts with at least three
+    // quarters of the lease before it, less the margin.
+    renewNow_.wait_for(lock, std::chrono::milliseconds(options_.leaseMs / 4), [&] { return stopping_; });
+  }
+  lock.unlock();
+  try {
+    store_.Leave(me_);
+  } catch (const DbError &) {
+    // Its row goes a day after it was last seen.
+  }
+  lock.lock();
+}
+
+void Reconciler::Written(const Job &job, const SyncCommit &c, int64_t now) {
+  states_[c.scaleId] = c.state;
+  auto &held = held_[c.scaleId];
+  for (const std::string &table : c.lost) held.erase(table);
+  for (const auto &[table, h] : c.held) held[table] = h;
+  pending_[c.scaleId] = planner_.Plan(desired_, job.sync.scale, held).pending;
+  ++counters_.attempts;
+  if (c.result != "ok") ++counters_.failures;
+  counters_.recordsSent += c.recordsSent;
+  const double seconds = static_cast<double>(now - job.startedAt) / 1000.0;
+  counters_.secondsTotal += seconds;
+  counters_.durations.push_back(seconds);
+  if (counters_.durations.size() > 4096) counters_.durations.erase(counters_.durations.begin());
+}
+
 void Reconciler::Committer() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    doneReady_.wait(lock, [&] { return !done_.empty() || (stopping_ && running_.empty()); });
-    if (done_.empty()) return;
-    auto finished = std::move(done_);
-    done_.clear();
+    const auto ready = [&] { return !done_.empty() || (stopping_ && running_.empty()); };
+    if (unwritten_.empty()) {
+      doneReady_.wait(lock, ready);
+    } else {
+      doneReady_.wait_for(lock, std::chrono::seconds(1), ready);  // then the unwritten again
+    }
+    if (done_.empty() && unwritten_.empty() && stopping_) return;
     const int64_t now = NowMs();
+    std::vector<std::pair<Job, SyncCommit>> batch = std::move(unwritten_);
+    unwritten_.clear();
+    for (auto &[job, result] : done_) {
+      SyncCommit commit = Judge(job, result, now);
+      batch.emplace_back(std::move(job), std::move(commit));
+    }
+    done_.clear();
+    // A result whose lease is gone here is not offered to the database:
+    // another server may be driving the scale already.
+    std::vector<std::pair<Job, SyncCommit>> offered;
     std::vector<SyncCommit> commits;
-    for (auto &[job, result] : finished) commits.push_back(Judge(job, result, now));
-    lock.unlock();
-    store_.CommitAll(commits);
-    lock.lock();
-    for (std::size_t i = 0; i < finished.size(); ++i) {
-      const SyncCommit &c = commits[i];
-      states_[c.scaleId] = c.state;
-      auto &held = held_[c.scaleId];
-      for (const std::string &table : c.lost) held.erase(table);
-      for (const auto &[table, h] : c.held) held[table] = h;
+    for (auto &entry : batch) {
+      if (entry.first.lease && !entry.first.lease->Holds()) {
+        ++counters_.leasesLost;
+        running_.erase(entry.second.scaleId);
+        ownLeases_.erase(entry.second.scaleId);
+        continue;
+      }
+      commits.push_back(entry.second);
+      offered.push_back(std::move(entry));
+    }
+    std::vector<bool> written;
+    std::string error;
+    bool retry = false;
+    if (!commits.empty()) {
+      lock.unlock();
+      try {
+        written = store_.CommitAll(commits, me_);
+      } catch (const DbUnavailable &e) {
+        error = e.what();
+        retry = true;
+      } catch (const DbError &e) {
+        error = e.what();  // not written: its scales are synced again
+      }
+      lock.lock();
+    }
+    if (retry && !stopping_) {
+      NoteDatabase(error);
+      unwritten_ = std::move(offered);
+      continue;
+    }
+    if (!error.empty()) std::fprintf(stderr, "vantrel-fleet: results not written: %s\n", error.c_str());
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+      const SyncCommit &c = offered[i].second;
+      if (i < written.size() && written[i]) {
+        Written(offered[i].first, c, now);
+      } else if (error.empty()) {
+        ++counters_.leasesLost;
+      }
       running_.erase(c.scaleId);
-      pending_[c.scaleId] = planner_.Plan(desired_, finished[i].first.sync.scale, held).pending;
-      ++counters_.attempts;
-      if (c.result != "ok") ++counters_.failures;
-      counters_.recordsSent += c.recordsSent;
-      const double seconds = static_cast<double>(now - finished[i].first.startedAt) / 1000.0;
-      counters_.secondsTotal += seconds;
-      counters_.durations.push_back(seconds);
-      if (counters_.durations.size() > 4096) counters_.durations.erase(counters_.durations.begin());
+      ownLeases_.erase(c.scaleId);
     }
     replan_ = true;
     wake_.notify_all();
@@ -256,6 +509,7 @@ SyncCommit Reconciler::Judge(const Job &job, const SyncResult &result, int64_t n
     }
   }
   ScaleState s = job.before;
+  s.server = me_.name;
   if (confirmed) s.lastConfirmedAt = now;
   if (result.ok) {
     s.state = "ok";
@@ -277,38 +531,74 @@ SyncCommit Reconciler::Judge(const Job &job, const SyncResult &result, int64_t n
 
 bool Reconciler::RunOnce(const std::vector<std::string> &scales, bool verify) {
   Refresh(true);
-  threads_.emplace_back([this] { Committer(); });
-  for (int i = 0; i < options_.concurrency; ++i) threads_.emplace_back([this] { Worker(); });
-  const std::set<std::string> only(scales.begin(), scales.end());
+  StartThreads();
+  struct StopAtEnd {
+    Reconciler &r;
+    ~StopAtEnd() { r.Stop(); }
+  } stopAtEnd{*this};
   std::set<int64_t> tried;
-  {
-    std::unique_lock lock(mutex_);
-    LaunchDue(NowMs(), &only, verify);
-    tried = running_;
-    idle_.wait(lock, [&] { return running_.empty(); });
+  std::unique_lock lock(mutex_);
+  Pass pass;
+  pass.verify = verify;
+  for (const ScaleConfig &s : scales_) {
+    if (scales.empty() || std::find(scales.begin(), scales.end(), s.name) != scales.end()) pass.remaining.insert(s.id);
   }
-  Stop();
-  std::lock_guard lock(mutex_);
+  while (!pass.remaining.empty() || !running_.empty()) {
+    const std::set<int64_t> before = running_;
+    const int64_t next = LaunchDue(lock, NowMs(), &pass);
+    for (int64_t id : running_) {
+      if (!before.count(id)) tried.insert(id);
+    }
+    if (pass.remaining.empty() && running_.empty()) break;
+    const auto until = std::chrono::milliseconds(std::max<int64_t>(1, std::min(next, NowMs() + 1000) - NowMs()));
+    idle_.wait_for(lock, until);
+  }
+  lastPass_ = pass;
+  bool ok = pass.busy.empty();
   for (int64_t id : tried) {
-    if (states_[id].failures > 0) return false;
+    if (states_[id].failures > 0) ok = false;
   }
-  return true;
+  return ok;
+}
+
+std::vector<ServerSeen> Reconciler::Servers() { return store_.Servers(options_.leaseMs); }
+
+std::map<std::string, std::string> Reconciler::Busy() {
+  std::lock_guard lock(mutex_);
+  return lastPass_.busy;
 }
 
 std::vector<ScaleView> Reconciler::View() {
   std::lock_guard lock(mutex_);
+  const int64_t now = NowMs();
   std::vector<ScaleView> views;
   for (const ScaleConfig &scale : scales_) {
-    ScaleView v{scale, states_[scale.id], "", pending_[scale.id]};
-    v.shownState = ShownState(v.scale, v.state, v.pending, running_.count(scale.id) > 0);
+    ScaleView v{scale, states_[scale.id], "", pending_[scale.id], ""};
+    if (running_.count(scale.id)) {
+      v.driver = me_.name;
+    } else if (auto l = leases_.find(scale.id); l != leases_.end() && l->second.expiresAt > now) {
+      v.driver = l->second.holder;
+    }
+    v.shownState = ShownState(v.scale, v.state, v.pending, !v.driver.empty());
     views.push_back(std::move(v));
   }
   return views;
 }
 
+std::vector<ScaleView> Reconciler::FleetView() {
+  DesiredSet desired;
+  {
+    std::lock_guard lock(mutex_);
+    desired = desired_;
+  }
+  return BuildViews(store_, desired, planner_);
+}
+
 FleetCounters Reconciler::Counters() {
   std::lock_guard lock(mutex_);
-  return counters_;
+  FleetCounters c = counters_;
+  c.roundTrips = store_.RoundTrips();
+  return c;
 }
 
 std::string ShownState(const ScaleConfig &scale, const ScaleState &state, int64_t pending, bool running) {

@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include "postgres_database.h"
 #include "sqlite_database.h"
 
 namespace vantrel::fleet {
@@ -8,6 +9,19 @@ std::vector<DbRow> Database::Query(std::string_view sql, const DbParams &params)
   std::vector<DbRow> rows;
   Each(sql, params, [&](const DbRow &row) { rows.push_back(row); });
   return rows;
+}
+
+std::vector<DbOutcome> Database::ExecAll(const std::vector<DbStatement> &statements) {
+  std::vector<DbOutcome> outcomes;
+  outcomes.reserve(statements.size());
+  for (const DbStatement &s : statements) outcomes.push_back(Exec(s.sql, s.params));
+  return outcomes;
+}
+
+std::vector<DbOutcome> Database::ExecAllAndCommit(const std::vector<DbStatement> &statements) {
+  auto outcomes = ExecAll(statements);
+  Commit();
+  return outcomes;
 }
 
 std::optional<DbRow> Database::QueryOne(std::string_view sql, const DbParams &params) {
@@ -19,9 +33,7 @@ std::optional<DbRow> Database::QueryOne(std::string_view sql, const DbParams &pa
 }
 
 std::unique_ptr<Database> OpenDatabase(const std::string &where) {
-  if (where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0) {
-    throw DbError("PostgreSQL databases are not supported by this build yet: use a SQLite file");
-  }
+  if (IsPostgresTarget(where)) return std::make_unique<PostgresDatabase>(where);
   return std::make_unique<SqliteDatabase>(where);
 }
 

@@ -56,14 +56,53 @@ class DbError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The database could not be reached, or the connection broke: what was
+// asked may be tried again once it answers.
+class DbUnavailable : public DbError {
+ public:
+  using DbError::DbError;
+};
+
+struct DbStatement {
+  std::string sql;
+  DbParams params;
+};
+
+// What one statement gave back: the rows it changed, and the rows it
+// returned (RETURNING, SELECT).
+struct DbOutcome {
+  int64_t changed = 0;
+  std::vector<DbRow> rows;
+};
+
+// Tells a server when another one changed what it plans from. Stops
+// listening when destroyed.
+class ChangeListener {
+ public:
+  virtual ~ChangeListener() = default;
+  // False while the listening connection is down: poll meanwhile.
+  virtual bool Live() const = 0;
+};
+
 class Database {
  public:
   enum class Engine { Sqlite, Postgres };
   virtual ~Database() = default;
 
   virtual Engine GetEngine() const = 0;
+  // Where the database is, safe to print: never a password.
+  virtual const std::string &Describe() const = 0;
   // Runs one statement; returns the number of rows it changed.
-  virtual int64_t Run(std::string_view sql, const DbParams &params = {}) = 0;
+  int64_t Run(std::string_view sql, const DbParams &params = {}) { return Exec(sql, params).changed; }
+  // Runs one statement; what it changed and returned.
+  virtual DbOutcome Exec(std::string_view sql, const DbParams &params) = 0;
+  // Runs the statements in order, as one exchange with the server where
+  // the engine can (PostgreSQL's pipeline): a long list costs one round
+  // trip, not one each. The first that fails throws.
+  virtual std::vector<DbOutcome> ExecAll(const std::vector<DbStatement> &statements);
+  // ExecAll, then the commit of the open transaction, in the same exchange
+  // where the engine can.
+  virtual std::vector<DbOutcome> ExecAllAndCommit(const std::vector<DbStatement> &statements);
   // Runs one query and hands each row to each.
   virtual void Each(std::string_view sql, const DbParams &params,
                     const std::function<void(const DbRow &)> &each) = 0;
@@ -73,8 +112,28 @@ class Database {
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
   // A number that changes when another connection has committed: cheap
-  // enough to poll, so a service sees the commands run beside it.
-  virtual int64_t ChangeCounter() = 0;
+  // enough to poll, so a service sees the commands run beside it. None
+  // where the engine keeps no such number: the store counts its changes.
+  virtual std::optional<int64_t> ChangeCounter() = 0;
+
+  // The database's clock, ms since 1970. Leases are reckoned by it, so
+  // servers on machines whose clocks differ still agree when one ran out.
+  virtual int64_t ClockMs() = 0;
+  // Holds the other transactions that ask for the same key until this one
+  // ends. SQLite's writer lock holds every other writer already.
+  virtual void LockUntilCommit(int64_t key) = 0;
+  // What a SELECT that claims rows ends with: the rows another transaction
+  // is claiming are passed over rather than waited for. Empty for SQLite,
+  // whose writers take turns for the whole file.
+  virtual std::string_view SkipLocked() const = 0;
+  // Wakes every listener once this transaction commits (at once, outside
+  // one). Nothing for SQLite: the others poll ChangeCounter.
+  virtual void Notify() = 0;
+  // Calls changed whenever another connection notifies; null where the
+  // engine cannot, and the caller polls.
+  virtual std::unique_ptr<ChangeListener> Listen(std::function<void()> changed) = 0;
+  // Exchanges with the database server so far (0 for an embedded one).
+  virtual int64_t RoundTrips() const { return 0; }
 
   std::vector<DbRow> Query(std::string_view sql, const DbParams &params = {});
   std::optional<DbRow> QueryOne(std::string_view sql, const DbParams &params = {});
@@ -98,13 +157,24 @@ class Transaction {
     db_.Commit();
     done_ = true;
   }
+  // Runs the statements and commits, one exchange with a database server.
+  std::vector<DbOutcome> CommitWith(const std::vector<DbStatement> &statements) {
+    auto outcomes = db_.ExecAllAndCommit(statements);
+    done_ = true;
+    return outcomes;
+  }
 
  private:
   Database &db_;
   bool done_ = false;
 };
 
-// Opens the database a --db value names: a file path for SQLite.
+// Whether a --db value names a PostgreSQL database (a postgresql:// URI or
+// libpq's keyword=value form) rather than a SQLite file.
+bool IsPostgresTarget(const std::string &where);
+
+// Opens the database a --db value names: a PostgreSQL database, else a
+// SQLite file.
 std::unique_ptr<Database> OpenDatabase(const std::string &where);
 
 }  // namespace vantrel::fleet

@@ -1,65 +1,23 @@
 #include "fleet_store.h"
 
+#include "id_lists.h"
 #include "migrations.h"
+#include "store_rows.h"
+#include "plan/clock.h"
 
 namespace vantrel::fleet {
 namespace {
 
-constexpr std::string_view kBatchColumns =
-    "id, table_name, scope_kind, scope_name, effective_at, staged_at, source, replaces, puts, deletes, activation";
-
-Batch BatchOf(const DbRow &r) {
-  Batch b;
-  b.id = r[0].Int();
-  b.table = r[1].Text();
-  b.scope = {ParseScopeKind(r[2].Text()).value_or(ScopeKind::All), r[3].Text()};
-  b.effectiveAt = r[4].Int();
-  b.stagedAt = r[5].Int();
-  b.source = r[6].Text();
-  b.replaces = r[7].Int() != 0;
-  b.puts = r[8].Int();
-  b.deletes = r[9].Int();
-  b.activation = r[10].MaybeInt();
-  return b;
-}
-
-ScaleState StateOf(const DbRow &r, std::size_t at) {
-  ScaleState s;
-  s.state = r[at].Text();
-  s.failures = static_cast<int>(r[at + 1].Int());
-  s.nextRetryAt = r[at + 2].MaybeInt();
-  s.lastError = r[at + 3].Text();
-  s.lastConfirmedAt = r[at + 4].MaybeInt();
-  s.lastVerifiedAt = r[at + 5].MaybeInt();
-  s.checkFirst = r[at + 6].Int() != 0;
-  return s;
-}
-
-AuditRow AuditOfRow(const DbRow &r) {
-  AuditRow a;
-  a.id = r[0].Int();
-  a.at = r[1].Int();
-  a.scale = r[2].Text();
-  a.table = r[3].Text();
-  a.how = r[4].Text();
-  a.activation = r[5].MaybeInt();
-  a.groups = r[6].Text();
-  a.key = r[7].MaybeInt();
-  if (!r[8].IsNull()) a.record = r[8].Text();
-  a.attemptId = r[9].MaybeInt();
-  return a;
-}
-
-constexpr std::string_view kAuditColumns =
-    "id, at, scale_name, table_name, how, activation, groups, record_key, record, attempt_id";
-
-DbValue MaybeBytes(const std::optional<std::string> &bytes) {
-  return bytes ? DbValue::Bytes(*bytes) : DbValue();
-}
+constexpr int64_t kActivationLock = 0x76666c7400000002;
 
 }  // namespace
 
 FleetStore::FleetStore(std::unique_ptr<Database> db) : db_(std::move(db)) { Migrate(*db_); }
+
+void FleetStore::Touch() {
+  db_->Run("UPDATE fleet_meta SET value = CAST(CAST(value AS BIGINT) + 1 AS TEXT) WHERE name = 'generation'");
+  db_->Notify();
+}
 
 void FleetStore::AddScales(const std::vector<ScaleConfig> &scales) {
   std::lock_guard lock(mutex_);
@@ -74,22 +32,34 @@ void FleetStore::AddScales(const std::vector<ScaleConfig> &scales) {
                   .at(0)
                   .at(0)
                   .Int();
+    std::vector<DbStatement> rows;
     for (const std::string &g : s.groups) {
-      db_->Run("INSERT INTO scale_groups (scale_id, group_name) VALUES ($1, $2) ON CONFLICT DO NOTHING", {id, g});
+      rows.push_back({"INSERT INTO scale_groups (scale_id, group_name) VALUES ($1, $2) ON CONFLICT DO NOTHING", {id, g}});
     }
-    WriteState(id, ScaleState{});
+    rows.push_back({"INSERT INTO scale_leases (scale_id, holder, token, expires_at) VALUES ($1, '', '', 0)", {id}});
+    rows.push_back(StateStatement(id, ScaleState{}));
+    db_->ExecAll(rows);
   }
+  Touch();
   t.Commit();
 }
 
 bool FleetStore::RemoveScale(const std::string &name) {
   std::lock_guard lock(mutex_);
-  return db_->Run("DELETE FROM scales WHERE name = $1", {name}) > 0;
+  Transaction t(*db_);
+  if (db_->Run("DELETE FROM scales WHERE name = $1", {name}) == 0) return false;
+  Touch();
+  t.Commit();
+  return true;
 }
 
 bool FleetStore::SetEnabled(const std::string &name, bool enabled) {
   std::lock_guard lock(mutex_);
-  return db_->Run("UPDATE scales SET enabled = $2 WHERE name = $1", {name, enabled}) > 0;
+  Transaction t(*db_);
+  if (db_->Run("UPDATE scales SET enabled = $2 WHERE name = $1", {name, enabled}) == 0) return false;
+  Touch();
+  t.Commit();
+  return true;
 }
 
 std::vector<ScaleConfig> FleetStore::Scales() {
@@ -142,10 +112,17 @@ int64_t FleetStore::StageBatch(Batch b, const std::vector<BatchRecord> &records)
           .at(0)
           .at(0)
           .Int();
+  std::vector<DbStatement> rows;
   for (const BatchRecord &r : records) {
-    db_->Run("INSERT INTO batch_records (batch_id, record_key, record) VALUES ($1, $2, $3)",
-             {id, r.key, MaybeBytes(r.record)});
+    rows.push_back({"INSERT INTO batch_records (batch_id, record_key, record) VALUES ($1, $2, $3)",
+                    {id, r.key, MaybeBytes(r.record)}});
+    if (rows.size() == 1000) {
+      db_->ExecAll(rows);
+      rows.clear();
+    }
   }
+  db_->ExecAll(rows);
+  Touch();
   t.Commit();
   return id;
 }
@@ -181,11 +158,21 @@ std::vector<BatchRecord> FleetStore::BatchRecords(int64_t batchId) {
 
 int64_t FleetStore::ActivateDue(int64_t now) {
   std::lock_guard lock(mutex_);
+  constexpr std::string_view kDue = "WHERE activation IS NULL AND effective_at <= $1 ORDER BY effective_at, id";
+  // Looked at without a lock first: most of the time nothing is due.
+  if (BatchesWhere(std::string(kDue), {now}).empty()) return 0;
   Transaction t(*db_);
-  auto due = BatchesWhere("WHERE activation IS NULL AND effective_at <= $1 ORDER BY effective_at, id", {now});
+  // MAX + 1 under a lock that every server takes: two servers never give
+  // out the same number, and the numbers become visible in their order, so
+  // no server reads past one that is not committed yet.
+  db_->LockUntilCommit(kActivationLock);
+  auto due = BatchesWhere(std::string(kDue), {now});
   if (due.empty()) return 0;
   int64_t next = db_->QueryOne("SELECT COALESCE(MAX(activation), 0) FROM batches")->at(0).Int();
-  for (const Batch &b : due) db_->Run("UPDATE batches SET activation = $2 WHERE id = $1", {b.id, ++next});
+  std::vector<DbStatement> updates;
+  for (const Batch &b : due) updates.push_back({"UPDATE batches SET activation = $2 WHERE id = $1", {b.id, ++next}});
+  db_->ExecAll(updates);
+  Touch();
   t.Commit();
   return static_cast<int64_t>(due.size());
 }
@@ -212,30 +199,21 @@ std::map<int64_t, std::map<std::string, Held>> FleetStore::HeldWhere(const std::
     held[r[0].Int()][r[1].Text()] = Held{r[2].Int(), r[3].Text(), {}};
   });
   db_->Each("SELECT scale_id, table_name, record_key, record FROM held_differences " + where, params,
-            [&](const DbRow &r) {
-              auto &tables = held[r[0].Int()];
-              auto found = tables.find(r[1].Text());
-              if (found == tables.end()) return;
-              found->second.differences[r[2].Int()] =
-                  r[3].IsNull() ? std::nullopt : std::optional<std::string>(r[3].Text());
-            });
+            [&](const DbRow &r) { AddDifference(held, r); });
   return held;
 }
 
 ScaleState FleetStore::State(int64_t scaleId) {
   std::lock_guard lock(mutex_);
-  auto row = db_->QueryOne("SELECT state, failures, next_retry_at, last_error, last_confirmed_at, last_verified_at, "
-                           "check_first FROM scale_state WHERE scale_id = $1",
-                           {scaleId});
+  auto row = db_->QueryOne("SELECT " + std::string(kStateColumns) + " FROM scale_state WHERE scale_id = $1", {scaleId});
   return row ? StateOf(*row, 0) : ScaleState{};
 }
 
 std::map<int64_t, ScaleState> FleetStore::States() {
   std::lock_guard lock(mutex_);
   std::map<int64_t, ScaleState> states;
-  db_->Each("SELECT scale_id, state, failures, next_retry_at, last_error, last_confirmed_at, last_verified_at, "
-            "check_first FROM scale_state",
-            {}, [&](const DbRow &r) { states[r[0].Int()] = StateOf(r, 1); });
+  db_->Each("SELECT scale_id, " + std::string(kStateColumns) + " FROM scale_state", {},
+            [&](const DbRow &r) { states[r[0].Int()] = StateOf(r, 1); });
   return states;
 }
 
@@ -245,27 +223,38 @@ void FleetStore::SetState(int64_t scaleId, const ScaleState &state) {
 }
 
 void FleetStore::WriteState(int64_t scaleId, const ScaleState &s) {
-  db_->Run("INSERT INTO scale_state (scale_id, state, failures, next_retry_at, last_error, last_confirmed_at, "
-           "last_verified_at, check_first) VALUES ($1, $2, $3, $4, $5, $6, $7, $8) "
-           "ON CONFLICT (scale_id) DO UPDATE SET state = excluded.state, failures = excluded.failures, "
-           "next_retry_at = excluded.next_retry_at, last_error = excluded.last_error, "
-           "last_confirmed_at = excluded.last_confirmed_at, last_verified_at = excluded.last_verified_at, "
-           "check_first = excluded.check_first",
-           {scaleId, s.state, s.failures, DbValue::Maybe(s.nextRetryAt), s.lastError, DbValue::Maybe(s.lastConfirmedAt),
-            DbValue::Maybe(s.lastVerifiedAt), s.checkFirst});
+  const DbStatement statement = StateStatement(scaleId, s);
+  db_->Run(statement.sql, statement.params);
 }
 
-std::vector<int64_t> FleetStore::BeginAttempts(const std::vector<std::string> &scales, int64_t at) {
+DbStatement FleetStore::StateStatement(int64_t scaleId, const ScaleState &s) {
+  return {"INSERT INTO scale_state (scale_id, state, failures, next_retry_at, last_error, last_confirmed_at, "
+          "last_verified_at, check_first, server) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) "
+          "ON CONFLICT (scale_id) DO UPDATE SET state = excluded.state, failures = excluded.failures, "
+          "next_retry_at = excluded.next_retry_at, last_error = excluded.last_error, "
+          "last_confirmed_at = excluded.last_confirmed_at, last_verified_at = excluded.last_verified_at, "
+          "check_first = excluded.check_first, server = excluded.server",
+          {scaleId, s.state, s.failures, DbValue::Maybe(s.nextRetryAt), s.lastError, DbValue::Maybe(s.lastConfirmedAt),
+           DbValue::Maybe(s.lastVerifiedAt), s.checkFirst, s.server}};
+}
+
+std::vector<int64_t> FleetStore::BeginAttempts(const std::vector<std::string> &scales, int64_t at,
+                                               const std::string &server) {
   std::lock_guard lock(mutex_);
   Transaction t(*db_);
-  std::vector<int64_t> ids;
+  std::vector<DbStatement> statements;
   for (const std::string &scale : scales) {
-    ids.push_back(db_->Query("INSERT INTO sync_attempts (scale_name, started_at, records_sent, result, error) "
-                             "VALUES ($1, $2, 0, 'running', '') RETURNING id",
-                             {scale, at})
-                      .at(0)
-                      .at(0)
-                      .Int());
+    statements.push_back({"UPDATE sync_attempts SET ended_at = $2, result = 'interrupted', "
+                          "error = 'its server stopped or lost the scale during the sync' "
+                          "WHERE scale_name = $1 AND result = 'running'",
+                          {scale, at}});
+    statements.push_back({"INSERT INTO sync_attempts (scale_name, started_at, records_sent, result, error, server) "
+                          "VALUES ($1, $2, 0, 'running', '', $3) RETURNING id",
+                          {scale, at, server}});
+  }
+  std::vector<int64_t> ids;
+  for (const DbOutcome &o : db_->ExecAll(statements)) {
+    if (!o.rows.empty()) ids.push_back(o.rows.at(0).at(0).Int());
   }
   t.Commit();
   return ids;
@@ -278,50 +267,61 @@ void FleetStore::EndInterruptedAttempts(int64_t at) {
            {at});
 }
 
-void FleetStore::CommitOne(const SyncCommit &c) {
-  db_->Run("UPDATE sync_attempts SET ended_at = $2, records_sent = $3, result = $4, error = $5 WHERE id = $1",
-           {c.attemptId, c.endedAt, c.recordsSent, c.result, c.error});
-  if (!c.info.empty()) db_->Run("UPDATE scales SET info = $2 WHERE id = $1", {c.scaleId, c.info});
+void FleetStore::AppendCommit(const SyncCommit &c, const std::string &server, std::vector<DbStatement> &out) {
+  out.push_back({"UPDATE sync_attempts SET ended_at = $2, records_sent = $3, result = $4, error = $5 WHERE id = $1",
+                 {c.attemptId, c.endedAt, c.recordsSent, c.result, c.error}});
+  if (!c.info.empty()) out.push_back({"UPDATE scales SET info = $2 WHERE id = $1", {c.scaleId, c.info}});
   for (const std::string &table : c.lost) {
-    db_->Run("DELETE FROM held WHERE scale_id = $1 AND table_name = $2", {c.scaleId, table});
-    db_->Run("DELETE FROM held_differences WHERE scale_id = $1 AND table_name = $2", {c.scaleId, table});
+    out.push_back({"DELETE FROM held WHERE scale_id = $1 AND table_name = $2", {c.scaleId, table}});
+    out.push_back({"DELETE FROM held_differences WHERE scale_id = $1 AND table_name = $2", {c.scaleId, table}});
   }
   for (const auto &[table, held] : c.held) {
-    db_->Run("INSERT INTO held (scale_id, table_name, activation, groups) VALUES ($1, $2, $3, $4) "
-             "ON CONFLICT (scale_id, table_name) DO UPDATE SET activation = excluded.activation, groups = excluded.groups",
-             {c.scaleId, table, held.activation, held.groups});
-    db_->Run("DELETE FROM held_differences WHERE scale_id = $1 AND table_name = $2", {c.scaleId, table});
+    out.push_back({"INSERT INTO held (scale_id, table_name, activation, groups) VALUES ($1, $2, $3, $4) "
+                   "ON CONFLICT (scale_id, table_name) DO UPDATE SET activation = excluded.activation, "
+                   "groups = excluded.groups",
+                   {c.scaleId, table, held.activation, held.groups}});
+    out.push_back({"DELETE FROM held_differences WHERE scale_id = $1 AND table_name = $2", {c.scaleId, table}});
     for (const auto &[key, record] : held.differences) {
-      db_->Run("INSERT INTO held_differences (scale_id, table_name, record_key, record) VALUES ($1, $2, $3, $4)",
-               {c.scaleId, table, key, MaybeBytes(record)});
+      out.push_back({"INSERT INTO held_differences (scale_id, table_name, record_key, record) VALUES ($1, $2, $3, $4)",
+                     {c.scaleId, table, key, MaybeBytes(record)}});
     }
   }
   for (const AuditRow &a : c.audit) {
-    db_->Run("INSERT INTO audit (at, scale_name, table_name, how, activation, groups, record_key, record, attempt_id) "
-             "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
-             {a.at, a.scale, a.table, a.how, DbValue::Maybe(a.activation), a.groups, DbValue::Maybe(a.key),
-              MaybeBytes(a.record), DbValue::Maybe(a.attemptId)});
+    out.push_back({"INSERT INTO audit (at, scale_name, table_name, how, activation, groups, record_key, record, "
+                   "attempt_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+                   {a.at, a.scale, a.table, a.how, DbValue::Maybe(a.activation), a.groups, DbValue::Maybe(a.key),
+                    MaybeBytes(a.record), DbValue::Maybe(a.attemptId)}});
   }
-  WriteState(c.scaleId, c.state);
+  ScaleState state = c.state;
+  state.server = server;
+  out.push_back(StateStatement(c.scaleId, state));
 }
 
-void FleetStore::Commit(const SyncCommit &commit) { CommitAll({commit}); }
-
-void FleetStore::CommitAll(const std::vector<SyncCommit> &commits) {
+std::vector<bool> FleetStore::CommitAll(const std::vector<SyncCommit> &commits, const LeaseHolder &me) {
   std::lock_guard lock(mutex_);
   Transaction t(*db_);
-  for (const SyncCommit &c : commits) CommitOne(c);
+  std::vector<int64_t> ids;
+  for (const SyncCommit &c : commits) ids.push_back(c.scaleId);
+  const std::set<int64_t> held = GiveUp(ids, me, /*onlyLive=*/true);
+  std::vector<bool> written;
+  std::vector<DbStatement> statements;
+  for (const SyncCommit &c : commits) {
+    written.push_back(held.count(c.scaleId) > 0);
+    if (written.back()) AppendCommit(c, me.name, statements);
+  }
+  db_->ExecAll(statements);
   t.Commit();
+  return written;
 }
 
 std::vector<Attempt> FleetStore::Attempts(const std::string &scale, int limit) {
   std::lock_guard lock(mutex_);
   std::vector<Attempt> attempts;
-  db_->Each("SELECT id, scale_name, started_at, ended_at, records_sent, result, error FROM sync_attempts "
+  db_->Each("SELECT id, scale_name, started_at, ended_at, records_sent, result, error, server FROM sync_attempts "
             "WHERE scale_name = $1 ORDER BY started_at DESC, id DESC LIMIT $2",
             {scale, limit}, [&](const DbRow &r) {
               attempts.push_back({r[0].Int(), r[1].Text(), r[2].Int(), r[3].MaybeInt(), r[4].Int(), r[5].Text(),
-                                  r[6].Text()});
+                                  r[6].Text(), r[7].Text()});
             });
   return attempts;
 }
@@ -349,8 +349,11 @@ std::optional<std::string> FleetStore::Setting(const std::string &name) {
 
 void FleetStore::SetSetting(const std::string &name, const std::string &value) {
   std::lock_guard lock(mutex_);
+  Transaction t(*db_);
   db_->Run("INSERT INTO fleet_meta (name, value) VALUES ($1, $2) ON CONFLICT (name) DO UPDATE SET value = excluded.value",
            {"setting:" + name, value});
+  Touch();
+  t.Commit();
 }
 
 bool FleetStore::HasBatchesOf(const std::string &table) {
@@ -360,7 +363,8 @@ bool FleetStore::HasBatchesOf(const std::string &table) {
 
 int64_t FleetStore::ChangeCounter() {
   std::lock_guard lock(mutex_);
-  return db_->ChangeCounter();
+  if (auto counter = db_->ChangeCounter()) return *counter;
+  return std::stoll(db_->QueryOne("SELECT value FROM fleet_meta WHERE name = 'generation'")->at(0).Text());
 }
 
 }  // namespace vantrel::fleet

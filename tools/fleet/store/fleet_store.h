@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct ScaleState {
   // Read the tables back before sending: the scale was away and may have
   // come back empty.
   bool checkFirst = false;
+  std::string server;  // the server that synced it last
 };
 
 struct Attempt {
@@ -37,6 +39,36 @@ struct Attempt {
   int64_t recordsSent = 0;
   std::string result;  // running, ok, failed, interrupted
   std::string error;
+  std::string server;
+};
+
+// A server as its leases name it: the name people read, and a token of
+// this run alone, so that two servers given the same name never take each
+// other's leases for their own.
+struct LeaseHolder {
+  std::string name;
+  std::string token;
+};
+
+// A scale's lease as seen now: the server driving it, and when the lease
+// runs out unless renewed (ms since 1970 by this machine's clock).
+struct Lease {
+  std::string holder;
+  int64_t expiresAt = 0;
+};
+
+// A server that said it was alive, and when it last did.
+struct ServerSeen {
+  std::string name;
+  std::string groups;
+  int64_t startedAt = 0;
+  int64_t seenAt = 0;  // by this machine's clock
+};
+
+// What the database holds of some scales now.
+struct ScaleSnapshot {
+  std::map<int64_t, ScaleState> states;
+  std::map<int64_t, std::map<std::string, Held>> held;
 };
 
 // One row of the audit. A row without key speaks for the whole table: from
@@ -104,13 +136,51 @@ class FleetStore {
   std::map<int64_t, ScaleState> States();
   void SetState(int64_t scaleId, const ScaleState &state);
 
-  // Attempts that start now, one transaction for all; their ids.
-  std::vector<int64_t> BeginAttempts(const std::vector<std::string> &scales, int64_t at);
-  // Attempts a killed process left running, ended as interrupted.
+  // Attempts that start now by server, one transaction for all; their
+  // ids. Whatever attempts of these scales still show as running were cut
+  // short (their server died or lost the lease) and end as interrupted:
+  // the caller holds the scales' leases.
+  std::vector<int64_t> BeginAttempts(const std::vector<std::string> &scales, int64_t at,
+                                     const std::string &server = "");
+  // Attempts a killed process left running, ended as interrupted: for a
+  // database only one service uses.
   void EndInterruptedAttempts(int64_t at);
-  void Commit(const SyncCommit &commit);
-  // Several syncs in one transaction: one flush to the disk for all.
-  void CommitAll(const std::vector<SyncCommit> &commits);
+  // Several syncs in one transaction, one flush to the disk for all. Each
+  // is written only while me still holds its scale's lease, checked in the
+  // same transaction, which also gives the lease up: a server whose lease
+  // ran out cannot write over what another confirmed since. For each
+  // commit, whether it was written.
+  std::vector<bool> CommitAll(const std::vector<SyncCommit> &commits, const LeaseHolder &me);
+
+  // Leases: at most one server drives a scale. Claim takes those of ids
+  // whose lease is free or ran out, for ms, passing over the ones another
+  // server is claiming at this very moment; the ids now held.
+  std::vector<int64_t> Claim(const std::vector<int64_t> &ids, const LeaseHolder &me, int64_t ms);
+  // Extends every lease of me that has not run out by ms, and says me is
+  // alive; the scales still held.
+  std::vector<int64_t> Renew(const LeaseHolder &me, const std::string &groups, int64_t startedAt, int64_t ms);
+  void Release(const std::vector<int64_t> &ids, const LeaseHolder &me);
+  // Frees every lease and ends the attempts left running: only for a
+  // database one service uses, whose last holder is gone for sure.
+  void TakeOverAlone(int64_t at);
+  // The leases held now, by scale.
+  std::map<int64_t, Lease> Leases();
+  std::map<int64_t, Lease> LeasesOf(const std::vector<int64_t> &ids);
+  // Servers seen within the last ms; me leaving takes its row away.
+  std::vector<ServerSeen> Servers(int64_t ms);
+  void Leave(const LeaseHolder &me);
+  // What the database holds of the scales now.
+  ScaleSnapshot SnapshotOf(const std::vector<int64_t> &ids);
+  // The database's clock, by this machine's, and this machine's time for
+  // one of the database's: leases are reckoned by the database's clock.
+  int64_t DatabaseNow();
+  int64_t LocalTime(int64_t databaseMs);
+  // Calls changed when another server or command changed what servers
+  // plan from; null where the engine has no notifications (poll then).
+  std::unique_ptr<ChangeListener> Listen(std::function<void()> changed);
+  Database::Engine Engine() const { return db_->GetEngine(); }
+  const std::string &Describe() const { return db_->Describe(); }
+  int64_t RoundTrips() const { return db_->RoundTrips(); }
 
   std::vector<Attempt> Attempts(const std::string &scale, int limit);
   // Audit rows of a scale (all tables when table is empty), oldest first.
@@ -126,13 +196,23 @@ class FleetStore {
   bool HasBatchesOf(const std::string &table);
 
  private:
-  void CommitOne(const SyncCommit &commit);
+  void AppendCommit(const SyncCommit &commit, const std::string &server, std::vector<DbStatement> &out);
+  // The lease check of a commit, and its release: the ids among ids that
+  // me held until now.
+  std::set<int64_t> GiveUp(const std::vector<int64_t> &ids, const LeaseHolder &me, bool onlyLive);
   void WriteState(int64_t scaleId, const ScaleState &state);
+  DbStatement StateStatement(int64_t scaleId, const ScaleState &state);
+  // Something every server plans from changed: scales, batches, settings.
+  void Touch();
+  void MeasureClock();
+  int64_t DatabaseNowLocked();
   std::map<int64_t, std::map<std::string, Held>> HeldWhere(const std::string &where, const DbParams &params);
   std::vector<Batch> BatchesWhere(const std::string &where, const DbParams &params);
 
   std::mutex mutex_;  // one connection, used by one thread at a time
   std::unique_ptr<Database> db_;
+  int64_t clockOffset_ = 0;  // the database's clock minus this machine's
+  int64_t clockMeasuredAt_ = 0;
 };
 
 }  // namespace vantrel::fleet

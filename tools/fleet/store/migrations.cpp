@@ -7,10 +7,11 @@ namespace vantrel::fleet {
 namespace {
 
 constexpr std::string_view kProgram = "vantrel-fleet";
+constexpr int64_t kMigrationLock = 0x76666c7400000001;
 
 // {id} and {bytes} are the only words the two engines spell differently.
 // Times are milliseconds since 1970 (UTC) in BIGINT columns.
-constexpr std::array<std::string_view, 1> kSteps = {
+constexpr std::array<std::string_view, 2> kSteps = {
     R"(
 CREATE TABLE fleet_meta (name TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE scales (
@@ -90,6 +91,26 @@ CREATE TABLE audit (
 CREATE INDEX audit_at ON audit (at);
 CREATE INDEX audit_scale ON audit (scale_name, table_name, at);
 )",
+    // Many servers on one database: a lease per scale says which one
+    // drives it, until when; the servers say who they are.
+    R"(
+CREATE TABLE scale_leases (
+  scale_id BIGINT PRIMARY KEY REFERENCES scales(id) ON DELETE CASCADE,
+  holder TEXT NOT NULL,
+  token TEXT NOT NULL,
+  expires_at BIGINT NOT NULL);
+CREATE INDEX scale_leases_held ON scale_leases (token) WHERE token <> '';
+INSERT INTO scale_leases (scale_id, holder, token, expires_at) SELECT id, '', '', 0 FROM scales;
+ALTER TABLE sync_attempts ADD COLUMN server TEXT NOT NULL DEFAULT '';
+ALTER TABLE scale_state ADD COLUMN server TEXT NOT NULL DEFAULT '';
+CREATE TABLE fleet_servers (
+  token TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  groups TEXT NOT NULL,
+  started_at BIGINT NOT NULL,
+  seen_at BIGINT NOT NULL);
+INSERT INTO fleet_meta (name, value) VALUES ('generation', '0');
+)",
 };
 
 std::string Spelled(std::string_view step, Database::Engine engine) {
@@ -143,14 +164,24 @@ int CurrentSchemaVersion() { return static_cast<int>(kSteps.size()); }
 
 void Migrate(Database &db) {
   Transaction transaction(db);
+  // Servers that start together on a new database take turns: one
+  // creates the schema, the others find it made.
+  db.LockUntilCommit(kMigrationLock);
   const int stored = StoredVersion(db);
   if (stored > CurrentSchemaVersion()) {
     throw DbError("the database has schema version " + std::to_string(stored) + ", newer than this vantrel-fleet (" +
                   std::to_string(CurrentSchemaVersion()) + "): use a newer vantrel-fleet");
   }
   if (stored == CurrentSchemaVersion()) return;
-  for (int step = stored; step < CurrentSchemaVersion(); ++step) {
-    db.Script(Spelled(kSteps[static_cast<std::size_t>(step)], db.GetEngine()));
+  try {
+    for (int step = stored; step < CurrentSchemaVersion(); ++step) {
+      db.Script(Spelled(kSteps[static_cast<std::size_t>(step)], db.GetEngine()));
+    }
+  } catch (const DbError &e) {
+    if (db.GetEngine() == Database::Engine::Sqlite) throw;
+    // The servers' role may only read and write the tables.
+    throw DbError(std::string(e.what()) + "; bring the schema to version " + std::to_string(CurrentSchemaVersion()) +
+                  " with vantrel-fleet init, as the role that owns it");
   }
   if (stored == 0) db.Run("INSERT INTO fleet_meta (name, value) VALUES ('program', $1)", {std::string(kProgram)});
   db.Run("INSERT INTO fleet_meta (name, value) VALUES ('schema_version', $1) "

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 
 namespace vantrel::fleet {
 namespace {
@@ -109,12 +110,18 @@ sqlite3_stmt *SqliteDatabase::Prepare(std::string_view sql, const DbParams &para
   return statement;
 }
 
-int64_t SqliteDatabase::Run(std::string_view sql, const DbParams &params) {
+DbOutcome SqliteDatabase::Exec(std::string_view sql, const DbParams &params) {
   StatementUse use{Prepare(sql, params)};
+  DbOutcome outcome;
+  const int columns = sqlite3_column_count(use.statement);
   int rc = SQLITE_ROW;
-  while (rc == SQLITE_ROW) rc = sqlite3_step(use.statement);
+  while ((rc = sqlite3_step(use.statement)) == SQLITE_ROW) {
+    DbRow &row = outcome.rows.emplace_back(static_cast<std::size_t>(columns));
+    for (int i = 0; i < columns; ++i) row[static_cast<std::size_t>(i)] = Column(use.statement, i);
+  }
   if (rc != SQLITE_DONE) Fail("cannot run \"" + std::string(sql) + "\"");
-  return sqlite3_changes64(db_);
+  outcome.changed = sqlite3_changes64(db_);
+  return outcome;
 }
 
 void SqliteDatabase::Each(std::string_view sql, const DbParams &params,
@@ -147,6 +154,12 @@ void SqliteDatabase::Begin() { Script("BEGIN IMMEDIATE"); }
 void SqliteDatabase::Commit() { Script("COMMIT"); }
 void SqliteDatabase::Rollback() { Script("ROLLBACK"); }
 
-int64_t SqliteDatabase::ChangeCounter() { return Query("PRAGMA data_version").at(0).at(0).Int(); }
+std::optional<int64_t> SqliteDatabase::ChangeCounter() { return Query("PRAGMA data_version").at(0).at(0).Int(); }
+
+// One file, one machine: its clock is the database's.
+int64_t SqliteDatabase::ClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace vantrel::fleet

@@ -20,14 +20,20 @@ class SqliteDatabase : public Database {
   ~SqliteDatabase() override;
 
   Engine GetEngine() const override { return Engine::Sqlite; }
-  int64_t Run(std::string_view sql, const DbParams &params) override;
+  const std::string &Describe() const override { return path_; }
+  DbOutcome Exec(std::string_view sql, const DbParams &params) override;
   void Each(std::string_view sql, const DbParams &params,
             const std::function<void(const DbRow &)> &each) override;
   void Script(std::string_view sql) override;
   void Begin() override;
   void Commit() override;
   void Rollback() override;
-  int64_t ChangeCounter() override;
+  std::optional<int64_t> ChangeCounter() override;
+  int64_t ClockMs() override;
+  void LockUntilCommit(int64_t) override {}
+  std::string_view SkipLocked() const override { return {}; }
+  void Notify() override {}
+  std::unique_ptr<ChangeListener> Listen(std::function<void()>) override { return nullptr; }
 
  private:
   sqlite3_stmt *Prepare(std::string_view sql, const DbParams &params);

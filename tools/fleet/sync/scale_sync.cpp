@@ -45,6 +45,10 @@ std::string InfoText(const InfoRecord &info) {
 class Session {
  public:
   Session(const SyncJob &job, StagingGate &gate, SyncResult &result) : job_(job), gate_(gate), result_(result) {}
+  // The close reads the scale's clock too: it is held to the lease as well.
+  ~Session() {
+    if (link_.link) Bound(0);
+  }
 
   bool Open(const LinkSettings &settings);
   bool ReadBack(const TableJob &t, std::map<int64_t, std::string> &records);
@@ -68,6 +72,13 @@ class Session {
     result_.error = Reason(doing, Timeout());
     return false;
   }
+  // Whether the scale is still this server's to drive before doing.
+  bool MayGoOn(const std::string &doing) {
+    if (!job_.leaseLeftMs || job_.leaseLeftMs() > 0) return true;
+    result_.leaseLost = true;
+    result_.error = "stopped before " + doing + ": this server's lease on the scale ran out";
+    return false;
+  }
 
   const SyncJob &job_;
   LinkSettings settings_;
@@ -82,6 +93,7 @@ void Session::Bound(std::size_t records) {
   const int64_t perRecord = job_.scale.mode == "plain" ? 2 : 40;
   int64_t ms = settings_.deadlineMs > 0 ? settings_.deadlineMs
                                         : 4 * int64_t{Timeout()} + 10'000 + perRecord * static_cast<int64_t>(records);
+  if (job_.leaseLeftMs) ms = std::max<int64_t>(1, std::min(ms, job_.leaseLeftMs()));
   KQ_SetTransferDeadline(link_.link, static_cast<int>(std::min<int64_t>(ms, INT32_MAX)));
 }
 
@@ -89,6 +101,7 @@ bool Session::Open(const LinkSettings &settings) {
   settings_ = settings;
   const ScaleConfig &s = job_.scale;
   const std::string address = s.address + ":" + std::to_string(s.port);
+  if (!MayGoOn("connecting")) return false;
   link_.link = KQ_Connect(address.c_str(), s.timeoutMs, s.timeoutMs, s.timeoutMs, s.bufferSize, s.bufferSize);
   if (!link_.link) return Fail("cannot connect to " + address);
   result_.connected = true;
@@ -103,6 +116,7 @@ bool Session::Open(const LinkSettings &settings) {
 }
 
 bool Session::ReadBack(const TableJob &t, std::map<int64_t, std::string> &records) {
+  if (!MayGoOn("reading " + std::string(t.table->name) + " back")) return false;
   Bound(static_cast<std::size_t>(t.desired->Keys(t.target, job_.member).size()) * 2 + 1000);
   if (!t.table->get(link_.link, 0)) return Fail("reading " + std::string(t.table->name) + " back");
   unproven_.clear();
@@ -118,8 +132,10 @@ bool Session::Send(const std::shared_ptr<const TableWork> &work, TableResult &ou
   const TableFunctions &table = work->Table();
   const TablePlan &plan = work->Plan();
   const std::string name(table.name);
+  if (!MayGoOn("sending " + name)) return false;
   Bound(1);
   if (plan.full && !table.clear(link_.link, 0)) return Fail("clearing " + name);
+  if (!MayGoOn("sending " + name)) return false;
   Bound(plan.send.size());
   if (!plan.send.empty() &&
       !gate_.WithStaged(work, [&] { return table.set(link_.link) == 1; })) {
@@ -137,6 +153,10 @@ bool Session::Send(const std::shared_ptr<const TableWork> &work, TableResult &ou
 // sent, or stopped answering, does not confirm anything.
 bool Session::Confirm() {
   if (unproven_.empty()) return true;
+  if (!MayGoOn("confirming")) {
+    Unproven();
+    return false;
+  }
   TimeRecord clock{};
   Bound(1);
   if (KQ_GetTime(link_.link, &clock) == 1) {

@@ -3,6 +3,7 @@
 // confirmed. It speaks to the scale only through the library's C functions.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +30,11 @@ struct SyncJob {
   std::vector<TableJob> tables;  // every table the fleet keeps on the scale
   bool verify = false;           // read every table back after sending
   bool checkFirst = false;       // read back before sending: it was away
+  // How long this server may still drive the scale, in ms: no call on the
+  // link lasts longer, and none starts once it is 0, so a server cut off
+  // from the database has let go of the scale before another may take it.
+  // None: the scale is this process's alone.
+  std::function<int64_t()> leaseLeftMs;
 };
 
 struct TableResult {
@@ -49,6 +55,7 @@ struct SyncResult {
   std::string error;  // in words for the status page
   std::string info;   // what the scale says of itself
   bool replaced = false;
+  bool leaseLost = false;  // stopped because the lease was lost
   int64_t sent = 0;
   std::vector<TableResult> tables;
 };

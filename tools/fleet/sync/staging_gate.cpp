@@ -10,8 +10,10 @@ bool StagingGate::WithStaged(const std::shared_ptr<const TableWork> &work, const
   {
     std::unique_lock lock(mutex_);
     Slot &slot = slots_[table.name];
-    freed_.wait(lock, [&] { return slot.staged == work || slot.senders == 0; });
-    if (slot.staged != work) {
+    // Works that send the same records share their bytes, and so one staging.
+    const auto same = [&] { return slot.staged && &slot.staged->Bytes() == &bytes; };
+    freed_.wait(lock, [&] { return same() || slot.senders == 0; });
+    if (!same()) {
       table.setFirst();
       slot.staged.reset();
       const auto count = static_cast<int>(bytes.size() / table.recordSize);

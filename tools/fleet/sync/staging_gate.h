@@ -1,7 +1,7 @@
 // The library stages records in one list per table for the whole process,
 // and a download reads that list while it runs. Links that send the same
-// work share one staging; a link with other work for the same table waits
-// until the list is free. Tables do not wait for each other.
+// records share one staging; a link with other records for the same table
+// waits until the list is free. Tables do not wait for each other.
 #pragma once
 
 #include <condition_variable>

@@ -13,20 +13,31 @@ namespace vantrel::fleet {
 
 class TableWork {
  public:
-  TableWork(const TableFunctions &table, TablePlan plan, std::shared_ptr<const DesiredTable> desired)
-      : table_(table), plan_(std::move(plan)), desired_(std::move(desired)) {}
+  // sameRecords: a work that sends the very same records (a plan for other
+  // groups that comes to the same), whose unpacked records this one
+  // shares, and with them one staging.
+  TableWork(const TableFunctions &table, TablePlan plan, std::shared_ptr<const DesiredTable> desired,
+            const std::shared_ptr<const TableWork> &sameRecords = nullptr);
 
   const TableFunctions &Table() const { return table_; }
   const TablePlan &Plan() const { return plan_; }
-  // The records to send, unpacked one after the other.
+  // The records to send, unpacked one after the other; the same object
+  // for works that share them.
   const std::string &Bytes() const;
 
  private:
+  struct Records {
+    std::once_flag unpacked;
+    std::string bytes;
+  };
   const TableFunctions &table_;
   TablePlan plan_;
   std::shared_ptr<const DesiredTable> desired_;  // owns what the plan points to
-  mutable std::once_flag unpacked_;
-  mutable std::string bytes_;
+  std::shared_ptr<Records> records_;
 };
+
+// What identifies the records a plan sends: equal for two plans that send
+// the same records in the same order.
+std::string SentRecordsKey(const TablePlan &plan);
 
 }  // namespace vantrel::fleet
