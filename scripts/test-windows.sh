@@ -5,7 +5,8 @@
 # programs, with the scale simulator running natively on Linux (started and
 # stopped from here through the broker). Usage:
 #   scripts/test-windows.sh [linux-build-dir] [windows-build-dir]
-# The Linux build must hold vantrel-sim and libvantrel.so. Wine's output
+# The Linux build must hold vantrel-sim, libvantrel.so and the Linux side
+# of the run (sim_broker, broker_check, pty_scale). Wine's output
 # goes to files only; every run is bounded by a time-out.
 set -uo pipefail
 
@@ -43,15 +44,13 @@ for arch in "${arches[@]}"; do
   ) >"$logs/build-$arch.log" 2>&1 &
   build_pids+=($!)
 done
-g++ -std=c++20 -O1 -Wall -Wextra -pthread -o "$out/sim_broker" "$root/tests/windows/sim_broker.cpp" \
-  >"$logs/build-broker.log" 2>&1 || fail build-broker "see $logs/build-broker.log"
-g++ -std=c++20 -O1 -Wall -Wextra -pthread -o "$out/broker_check" "$root/tests/windows/broker_check.cpp" \
-  >"$logs/build-broker-check.log" 2>&1 || fail build-broker-check "see $logs/build-broker-check.log"
-g++ -std=c++20 -O1 -Wall -Wextra -pthread -o "$out/pty_scale" "$root/tests/windows/pty_scale.cpp" \
-  >"$logs/build-pty-scale.log" 2>&1 || fail build-pty-scale "see $logs/build-pty-scale.log"
+# The Linux side of the run comes with the Linux build (tests/windows/).
+for helper in sim_broker broker_check pty_scale; do
+  [ -x "$linux_build/$helper" ] || fail "linux-$helper" "not in $linux_build: build the Linux tree first"
+done
 # The tests read the simulator's dump through the broker: it must reach a
 # slow reader whole, ended in order, not cut off by a reset.
-if timeout 60 "$out/broker_check" "$out/sim_broker" "$out" >"$logs/broker-check.log" 2>&1; then
+if timeout 60 "$linux_build/broker_check" "$linux_build/sim_broker" "$out" >"$logs/broker-check.log" 2>&1; then
   pass broker-check
 else
   fail broker-check "see $logs/broker-check.log"
@@ -165,7 +164,7 @@ if ! timeout 180 "$wine64" wineboot -i >"$logs/wineboot.log" 2>&1; then
   exit 1
 fi
 
-"$out/sim_broker" "$linux_build/vantrel-sim" "$WINEPREFIX" "$out/broker.port" \
+"$linux_build/sim_broker" "$linux_build/vantrel-sim" "$WINEPREFIX" "$out/broker.port" \
   >"$logs/broker.log" 2>&1 &
 broker_pid=$!
 for _ in $(seq 1 100); do
@@ -214,7 +213,7 @@ done
 
 # COM5 of the prefix is a pseudo-terminal; its Linux end plays the scale
 # and reads back with tcgetattr what the DCB made of the port's settings.
-"$out/pty_scale" "$WINEPREFIX/dosdevices/com5" "$out/pty.ready" >"$logs/pty-scale.log" 2>&1 &
+"$linux_build/pty_scale" "$WINEPREFIX/dosdevices/com5" "$out/pty.ready" >"$logs/pty-scale.log" 2>&1 &
 pty_pid=$!
 for _ in $(seq 1 100); do
   [ -s "$out/pty.ready" ] && break

@@ -1,6 +1,5 @@
 #include "batch/command_file_engine.h"
 
-#include "batch/command_file_text.h"
 #include "batch/plu_template_record.h"
 #include "batch/template_engine.h"
 #include "tables/plu.h"
@@ -23,8 +22,8 @@ const CommandFileSteps &CommandFileEngineSteps() {
   return steps;
 }
 
-bool ConvertIntoCommandFileText(const BatchSettings &settings, const std::string &path) {
-  std::string &text = TheCommandFileText();
+bool ConvertCommandFileText(const BatchSettings &settings, const std::string &path,
+                            std::string &text) {
   text.clear();
   if (ConvertCommandFile(settings.txFormat, path, CommandFileEngineSteps(), text)) return true;
   text.clear();

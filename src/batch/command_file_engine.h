@@ -11,10 +11,11 @@ namespace vantrel {
 
 const CommandFileSteps &CommandFileEngineSteps();
 
-// Empties the command-file text and converts the file into it with the
-// format of the settings. False when a record the wire cannot carry
-// refused the file: the text is then left empty, so that nothing of it is
-// sent later either, and the thread's error is EINVAL.
-bool ConvertIntoCommandFileText(const BatchSettings &settings, const std::string &path);
+// Empties text and converts the file into it with the format of the
+// settings. False when a record the wire cannot carry refused the file:
+// text is then left empty, so that nothing of it is sent later either, and
+// the thread's error is EINVAL.
+bool ConvertCommandFileText(const BatchSettings &settings, const std::string &path,
+                            std::string &text);
 
 }  // namespace vantrel

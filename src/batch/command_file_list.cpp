@@ -8,15 +8,15 @@
 #include "links/device_list.h"
 #include "platform/window_plugin.h"
 #include "protocol/transfer.h"
-#include "tables/clock.h"
+#include "tables/link_lifecycle.h"
 #include "ui/device_search_dialog.h"
-#include "ui/interface_strings.h"
+#include "resources/interface_strings.h"
 #include "ui/link_row_label.h"
 #include "ui/window_run.h"
 
 namespace vantrel {
 
-int SendCommandFileToList(const char *list, const char *file) {
+int SendCommandFileToList(const char *list, const char *file, std::string &text) {
   BatchSettings settings = ReadBatchSettings();
   std::string targets = list && *list ? list : settings.tcpList;
   std::string path = file && *file ? file : settings.txFile;
@@ -30,21 +30,21 @@ int SendCommandFileToList(const char *list, const char *file) {
     TheDeviceList().SetOutcomes({});
     return 0;
   }
-  if (!ConvertIntoCommandFileText(settings, path)) {
+  if (!ConvertCommandFileText(settings, path, text)) {
     // Nothing went to any scale: no row ran.
     TheDeviceList().SetOutcomes({});
     CloseDeviceList();
     RefuseDownload();
     return 1;
   }
-  SendCommandFileWindow(nullptr, settings.autoClose);
+  SendCommandFileWindow(text, nullptr, settings.autoClose);
   CloseDeviceList();
   return 0;
 }
 
-int SendCommandFileWindow(void *parentWindow, int autoClose) {
-  return RunTransferWindow({kStrDownloadFile, CommandFileSendWorker, 0}, parentWindow, autoClose,
-                           LinkRowLabel);
+int SendCommandFileWindow(std::string_view text, void *parentWindow, int autoClose) {
+  return RunTransferWindow({kStrDownloadFile, CommandFileSendWorker(text), 0}, parentWindow,
+                           autoClose, LinkRowLabel);
 }
 
 }  // namespace vantrel

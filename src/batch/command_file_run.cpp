@@ -4,10 +4,8 @@
 #include <string>
 
 #include "batch/command_file_engine.h"
-#include "batch/command_file_text.h"
 #include "protocol/transfer.h"
-#include "tables/clock.h"
-#include "tables/connect.h"
+#include "tables/link_lifecycle.h"
 
 namespace vantrel {
 
@@ -20,7 +18,7 @@ constexpr const char *kTestOutput = "RW.RWS";
 
 }  // namespace
 
-int SendCommandFileToDevice(const char *address, const char *file) {
+int SendCommandFileToDevice(const char *address, const char *file, std::string &text) {
   BatchSettings settings = ReadBatchSettings();
   std::string target = address ? address : settings.tcpDevice;
   std::string path = file ? file : settings.txFile;
@@ -28,27 +26,26 @@ int SendCommandFileToDevice(const char *address, const char *file) {
   std::unique_ptr<CTcpClient> link =
       OpenTcpLink(target.c_str(), TcpSettings{}, ConnectCheck::Required);
   if (!link) return 1;
-  if (!ConvertIntoCommandFileText(settings, path)) {
+  if (!ConvertCommandFileText(settings, path, text)) {
     CloseLink(link.release());
     // The reason, not what the closing exchange met.
     RefuseDownload();
     return 1;
   }
-  const std::string &text = TheCommandFileText();
   // An empty text is an empty send, with nothing for the scale to confirm.
   bool sent = link->SendLine(text) && (text.empty() || ConfirmIfAsked(*link));
   CloseLink(link.release());
   return sent ? 0 : 1;
 }
 
-int WriteCommandFileTest() {
+int WriteCommandFileTest(std::string &text) {
   BatchSettings settings = ReadBatchSettings();
   // A refused file leaves the text, and so the output, empty.
-  const bool converted = ConvertIntoCommandFileText(settings, kTestInput);
+  const bool converted = ConvertCommandFileText(settings, kTestInput, text);
   std::ofstream out(kTestOutput, std::ios::binary | std::ios::trunc);
   if (!out) return 0;
   // Written as a text file: every LF becomes CR LF on disk.
-  for (char c : TheCommandFileText()) {
+  for (char c : text) {
     if (c == '\n') out.put('\r');
     out.put(c);
   }

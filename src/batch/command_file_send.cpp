@@ -2,10 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <string_view>
-
-#include "batch/command_file_text.h"
-#include "protocol/transfer.h"
 
 namespace vantrel {
 
@@ -18,21 +14,25 @@ int32_t CountOf(std::size_t bytes) {
 
 }  // namespace
 
-int CommandFileSendWorker(TransferTask &task) {
-  CClient *link = task.link;
-  if (!link || !link->IsOpen()) return 0;
-  // Every worker reads the one text; nothing changes it while they run.
-  std::string_view text = TheCommandFileText();
-  if (text.empty()) return 1;
-  task.total = CountOf(text.size());
+bool SendCommandFileText(CClient &link, std::string_view text, TransferObserver *observer) {
+  if (text.empty()) return true;
+  if (observer) observer->Started(CountOf(text.size()));
   for (std::size_t sent = 0; sent < text.size();) {
     std::string_view piece = text.substr(sent, kCommandFilePieceBytes);
-    if (!link->SendLine(piece)) return 0;
+    if (!link.SendLine(piece)) return false;
     sent += piece.size();
-    task.done = CountOf(sent) - 1;
-    task.PostProgress();
+    if (observer) observer->Progress(CountOf(sent) - 1);
   }
-  return ConfirmIfAsked(*link) ? 1 : 0;
+  return ConfirmIfAsked(link);
+}
+
+TransferWorker CommandFileSendWorker(std::string_view text) {
+  return [text](TransferTask &task) {
+    CClient *link = task.link;
+    if (!Usable(link)) return 0;
+    TaskObserver observer(task);
+    return SendCommandFileText(*link, text, &observer) ? 1 : 0;
+  };
 }
 
 }  // namespace vantrel

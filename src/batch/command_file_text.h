@@ -1,6 +1,7 @@
 // The process-wide command-file text: what the last conversion produced,
-// kept until the next one (or StringFormat_Clear) empties it, and what the
-// send worker of KQ_SetSF_Window hands to every scale.
+// kept until the next one (or StringFormat_Clear) empties it, and what
+// KQ_SetSF_Window hands to every scale. Only the exports name it; what they
+// call takes it as an argument.
 #pragma once
 
 #include <string>

@@ -3,7 +3,7 @@
 #include "platform/file_read.h"
 #include "protocol/codec.h"
 #include "protocol/line_reader.h"
-#include "ui/interface_strings.h"
+#include "resources/interface_strings.h"
 
 namespace vantrel {
 

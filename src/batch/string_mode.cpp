@@ -8,7 +8,7 @@
 #include "protocol/codec.h"
 #include "protocol/schema.h"
 #include "tables/plu.h"
-#include "ui/interface_strings.h"
+#include "resources/interface_strings.h"
 
 namespace vantrel {
 

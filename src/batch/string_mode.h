@@ -33,7 +33,8 @@ inline constexpr std::size_t kInputLineChars = 2047;
 inline constexpr std::size_t kListLineChars = 127;
 
 // The process-wide collected text: "DWL\tPLU\t", the record lines of every
-// conversion since it was last emptied, "END\tPLU\t" after each.
+// conversion since it was last emptied, "END\tPLU\t" after each. Only the
+// exports name it; what they call takes it as an argument.
 std::string &TheStringModeText();
 
 // The text after "FILE_PLU" of the first interface string, up to the

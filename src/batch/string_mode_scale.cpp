@@ -7,8 +7,7 @@
 #include "batch/string_mode.h"
 #include "batch/text_lines.h"
 #include "platform/clock.h"
-#include "tables/clock.h"
-#include "tables/connect.h"
+#include "tables/link_lifecycle.h"
 #include "tables/plu.h"
 
 namespace vantrel {
@@ -37,20 +36,18 @@ StringModeLink::StringModeLink(const char *address) {
 
 StringModeLink::~StringModeLink() { CloseLink(link_.release()); }
 
-int StringModeToScale(const char *path, const char *address) {
+int StringModeToScale(const char *path, const char *address, std::string &collected) {
   StringModeLink link(address);
   if (!link.Get()) return kNoConnection;
-  std::string &text = TheStringModeText();
-  text.clear();
-  int converted = ConvertFile(path, text);
+  collected.clear();
+  int converted = ConvertFile(path, collected);
   if (converted != kStringOk) return converted;
-  return SendText(*link.Get(), text);
+  return SendText(*link.Get(), collected);
 }
 
-int StringModeToScaleList(const char *path, const char *listPath) {
-  std::string &text = TheStringModeText();
-  text.clear();
-  int converted = ConvertFile(path, text);
+int StringModeToScaleList(const char *path, const char *listPath, std::string &collected) {
+  collected.clear();
+  int converted = ConvertFile(path, collected);
   if (converted != kStringOk) return converted;
   std::vector<std::string> addresses;
   if (!ReadTextLines(listPath, kListLineChars, addresses)) return kListUnreadable;
@@ -58,15 +55,15 @@ int StringModeToScaleList(const char *path, const char *listPath) {
     if (IsSkippedLine(address)) continue;
     StringModeLink link(address.c_str());
     if (!link.Get()) return kNoConnection;
-    if (int sent = SendText(*link.Get(), text); sent != kStringOk) return sent;
+    if (int sent = SendText(*link.Get(), collected); sent != kStringOk) return sent;
   }
   return kStringOk;
 }
 
-int StringModeFromScale(const char *address, const char *outputPath) {
+int StringModeFromScale(const char *address, const char *outputPath, std::string &collected) {
   StringModeLink link(address);
   if (!link.Get()) return kNoConnectionFromScale;
-  TheStringModeText().clear();
+  collected.clear();
   StepList steps;
   int loaded = LoadStringModeSteps(steps);
   if (loaded != kStringOk) return loaded;

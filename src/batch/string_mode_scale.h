@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "links/tcp_client.h"
 
@@ -24,13 +25,17 @@ class StringModeLink {
   std::unique_ptr<CTcpClient> link_;
 };
 
+// Each takes the collected text its export hands over, which it empties
+// (once the scale is reached, where it connects first) and the first two
+// fill with the conversion.
+//
 // Converts the file and hands the whole text to the scale in one send.
-int StringModeToScale(const char *path, const char *address);
+int StringModeToScale(const char *path, const char *address, std::string &collected);
 // Converts the file once, then sends it to each address of the list file
 // (lines beginning with "#" and empty lines skipped); stops at the first
 // scale that cannot be reached.
-int StringModeToScaleList(const char *path, const char *listPath);
+int StringModeToScaleList(const char *path, const char *listPath, std::string &collected);
 // Reads the scale's PLU table and writes one text line per record.
-int StringModeFromScale(const char *address, const char *outputPath);
+int StringModeFromScale(const char *address, const char *outputPath, std::string &collected);
 
 }  // namespace vantrel

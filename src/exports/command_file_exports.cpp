@@ -8,17 +8,21 @@ using namespace vantrel;
 extern "C" {
 
 VANTREL_API int VANTREL_CALL Vantrel_TxDevice(const char *address, const char *file) {
-  return GuardedCall(1, [&] { return SendCommandFileToDevice(address, file); }, [](int result) { return result == 0; });
+  return GuardedCall(
+      1, [&] { return SendCommandFileToDevice(address, file, TheCommandFileText()); },
+      [](int result) { return result == 0; });
 }
 
 VANTREL_API int VANTREL_CALL Vantrel_TxList(const char *list, const char *file) {
-  return GuardedCall(1, [&] { return SendCommandFileToList(list, file); }, [](int result) { return result == 0; });
+  return GuardedCall(
+      1, [&] { return SendCommandFileToList(list, file, TheCommandFileText()); },
+      [](int result) { return result == 0; });
 }
 
 VANTREL_API int VANTREL_CALL StringFormat_Test(const char *reserved1, const char *reserved2) {
   (void)reserved1;
   (void)reserved2;
-  return Guarded(0, [&] { return WriteCommandFileTest(); });
+  return Guarded(0, [&] { return WriteCommandFileTest(TheCommandFileText()); });
 }
 
 VANTREL_API void VANTREL_CALL StringFormat_Clear(void) {
@@ -26,7 +30,9 @@ VANTREL_API void VANTREL_CALL StringFormat_Clear(void) {
 }
 
 VANTREL_API int VANTREL_CALL KQ_SetSF_Window(void *parentWindow, int autoClose) {
-  return Guarded(0, [&] { return SendCommandFileWindow(parentWindow, autoClose); });
+  return Guarded(0, [&] {
+    return SendCommandFileWindow(TheCommandFileText(), parentWindow, autoClose);
+  });
 }
 
 }  // extern "C"

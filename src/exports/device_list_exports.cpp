@@ -1,6 +1,6 @@
 #include "exports/guard.h"
 #include "links/device_list.h"
-#include "tables/clock.h"
+#include "tables/link_lifecycle.h"
 
 using namespace vantrel;
 

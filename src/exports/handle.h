@@ -11,7 +11,7 @@ namespace vantrel {
 // deadline starts here.
 inline CClient *FromHandle(KQ_Link *link) {
   CClient *client = reinterpret_cast<CClient *>(link);
-  if (client) client->BeginCall();
+  if (client) client->exchange.BeginCall();
   return client;
 }
 inline KQ_Link *ToHandle(CClient *link) { return reinterpret_cast<KQ_Link *>(link); }

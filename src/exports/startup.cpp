@@ -5,7 +5,7 @@
 #include "batch/settings_file.h"
 #include "platform/self_path.h"
 #include "platform/startup.h"
-#include "ui/interface_strings.h"
+#include "resources/interface_strings.h"
 
 namespace vantrel {
 

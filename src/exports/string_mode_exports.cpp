@@ -29,16 +29,17 @@ VANTREL_API int VANTREL_CALL KQs_String_Add_PLU(const char *path) {
 }
 
 VANTREL_API int VANTREL_CALL KQs_ToScale_Device_PLU(const char *path, const char *address) {
-  return StringModeCall([&] { return StringModeToScale(path, address); });
+  return StringModeCall([&] { return StringModeToScale(path, address, TheStringModeText()); });
 }
 
 VANTREL_API int VANTREL_CALL KQs_ToScale_Device_List_PLU(const char *path, const char *listPath,
                                             const char * /*reserved*/) {
-  return StringModeCall([&] { return StringModeToScaleList(path, listPath); });
+  return StringModeCall([&] { return StringModeToScaleList(path, listPath, TheStringModeText()); });
 }
 
 VANTREL_API int VANTREL_CALL KQs_FromScale_Device_PLU(const char *address, const char *outputPath) {
-  return StringModeCall([&] { return StringModeFromScale(address, outputPath); });
+  return StringModeCall(
+      [&] { return StringModeFromScale(address, outputPath, TheStringModeText()); });
 }
 
 VANTREL_API int VANTREL_CALL KQs_FromScale_Device_Report(const char * /*address*/,

@@ -3,8 +3,7 @@
 #include "exports/guard.h"
 #include "exports/text_out.h"
 #include "links/flow_trace.h"
-#include "tables/clock.h"
-#include "tables/connect.h"
+#include "tables/link_lifecycle.h"
 #include "platform/socket.h"
 #include "protocol/transfer.h"
 
@@ -83,7 +82,7 @@ VANTREL_API int VANTREL_CALL KQ_SetConnectType(KQ_Link *link, int type) {
   return Guarded(0, [&] {
     CClient *client = FromHandle(link);
     if (!client) return 0;
-    if (CTcpClient *tcp = dynamic_cast<CTcpClient *>(client)) tcp->ConnectType = type == 1 ? 1 : 0;
+    if (CTcpClient *tcp = dynamic_cast<CTcpClient *>(client)) tcp->ConnectType = SendModeOf(type);
     return 1;
   });
 }
@@ -92,8 +91,8 @@ VANTREL_API int VANTREL_CALL KQ_SetDownloadConfirm(KQ_Link *link, int on) {
   return Guarded(-1, [&] {
     CClient *client = UsableLink(link);
     if (!client) return -1;
-    const int before = client->ConfirmsDownloads() ? 1 : 0;
-    client->confirmDownloads = on != 0;
+    const int before = ConfirmsDownloads(*client) ? 1 : 0;
+    client->exchange.confirmDownloads = on != 0;
     return before;
   });
 }
@@ -102,7 +101,7 @@ VANTREL_API int VANTREL_CALL KQ_SetTransferDeadline(KQ_Link *link, int ms) {
   return Guarded(0, [&] {
     CClient *client = FromHandle(link);
     if (!client || ms < 0) return 0;
-    client->transferDeadlineMs = ms;
+    client->exchange.transferDeadlineMs = ms;
     return 1;
   });
 }

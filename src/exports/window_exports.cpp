@@ -2,7 +2,7 @@
 #include "tables/plu.h"
 #include "tables/tc1.h"
 #include "tables/ts1.h"
-#include "ui/interface_strings.h"
+#include "resources/interface_strings.h"
 #include "ui/link_row_label.h"
 #include "ui/progress_handler.h"
 #include "run/run_cancel.h"

@@ -13,7 +13,7 @@
 
 namespace vantrel {
 
-class CFileClient : public CClient {
+class CFileClient : public CClient, public LinkCapabilities {
  public:
   // Opens whichever of the two files is named (either may be null); the
   // script, created for its owner only, starts with its header line.
@@ -29,11 +29,13 @@ class CFileClient : public CClient {
   // judged whole; a text of many lines handed over at once is a request
   // when its first line is one, else written whole.
   bool SendLine(std::string_view line) override;
-  // Record lines are written to the script as they come, many at once.
-  bool TakesRunsOfLines() const override { return true; }
   // The next line of the answer block found by the last upload request.
   bool ReceiveLine(std::string &line) override;
   bool IsOpen() override { return script_.IsOpen() || answer_.IsOpen(); }
+  LinkCapabilities &Capabilities() override { return *this; }
+
+  // Record lines are written to the script as they come, many at once.
+  bool TakesRunsOfLines() const override { return true; }
   // A block without END line ends at the END of a later block.
   bool AnswersCanBeStale() const override { return false; }
 

@@ -19,26 +19,27 @@ std::unique_ptr<CSerialClient> CSerialClient::OpenPort(int32_t port,
 
 bool CSerialClient::SendLine(std::string_view line) {
   if (!IsOpen()) return false;
-  DiscardIfTimedOut();
+  if (exchange.DiscardDue()) DiscardReceived();
   int32_t wait = writeTimeoutMs;
-  if (deadline.Limits() && writeTimeoutMs > 0 && (wait = deadline.TimeLeftMs(writeTimeoutMs)) == 0) {
-    CallOver();
+  if (exchange.deadline.Limits() && writeTimeoutMs > 0 &&
+      (wait = exchange.deadline.TimeLeftMs(writeTimeoutMs)) == 0) {
+    exchange.CallOver();
     return false;
   }
   if (port->WriteAll(line, wait)) return true;
-  CallOver();
+  exchange.CallOver();
   return false;
 }
 
 // One byte, waiting no longer than the read time-out nor past the call's
 // deadline.
 bool CSerialClient::ReadByte(char &byte) {
-  if (!deadline.Limits() || readTimeoutMs <= 0) return port->ReadByte(byte, readTimeoutMs);
+  if (!exchange.deadline.Limits() || readTimeoutMs <= 0) return port->ReadByte(byte, readTimeoutMs);
   const int64_t start = platform::MonotonicMs();
   for (;;) {
     const int64_t spent = platform::MonotonicMs() - start;
     if (spent >= readTimeoutMs) return false;
-    const int32_t wait = deadline.WaitMs(static_cast<int32_t>(readTimeoutMs - spent));
+    const int32_t wait = exchange.deadline.WaitMs(static_cast<int32_t>(readTimeoutMs - spent));
     if (wait == 0) return false;
     if (port->ReadByte(byte, wait)) return true;
   }
@@ -52,8 +53,8 @@ bool CSerialClient::ReceiveLine(std::string &line) {
   char byte = 0;
   for (;;) {
     if (!ReadByte(byte)) {
-      MarkTimedOut();
-      CallOver();
+      exchange.MarkTimedOut();
+      exchange.CallOver();
       return false;
     }
     reader.Feed(std::string_view(&byte, 1));

@@ -18,7 +18,7 @@ struct SerialOptions {
   int32_t writeTimeoutMs;  // bounds each send as a whole
 };
 
-class CSerialClient : public CClient {
+class CSerialClient : public CClient, public LinkCapabilities {
  public:
   // Null when the device cannot be had (missing, in use elsewhere) or the
   // settings cannot be applied.
@@ -32,8 +32,9 @@ class CSerialClient : public CClient {
   // at a slow baud rate would outlast it where each line alone does not.
   bool ReceiveLine(std::string &line) override;
   bool IsOpen() override { return port != nullptr; }
+  LinkCapabilities &Capabilities() override { return *this; }
+
   bool HasScale() const override { return true; }
-  void DiscardReceived() override;
   void Abandon() override { port.reset(); }
   int32_t WaitBoundMs() const override { return readTimeoutMs > 0 ? readTimeoutMs : 0; }
 
@@ -43,6 +44,8 @@ class CSerialClient : public CClient {
         writeTimeoutMs(options.writeTimeoutMs) {}
 
   bool ReadByte(char &byte);
+  // Drops, without waiting, what the port already holds.
+  void DiscardReceived();
 
   std::unique_ptr<platform::SerialPort> port;
   int32_t readTimeoutMs;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/line_reader.h"
+#include "links/tcp_flow_mode.h"
 #include "platform/socket.h"
 #include "protocol/client.h"
 
@@ -19,7 +19,7 @@ inline constexpr uint16_t kDefaultScalePort = 33581;
 // for socket buffers of that size; beyond this it is refused.
 inline constexpr int32_t kMaxBufferSize = int32_t{16} << 20;
 
-class CTcpClient : public CClient {
+class CTcpClient : public CClient, public LinkCapabilities {
  public:
   // Takes the given socket (one a scale opened towards us) or, when it is
   // not valid, creates a new one, and sets buffer sizes and time-outs. A
@@ -33,14 +33,15 @@ class CTcpClient : public CClient {
   bool Connect(std::string_view address, int32_t connectTimeoutMs);
 
   bool SendLine(std::string_view line) override;
+  bool ReceiveLine(std::string &line) override;
+  bool IsOpen() override { return socket.Valid(); }
+  bool ReceiveLineView(std::string_view &line) override;
+  LinkCapabilities &Capabilities() override { return *this; }
+
   // Plain mode sends a run of lines whole, in bufferSize pieces as any
   // line. The flow-controlled mode takes one line at a time, so that its
   // chunks, pauses and trace stay those of one line after the other.
-  bool TakesRunsOfLines() const override { return ConnectType != 1; }
-  bool ReceiveLine(std::string &line) override;
-  bool ReceiveLineView(std::string_view &line) override;
-  bool IsOpen() override { return socket.Valid(); }
-  void DiscardReceived() override;
+  bool TakesRunsOfLines() const override { return ConnectType != SendMode::FlowControlled; }
   bool PeerGone() override;
   bool HasScale() const override { return true; }
   void Abandon() override;
@@ -56,28 +57,29 @@ class CTcpClient : public CClient {
   std::string SockName();
   const std::string &TargetName() const { return targetName; }
 
-  int32_t ConnectType = 0;  // 0 plain, 1 flow-controlled
-  int32_t TxAllowed = 0;    // flow-controlled: bytes still allowed; -1 no limit
-  int32_t SendCount = 0;    // flow-controlled: bytes sent since the last pause
+  SendMode ConnectType = SendMode::Plain;
+  // The flow-controlled mode's TxAllowed and SendCount.
+  const TcpFlowMode &Flow() const { return flow; }
 
  private:
   bool SendPlain(std::string_view line);
-  bool SendFlowControlled(std::string_view line);
-  bool RequestAllowance();
-  int ListenForAllowance(class AllowanceReply &reply);
-  int DropBeforeReply(class AllowanceReply &reply, std::size_t &heard);
-  LineReader &ReaderForMode();
-  void CloseAfterPeer();
+  // Drops, without waiting, what has already arrived.
+  void DiscardReceived();
 
   std::string targetName;
   platform::Socket socket;
-  std::vector<char> lineBuffer;
+  // bufferSize bytes. Its size is the largest piece a send hands the socket
+  // and the most a receive call takes (lines are received straight into
+  // the accumulator); the bytes hold what is read only to be dropped: the
+  // rest of a timed-out answer, what came before an allowance reply.
+  std::vector<char> bounceBuffer;
   int32_t bufferSize;
   int32_t ioTimeoutMs;
-  std::unique_ptr<LineReader> accumulator;
-  bool accumulatorEscaped = false;
+  ModeLineReader accumulator;
   bool noDelay = false;  // TCP_NODELAY is on
   bool acceptEscapedEnds = false;
+  // The flow-controlled mode's sending, with its TxAllowed and SendCount.
+  TcpFlowMode flow{socket, bounceBuffer, exchange.deadline};
 };
 
 }  // namespace vantrel

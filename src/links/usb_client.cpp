@@ -95,15 +95,16 @@ bool CUsbClient::Prepare() {
 
 // The link's time-out, cut to what the call has left; 0 once it has none.
 unsigned int CUsbClient::TransferTimeoutNow() {
-  if (!deadline.Limits()) return timeoutMs;
-  const int32_t left = deadline.TimeLeftMs(static_cast<int32_t>(timeoutMs));
-  if (left == 0) CallOver();
+  if (!exchange.deadline.Limits()) return timeoutMs;
+  const int32_t left = exchange.deadline.TimeLeftMs(static_cast<int32_t>(timeoutMs));
+  if (left == 0) exchange.CallOver();
   return left == platform::CallDeadline::kNoLimit ? timeoutMs : static_cast<unsigned int>(left);
 }
 
 bool CUsbClient::SendLine(std::string_view line) {
   if (!IsOpen()) return false;
-  DiscardIfTimedOut();
+  // What a timed-out answer left is dropped before the next command.
+  if (exchange.DiscardDue()) received.TakeRaw();
   if (line.empty()) return true;
   if (!runtime->bulkTransfer) return false;
   while (!line.empty()) {
@@ -127,8 +128,8 @@ bool CUsbClient::ReceiveLine(std::string &line) {
   bool failed = false;
   for (;;) {
     if (received.Next(line)) return true;
-    if (failed) MarkTimedOut();
-    if (failed) CallOver();
+    if (failed) exchange.MarkTimedOut();
+    if (failed) exchange.CallOver();
     if (failed || !runtime->bulkTransfer) return false;
     // Same bound as the other links: a device that never ends its line is
     // given up on instead of growing the buffer without limit.
@@ -138,7 +139,7 @@ bool CUsbClient::ReceiveLine(std::string &line) {
     }
     const unsigned int wait = TransferTimeoutNow();
     if (wait == 0) {
-      MarkTimedOut();
+      exchange.MarkTimedOut();
       return false;
     }
     int moved = 0;

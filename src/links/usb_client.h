@@ -26,7 +26,7 @@ struct UsbOptions {
   int32_t bufferSize;  // the largest single transfer; must be positive
 };
 
-class CUsbClient : public CClient {
+class CUsbClient : public CClient, public LinkCapabilities {
  public:
   // The last device matching vendor and product id, with configuration 1
   // set and interface 0 claimed; null when there is no runtime, no such
@@ -35,12 +35,13 @@ class CUsbClient : public CClient {
 
   ~CUsbClient() override;
   bool SendLine(std::string_view line) override;
-  // Bulk transfers carry any byte string as it comes.
-  bool TakesRunsOfLines() const override { return true; }
   bool ReceiveLine(std::string &line) override;
   bool IsOpen() override { return handle != nullptr; }
+  LinkCapabilities &Capabilities() override { return *this; }
+
+  // Bulk transfers carry any byte string as it comes.
+  bool TakesRunsOfLines() const override { return true; }
   bool HasScale() const override { return true; }
-  void DiscardReceived() override { received.TakeRaw(); }
   void Abandon() override;
   int32_t WaitBoundMs() const override { return static_cast<int32_t>(timeoutMs); }
 

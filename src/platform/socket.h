@@ -117,6 +117,11 @@ class Socket {
   // Waits until a receive would not block.
   Readiness WaitReadable(int32_t timeoutMs);
   bool ShutdownSend();
+  // Ends a connection that the peer closed or reset, or that is given up
+  // on: the sending side's orderly end, then the close, with the thread's
+  // last error kept (the shutdown of a reset connection would overwrite
+  // the reset with ENOTCONN, and the host is to learn of the reset).
+  void CloseAfterPeer();
 
   bool PeerName(Endpoint &out);
   bool LocalName(Endpoint &out);

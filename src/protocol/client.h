@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/call_deadline.h"
-#include "platform/socket.h"
+#include "protocol/exchange_state.h"
+#include "protocol/link_capabilities.h"
 
 namespace vantrel {
 
@@ -51,7 +51,7 @@ class LinkTableSlots {
 // returns false, leaves the line as it was, and leaves the link like this:
 //
 //   failure                     TCP             serial          USB            script files
-//   receive time-out            open, out of step (MarkTimedOut): the next
+//   receive time-out            open, out of step (ExchangeState): the next
 //                               send first drops what already arrived
 //   peer closed or reset        closed          cannot be told  cannot be told    -
 //                               (ECONNRESET)    from a time-out from a time-out
@@ -87,104 +87,46 @@ class CClient {
   // Hands the bytes to the transport unchanged: as a rule one line with its
   // CR LF, but also pieces of a line or a whole text of many lines.
   virtual bool SendLine(std::string_view line) = 0;
-  // Whether SendLine may be handed a run of many whole lines, as the table
-  // downloads batch their record lines, with the same result on the wire as
-  // one line after the other. A link whose sending depends on where a line
-  // ends (chunks, pauses or a trace per line) keeps the default and is
-  // handed one line at a time.
-  virtual bool TakesRunsOfLines() const { return false; }
   // Delivers the next complete line without its CR LF. On false the string
   // is to be treated as not written.
   virtual bool ReceiveLine(std::string &line) = 0;
-  // The same, where the transport can, without copying the line out of its
-  // receive buffer: the line stays valid until the link is next used.
+  virtual bool IsOpen() = 0;
+
+  // ReceiveLine where the transport can do it without copying the line out
+  // of its receive buffer: the line stays valid until the link is next
+  // used.
   virtual bool ReceiveLineView(std::string_view &line) {
     if (!ReceiveLine(received_)) return false;
     line = received_;
     return true;
   }
-  virtual bool IsOpen() = 0;
-
-  // Drops, without waiting, what the transport has already received: the
-  // rest of an answer whose receive timed out must not be read as the
-  // answer to the next command.
-  virtual void DiscardReceived() {}
-  // Whether the peer is known, without waiting, to have closed or reset the
-  // connection; a download whose bytes all went out is no success then.
-  virtual bool PeerGone() { return false; }
-  // Whether a scale is at the other end, one that can answer: every link
-  // but a pair of script files. A download on such a link is not done
-  // until the scale has answered the exchange after it (ConfirmDownload).
-  virtual bool HasScale() const { return false; }
-  // Closes the link for good when an exchange cannot be brought back in
-  // step (an upload beyond its limits). The link is not open afterwards.
-  virtual void Abandon() {}
-  // Whether an answer on this link can be a late one, meant for an earlier
-  // command: a live scale's can, so an END line naming another table ends
-  // some other answer. An answer file's blocks are read where they stand.
-  virtual bool AnswersCanBeStale() const { return true; }
-  // The longest single wait of this link in ms; 0 when it has none.
-  virtual int32_t WaitBoundMs() const { return 0; }
-
-  // Called by a transport whose receive timed out inside an exchange.
-  void MarkTimedOut() {
-    outOfStep = true;
-    discardPending = true;
-  }
-  // Called by every transport before it sends: the first send after a
-  // time-out is the next command.
-  void DiscardIfTimedOut() {
-    if (!discardPending) return;
-    discardPending = false;
-    DiscardReceived();
+  // What the transport can tell or do beyond the lines (link_capabilities.h);
+  // a link that offers nothing more keeps the default, which can do none
+  // of it.
+  virtual LinkCapabilities &Capabilities() {
+    static LinkCapabilities none;
+    return none;
   }
 
-  // The start of every host call on the link: its transfer deadline, if
-  // the host set one, runs from here.
-  void BeginCall() { deadline.Arm(transferDeadlineMs); }
-  // Whether the call's deadline has passed; the exchange is then left where
-  // it stood, so the link is out of step as after a time-out (ETIMEDOUT).
-  bool CallOver() {
-    if (!deadline.Passed()) return false;
-    MarkTimedOut();
-    platform::SetLastSocketError(platform::TimedOutError());
-    return true;
-  }
-
+  // Each table's state on this link: its upload list, or more.
   LinkTableSlots tables;
-  // Until an END line shows where a timed-out answer stops, END lines that
-  // name another table end that stale answer, not the current upload.
-  bool outOfStep = false;
-  // The tables whose answers timed out since the link was last in step:
-  // each may still arrive, and would then pass for the answer of the next
-  // request for the same table.
-  std::vector<std::string> lateAnswers;
-  bool AnswerMayBeLate(std::string_view code) const {
-    if (!outOfStep) return false;
-    for (const std::string &late : lateAnswers) {
-      if (late == code) return true;
-    }
-    return false;
-  }
-  // How long each host call on the link may take in ms (0: no bound), and
-  // when the current one must be over; every wait of the transport and
-  // every received line asks the deadline.
-  int32_t transferDeadlineMs = 0;
-  platform::CallDeadline deadline;
-  // Cleared by KQ_SetDownloadConfirm for a host that needs the exchange of
-  // a download without the confirmation after it.
-  bool confirmDownloads = true;
-  // The last download on this link went out whole, but the scale did not
-  // confirm it; set by every confirming exchange.
-  bool downloadUnconfirmed = false;
-  bool ConfirmsDownloads() const { return confirmDownloads && HasScale(); }
+  // Where the link stands in its exchange with the scale.
+  ExchangeState exchange;
 
  private:
-  bool discardPending = false;
   std::string received_;
 };
 
 // A link that table functions may use: not null and open.
 inline bool Usable(CClient *link) { return link && link->IsOpen(); }
+
+// A command or fixed line ("UPL\tEND\t") with its CR LF, in one SendLine.
+inline bool SendFixedLine(CClient &link, std::string_view line) {
+  std::string full;
+  full.reserve(line.size() + 2);
+  full.append(line);
+  full.append("\r\n");
+  return link.SendLine(full);
+}
 
 }  // namespace vantrel

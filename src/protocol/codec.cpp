@@ -7,7 +7,6 @@
 #include <cstring>
 #include <limits>
 
-#include "protocol/client.h"
 
 namespace vantrel {
 
@@ -404,14 +403,6 @@ void DecodeText(char *dest, std::size_t width, std::string_view field) {
 std::size_t FieldLength(const char *field, std::size_t width) {
   const void *zero = std::memchr(field, 0, width);
   return zero ? static_cast<std::size_t>(static_cast<const char *>(zero) - field) : width;
-}
-
-bool SendFixedLine(CClient &link, std::string_view line) {
-  std::string full;
-  full.reserve(line.size() + 2);
-  full.append(line);
-  full.append(kCrLf);
-  return link.SendLine(full);
 }
 
 std::string_view FirstField(std::string_view line) {

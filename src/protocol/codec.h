@@ -4,7 +4,7 @@
 // Every line the library writes is a sequence of fields, each followed by a
 // TAB; CR LF is added only when the line is sent. All number forms are the
 // classic C ones whatever the process locale is: ASCII digits, "-", no
-// grouping. Nothing here touches a link except SendFixedLine.
+// grouping. Nothing here touches a link.
 #pragma once
 
 #include <bit>
@@ -16,8 +16,6 @@
 #include <vector>
 
 namespace vantrel {
-
-class CClient;
 
 inline constexpr char kTab = '\t';
 inline constexpr char kVt = '\x0b';
@@ -192,9 +190,6 @@ std::size_t FieldLength(const char *field, std::size_t width);
 inline std::string_view FieldText(const char *field, std::size_t width) {
   return {field, FieldLength(field, width)};
 }
-
-// Appends CR LF and hands the line to the link.
-bool SendFixedLine(CClient &link, std::string_view line);
 
 // Builds one protocol line: every value is followed by a TAB.
 class LineBuilder {

@@ -34,8 +34,8 @@ namespace {
 // A read that is the last exchange of its call (a download's, or the
 // close's), so the call may end with it.
 bool ReadWithinOneWait(CClient &link, UploadOf upload) {
-  if (int32_t bound = link.WaitBoundMs(); bound > 0) {
-    link.deadline.Tighten(platform::MonotonicMs() + bound);
+  if (int32_t bound = link.Capabilities().WaitBoundMs(); bound > 0) {
+    link.exchange.deadline.Tighten(platform::MonotonicMs() + bound);
   }
   return RunUpload(link, CommandLine("UPL", upload.code), upload,
                    [](const std::vector<std::string_view> &) {});
@@ -48,8 +48,8 @@ constexpr std::string_view kInformationEndsToo[] = {"INA"};
 // sent. The information read stands in then, which every scale answers as
 // well. With both overdue no read can prove it.
 bool ConfirmingRead(CClient &link) {
-  if (!link.AnswerMayBeLate("TIM")) return ReadWithinOneWait(link, {"TIM"});
-  if (!link.AnswerMayBeLate("INF")) return ReadWithinOneWait(link, {"INF", 0, kInformationEndsToo});
+  if (!link.exchange.AnswerMayBeLate("TIM")) return ReadWithinOneWait(link, {"TIM"});
+  if (!link.exchange.AnswerMayBeLate("INF")) return ReadWithinOneWait(link, {"INF", 0, kInformationEndsToo});
   platform::SetLastSocketError(platform::TimedOutError());
   return false;
 }
@@ -60,16 +60,20 @@ bool ClockReadWithinOneWait(CClient &link) { return ReadWithinOneWait(link, {"TI
 
 bool ConfirmDownload(CClient &link) {
   const bool confirmed = ConfirmingRead(link);
-  link.downloadUnconfirmed = !confirmed;
+  link.exchange.downloadUnconfirmed = !confirmed;
   // A serial or USB link that waited in vain leaves no socket error of its
   // own, and a host is to learn the one reason an open link can have.
-  if (!confirmed && link.IsOpen() && link.outOfStep) {
+  if (!confirmed && link.IsOpen() && link.exchange.outOfStep) {
     platform::SetLastSocketError(platform::TimedOutError());
   }
   return confirmed;
 }
 
-bool ConfirmIfAsked(CClient &link) { return !link.ConfirmsDownloads() || ConfirmDownload(link); }
+bool ConfirmsDownloads(CClient &link) {
+  return link.exchange.confirmDownloads && link.Capabilities().HasScale();
+}
+
+bool ConfirmIfAsked(CClient &link) { return !ConfirmsDownloads(link) || ConfirmDownload(link); }
 
 bool SendRecordLine(CClient &link, const TableSchema &schema, const void *record,
                     std::string &line) {
@@ -110,17 +114,17 @@ bool DownloadTable(CClient &link, const TableSchema &schema, const StagingList &
   // anything of the next batch or the end line. A link that takes runs is
   // asked before each further batch whether the scale is still there; one
   // that takes single lines, every kLinesPerCloseCheck lines.
-  const std::size_t limit = link.TakesRunsOfLines() ? kDownloadBatchBytes : 0;
+  const std::size_t limit = link.Capabilities().TakesRunsOfLines() ? kDownloadBatchBytes : 0;
   std::string batch;
   batch.reserve(limit + 4096);
   std::size_t firstInBatch = 0;
   auto send = [&](std::size_t bytes, std::size_t endRecord) {
-    if (firstInBatch > 0 && (limit > 0 ? link.PeerGone() : !PeerStillThere(link, firstInBatch))) {
+    if (firstInBatch > 0 && (limit > 0 ? link.Capabilities().PeerGone() : !PeerStillThere(link, firstInBatch))) {
       return false;
     }
     // A link whose sends never wait (a script file) still ends by its
     // call's deadline.
-    if (link.CallOver()) return false;
+    if (link.exchange.CallOver()) return false;
     if (!link.SendLine(std::string_view(batch).substr(0, bytes))) return false;
     if (observer) {
       for (std::size_t i = firstInBatch; i < endRecord; ++i) {
@@ -143,8 +147,8 @@ bool DownloadTable(CClient &link, const TableSchema &schema, const StagingList &
 
 bool EndDownload(CClient &link, std::string_view code) {
   if (!SendFixedLine(link, CommandLine("END", code))) return false;
-  if (link.ConfirmsDownloads()) return ConfirmDownload(link);
-  return !link.PeerGone();
+  if (ConfirmsDownloads(link)) return ConfirmDownload(link);
+  return !link.Capabilities().PeerGone();
 }
 
 bool DownloadLine(CClient &link, std::string_view code, std::string_view recordLine) {
@@ -245,6 +249,7 @@ bool ReceiveUpload(CClient &link, UploadOf upload, const LineHandler &onLine) {
 bool ReceiveNestedUpload(CClient &link, UploadOf upload, const LineHandler &onLine,
                          const std::function<bool()> &atTopLevel) {
   UploadBudget budget(upload);
+  ExchangeState &exchange = link.exchange;
   std::string_view line;
   std::vector<std::string_view> fields;
   std::vector<std::string> held;
@@ -255,9 +260,9 @@ bool ReceiveNestedUpload(CClient &link, UploadOf upload, const LineHandler &onLi
     return false;
   };
   // An answer given up on while the link stays open may still come.
-  auto late = [&link, &upload] {
-    if (link.IsOpen() && link.outOfStep && !link.AnswerMayBeLate(upload.code)) {
-      link.lateAnswers.emplace_back(upload.code);
+  auto late = [&link, &exchange, &upload] {
+    if (link.IsOpen() && exchange.outOfStep && !exchange.AnswerMayBeLate(upload.code)) {
+      exchange.lateAnswers.emplace_back(upload.code);
     }
     return false;
   };
@@ -266,24 +271,24 @@ bool ReceiveNestedUpload(CClient &link, UploadOf upload, const LineHandler &onLi
     // An empty line counts as any other: a scale that sends nothing but
     // line ends must not keep the call going either.
     if (!budget.Take(line.size())) {
-      link.Abandon();
+      link.Capabilities().Abandon();
       return false;
     }
-    if (link.CallOver()) return late();
+    if (exchange.CallOver()) return late();
     SplitFields(line, kTab, fields);
     if (fields.empty()) continue;
-    if (!link.outOfStep && fields[0] == "END" && link.AnswersCanBeStale() &&
+    if (!exchange.outOfStep && fields[0] == "END" && link.Capabilities().AnswersCanBeStale() &&
         NamesOtherTable(fields, upload)) {
-      link.MarkTimedOut();
+      exchange.MarkTimedOut();
       return late();
     }
-    if (link.outOfStep) {
+    if (exchange.outOfStep) {
       if (fields[0] != "END") {
         held.emplace_back(line);
         continue;
       }
-      link.outOfStep = false;
-      link.lateAnswers.clear();
+      exchange.outOfStep = false;
+      exchange.lateAnswers.clear();
       if (NamesOtherTable(fields, upload)) {
         held.clear();
         continue;

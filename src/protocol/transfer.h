@@ -53,6 +53,10 @@ bool ClockReadWithinOneWait(CClient &link);
 // ETIMEDOUT after a time-out (on every kind of link), and the link is not
 // open after the scale closed or reset it. Sets downloadUnconfirmed.
 bool ConfirmDownload(CClient &link);
+// Whether downloads on the link end with the confirming exchange: a scale
+// answers there (HasScale) and the host has not turned it off
+// (KQ_SetDownloadConfirm).
+bool ConfirmsDownloads(CClient &link);
 // ConfirmDownload where the link confirms downloads, else true: for the
 // front-ends that hand a scale a whole text of lines.
 bool ConfirmIfAsked(CClient &link);
@@ -71,7 +75,7 @@ bool SendRecordLine(CClient &link, const TableSchema &schema, const void *record
 bool EndDownload(CClient &link, std::string_view code);
 inline constexpr std::size_t kLinesPerCloseCheck = 256;
 inline bool PeerStillThere(CClient &link, std::size_t linesSent) {
-  return linesSent % kLinesPerCloseCheck != 0 || !link.PeerGone();
+  return linesSent % kLinesPerCloseCheck != 0 || !link.Capabilities().PeerGone();
 }
 
 // A download holding a record that the wire cannot carry (RecordTravels:

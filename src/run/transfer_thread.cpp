@@ -12,23 +12,23 @@ void RunTransferThread(TransferTask &task) noexcept {
   // The error slot is per thread and a thread may serve several rows of one
   // link: each row starts clean so it reports only what its own worker saw.
   platform::SetLastSocketError(0);
-  if (task.link) task.link->downloadUnconfirmed = false;
+  if (task.link) task.link->exchange.downloadUnconfirmed = false;
   // A row is one host call on its link: the link's transfer deadline runs
   // from the row's start, and the run's cancel ends it early.
-  if (task.link) task.link->deadline.Arm(task.link->transferDeadlineMs, task.cancelled);
+  if (task.link) task.link->exchange.deadline.Arm(task.link->exchange.transferDeadlineMs, task.cancelled);
   try {
     result = (*task.worker)(task);
   } catch (...) {
     result = 0;
   }
   // The flag goes with the run; the link must not point at it afterwards.
-  if (task.link) task.link->deadline.Arm(0);
+  if (task.link) task.link->exchange.deadline.Arm(0);
   // A row that succeeded has no error: what the checks on its way met (a
   // time-out that ended a wait) is no failure of its own.
   TransferMessage done{TransferMessage::Kind::Done, task.row, result};
   if (result == 0) {
     done.error = platform::LastSocketError();
-    done.unconfirmed = task.link && task.link->downloadUnconfirmed;
+    done.unconfirmed = task.link && task.link->exchange.downloadUnconfirmed;
   }
   try {
     task.window->Post(done);

@@ -3,7 +3,6 @@
 #include <string_view>
 #include <vector>
 
-#include "links/device_list.h"
 #include "platform/clock.h"
 #include "protocol/codec.h"
 #include "protocol/transfer.h"
@@ -49,37 +48,6 @@ bool GetTime(CClient &link, TimeRecord &time) {
   InitTime(time);
   return ReceiveUpload(link, {"TIM"},
                        [&](const std::vector<std::string_view> &f) { TakeTimeLine(time, f); });
-}
-
-bool SayGoodbye(CClient &link) noexcept {
-  try {
-    if (!link.IsOpen()) return true;
-    // A scale that keeps streaming lines, or stays silent to flow-control
-    // requests, must not hold the reading for longer than one wait of the
-    // link; the wait for the scale's own close that follows keeps the
-    // call's own bound.
-    link.BeginCall();
-    const platform::CallDeadline callsOwn = link.deadline;
-    const bool read = ClockReadWithinOneWait(link);
-    link.deadline = callsOwn;
-    return read;
-  } catch (...) {
-    return false;
-  }
-}
-
-bool CloseLink(CClient *link) noexcept {
-  if (!link) return true;
-  const bool said = SayGoodbye(*link);
-  delete link;
-  return said;
-}
-
-void CloseDeviceList() noexcept {
-  try {
-    TheDeviceList().Free([](CClient &link) { SayGoodbye(link); });
-  } catch (...) {
-  }
 }
 
 }  // namespace vantrel

@@ -71,7 +71,7 @@ bool DownloadPrintFormats(CClient &link, const PrintFormatStaging &staging,
   if (observer) observer->Started(static_cast<int32_t>(count));
   std::string line;
   for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0 && link.PeerGone()) return false;
+    if (i > 0 && link.Capabilities().PeerGone()) return false;
     const auto &format = *static_cast<const PrintFormatRecord *>(staging.formats.At(i));
     if (!SendFormat(link, staging, format, line)) return false;
     if (observer) observer->Progress(static_cast<int32_t>(i));

@@ -1,6 +1,6 @@
 #include "ui/device_search_dialog.h"
 
-#include "tables/connect.h"
+#include "tables/link_lifecycle.h"
 #include "links/device_list.h"
 #include "ui/progress_dialog.h"
 #include "ui/window_run.h"

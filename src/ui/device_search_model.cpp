@@ -1,7 +1,7 @@
 #include "ui/device_search_model.h"
 
+#include "resources/interface_strings.h"
 #include "ui/failure_reason.h"
-#include "ui/interface_strings.h"
 
 namespace vantrel {
 

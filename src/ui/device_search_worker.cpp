@@ -6,7 +6,7 @@
 #include "links/discovery_search.h"
 #include "platform/clock.h"
 #include "platform/socket.h"
-#include "ui/interface_strings.h"
+#include "resources/interface_strings.h"
 
 namespace vantrel {
 

@@ -1,7 +1,7 @@
 #include "ui/failure_reason.h"
 
 #include "platform/error_text.h"
-#include "ui/interface_strings.h"
+#include "resources/interface_strings.h"
 #include "ui/link_row_label.h"
 
 namespace vantrel {

@@ -4,7 +4,7 @@
 #include "platform/code_page.h"
 #include "protocol/codec.h"
 #include "tables/info.h"
-#include "ui/utf.h"
+#include "resources/utf.h"
 
 namespace vantrel {
 

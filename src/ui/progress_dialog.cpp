@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "platform/socket.h"
+#include "resources/interface_strings.h"
 #include "ui/failure_reason.h"
-#include "ui/interface_strings.h"
 
 namespace vantrel {
 
@@ -47,13 +47,13 @@ std::vector<RowLabel> LabelRows(const std::vector<CClient *> &devices, const Row
     for (std::size_t i : rows) {
       platform::SetLastSocketError(0);
       CClient *link = devices[i];
-      if (link) link->deadline.Arm(link->transferDeadlineMs, cancelled);
+      if (link) link->exchange.deadline.Arm(link->exchange.transferDeadlineMs, cancelled);
       try {
         labels[i] = labeler(link);
       } catch (...) {
         labels[i] = {};
       }
-      if (link) link->deadline.Arm(0);
+      if (link) link->exchange.deadline.Arm(0);
       labels[i].error = platform::LastSocketError();
       labels[i].linkOpen = devices[i] && devices[i]->IsOpen();
     }

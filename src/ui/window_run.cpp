@@ -3,7 +3,7 @@
 #include "links/device_list.h"
 #include "ui/gtk_loader.h"
 #include "ui/handler_view.h"
-#include "ui/interface_strings.h"
+#include "resources/interface_strings.h"
 #include "ui/plugin_view.h"
 #include "ui/unattended_view.h"
 

@@ -48,9 +48,9 @@ void Link(std::string_view input) {
   {
     platform::Socket socket(pair[0]);
     CTcpClient link(std::move(socket), 5, 512);
-    link.ConnectType = 1;
+    link.ConnectType = SendMode::FlowControlled;
     link.SendLine("PLU\t1\tName\t\r\n");
-    if (link.IsOpen() && link.TxAllowed < -1) __builtin_trap();
+    if (link.IsOpen() && link.Flow().TxAllowed < -1) __builtin_trap();
   }
   close(pair[1]);
 }

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const unsigned pick = data[0];
   std::string_view input(reinterpret_cast<const char *>(data) + 1, size - 1);
   TestLink link;
-  link.outOfStep = (pick & 0x80) != 0;
+  link.exchange.outOfStep = (pick & 0x80) != 0;
   Feed(link, input);
   bool ok = false;
   switch (pick % 4) {

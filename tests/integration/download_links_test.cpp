@@ -81,7 +81,7 @@ TEST_F(DownloadOnLinks, FlowControlledModeSendsTheSameLinesAfterItsRequest) {
   {
     auto link = std::make_unique<CTcpClient>(platform::Socket(), 2000, 1024);
     ASSERT_TRUE(link->Connect(peer.Address(), 1000));
-    link->ConnectType = 1;
+    link->ConnectType = SendMode::FlowControlled;
     ASSERT_EQ(KQ_SetPLU(ToHandle(link.get())), 1);
   }
   peer.Join();

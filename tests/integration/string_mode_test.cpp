@@ -8,7 +8,7 @@
 
 #include "sim_files.h"
 #include "sim_process.h"
-#include "ui/interface_strings.h"
+#include "resources/interface_strings.h"
 #include "vantrel/vantrel.h"
 
 namespace vantrel::test {

@@ -39,7 +39,7 @@ class FlowControl : public testing::Test {
   std::unique_ptr<CTcpClient> Open(const TcpPeer &peer, int ioMs = 1000) {
     auto link = std::make_unique<CTcpClient>(platform::Socket(), ioMs, 1024);
     EXPECT_TRUE(link->Connect(peer.Address(), 1000));
-    link->ConnectType = 1;
+    link->ConnectType = SendMode::FlowControlled;
     return link;
   }
 
@@ -64,7 +64,7 @@ TEST_F(FlowControl, UnlimitedAllowanceEscDoublingAndNoFurtherRequests) {
   });
   auto link = Open(peer);
   EXPECT_TRUE(link->SendLine("A\x1b" "B\t\r\n"));
-  EXPECT_EQ(link->TxAllowed, -1);
+  EXPECT_EQ(link->Flow().TxAllowed, -1);
   EXPECT_TRUE(link->SendLine("C\t\r\n"));
   peer.Join();
   EXPECT_EQ(wire, kRequest + "A\x1b\x1b" "B\t\r\n" + "C\t\r\n");
@@ -114,8 +114,8 @@ TEST_F(FlowControl, AnAllowanceOfThreeHundredSplitsTheLineWithANewRequest) {
   EXPECT_TRUE(link->SendLine(line));
   peer.Join();
   EXPECT_EQ(wire, kRequest + line.substr(0, 300) + kRequest + line.substr(300));
-  EXPECT_EQ(link->TxAllowed, 100);
-  EXPECT_EQ(link->SendCount, 500);
+  EXPECT_EQ(link->Flow().TxAllowed, 100);
+  EXPECT_EQ(link->Flow().SendCount, 500);
 }
 
 TEST_F(FlowControl, ADoubledEscWaitsForTheNextAllowance) {
@@ -161,7 +161,7 @@ TEST_F(FlowControl, AnAllowanceBelowMinusOneCountsAsNoneAndIsAskedForAgain) {
   EXPECT_TRUE(link->SendLine("X\r\n"));
   peer.Join();
   EXPECT_EQ(wire, kRequest + kRequest + "X\r\n");
-  EXPECT_EQ(link->TxAllowed, -1);
+  EXPECT_EQ(link->Flow().TxAllowed, -1);
 }
 
 TEST_F(FlowControl, ASilentScaleIsAskedSixTimesThenTheSendFails) {
@@ -244,7 +244,7 @@ TEST_F(FlowControl, BytesBeforeTheReplyAreTracedOncePerReceive) {
             (std::vector<std::string>{"TxAllowedRecv [3][0][78]\n", "TxAllowedRecv [1][0][1b]\n",
                                       "TxAllowedRecv [1][1][32]\n", "TxAllowedRecv [1][2][53]\n",
                                       "TxAllowedRecv [1][3][2d]\n", "TxAllowedRecv [1][4][31]\n"}));
-  EXPECT_EQ(link->TxAllowed, -1);
+  EXPECT_EQ(link->Flow().TxAllowed, -1);
 }
 
 TEST_F(FlowControl, ATraceNeverShowsAPassword) {

@@ -60,7 +60,7 @@ TEST(TcpConnect, ReadsTheInformationKeepsPlainModeAndClosesWithTheClock) {
   KQ_Link *handle = KQ_Connect(peer.Address().c_str(), 1000, kIoMs, 0, 1024, 0);
   ASSERT_NE(handle, nullptr);
   auto *tcp = dynamic_cast<CTcpClient *>(FromHandle(handle));
-  EXPECT_EQ(tcp->ConnectType, 0);
+  EXPECT_EQ(tcp->ConnectType, SendMode::Plain);
   std::string target = "127.0.0.1:" + std::to_string(peer.Port());
   EXPECT_EQ(Name(KQ_GetTargetName, handle, 0xFFFFFFFFu), target);
   EXPECT_EQ(Name(KQ_GetTargetName, handle, 5), "127.0");
@@ -81,9 +81,9 @@ TEST(TcpConnect, AScaleAskingForFlowControlGetsIt) {
   KQ_Link *handle = KQ_Connect(peer.Address().c_str(), 1000, kIoMs, 0, 1024, 0);
   ASSERT_NE(handle, nullptr);
   auto *tcp = dynamic_cast<CTcpClient *>(FromHandle(handle));
-  EXPECT_EQ(tcp->ConnectType, 1);
+  EXPECT_EQ(tcp->ConnectType, SendMode::FlowControlled);
   EXPECT_EQ(KQ_SetConnectType(handle, 2), 1);
-  EXPECT_EQ(tcp->ConnectType, 0);
+  EXPECT_EQ(tcp->ConnectType, SendMode::Plain);
   EXPECT_EQ(KQ_SetConnectType(nullptr, 1), 0);
   KQ_Close(handle);
 }
@@ -109,7 +109,7 @@ TEST(TcpConnect, AScaleThatDoesNotAnswerStillGivesALinkInPlainMode) {
   });
   KQ_Link *handle = KQ_Connect(peer.Address().c_str(), 1000, 200, 0, 1024, 0);
   ASSERT_NE(handle, nullptr);
-  EXPECT_EQ(dynamic_cast<CTcpClient *>(FromHandle(handle))->ConnectType, 0);
+  EXPECT_EQ(dynamic_cast<CTcpClient *>(FromHandle(handle))->ConnectType, SendMode::Plain);
   EXPECT_EQ(KQ_IsConnected(handle), 1);
   KQ_Close(handle);
 }
@@ -234,7 +234,7 @@ TEST(TcpReceive, ATimeOutKeepsTheLinkAndTheNextCommandDropsWhatArrived) {
   EXPECT_FALSE(link->ReceiveLine(line));
   EXPECT_EQ(KQ_GetLastError(), ETIMEDOUT);
   EXPECT_TRUE(link->IsOpen());
-  EXPECT_TRUE(link->outOfStep);
+  EXPECT_TRUE(link->exchange.outOfStep);
   ASSERT_TRUE(link->SendLine("MORE\r\n"));
   ASSERT_TRUE(link->ReceiveLine(line));
   EXPECT_EQ(line, "TIAL");

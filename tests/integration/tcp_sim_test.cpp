@@ -49,7 +49,7 @@ Link ConnectDirect(const SimProcess &sim, int ioMs = kIoMs) {
 }
 
 int ConnectTypeOf(KQ_Link *link) {
-  return dynamic_cast<CTcpClient *>(FromHandle(link))->ConnectType;
+  return static_cast<int>(dynamic_cast<CTcpClient *>(FromHandle(link))->ConnectType);
 }
 
 void ExpectBarcodeRoundTrip(KQ_Link *link) {

@@ -7,15 +7,14 @@
 
 #include <chrono>
 #include <cstdio>
-#include <condition_variable>
 #include <cstdlib>
 #include <future>
-#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "gated_link.h"
 #include "eighteen_scales.h"
 #include "gtk_dialog_probe.h"
 #include "exports/handle.h"
@@ -31,32 +30,6 @@
 
 namespace vantrel::test {
 namespace {
-
-// A scale link that holds its worker after the first record until the test
-// opens the gate, so the dialog is reliably still running.
-class GatedLink : public CClient {
- public:
-  bool SendLine(std::string_view line) override {
-    if (line.rfind("PLU\t", 0) == 0 && ++records_ > 1) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (!cv_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; })) return false;
-    }
-    return true;
-  }
-  bool ReceiveLine(std::string &) override { return false; }
-  bool IsOpen() override { return true; }
-  void Open() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    open_ = true;
-    cv_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool open_ = false;
-  int records_ = 0;
-};
 
 void StagePlu(int count) {
   KQ_SetFirstPLU();

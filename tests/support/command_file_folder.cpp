@@ -7,7 +7,7 @@
 
 #include "tcp_peer.h"
 #include "batch/settings_file.h"
-#include "ui/interface_strings.h"
+#include "resources/interface_strings.h"
 
 namespace vantrel::test {
 

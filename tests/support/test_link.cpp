@@ -6,7 +6,7 @@ namespace vantrel::test {
 
 bool TestLink::SendLine(std::string_view line) {
   if (!open) return false;
-  DiscardIfTimedOut();
+  if (exchange.DiscardDue()) ++discards;
   if (failSendAt >= 0 && static_cast<int>(sent.size()) == failSendAt) return false;
   sent.emplace_back(line);
   return true;
@@ -20,7 +20,7 @@ bool TestLink::ReceiveLine(std::string &line) {
     if (afterScript == AfterScript::PeerCloses) {
       open = false;
     } else {
-      MarkTimedOut();
+      exchange.MarkTimedOut();
     }
     return false;
   }

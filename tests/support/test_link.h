@@ -12,7 +12,7 @@
 
 namespace vantrel::test {
 
-class TestLink : public CClient {
+class TestLink : public CClient, public LinkCapabilities {
  public:
   // What ReceiveLine does once the scripted answers are used up.
   enum class AfterScript { TimeOut, PeerCloses };
@@ -20,9 +20,7 @@ class TestLink : public CClient {
   bool SendLine(std::string_view line) override;
   bool ReceiveLine(std::string &line) override;
   bool IsOpen() override { return open; }
-  // The scripted answers stand for what is still on its way, so a discard
-  // after a time-out leaves them; it is only counted.
-  void DiscardReceived() override { ++discards; }
+  LinkCapabilities &Capabilities() override { return *this; }
   bool PeerGone() override { return peerGone; }
   bool HasScale() const override { return scale; }
   void Abandon() override { open = false; }
@@ -46,6 +44,9 @@ class TestLink : public CClient {
   int receiveCalls = 0;
   // How long each receive takes, as a slow peer's would.
   int receiveDelayMs = 0;
+  // The scripted answers stand for what is still on its way, so the
+  // discard of the first send after a time-out leaves them; it is only
+  // counted.
   int discards = 0;
   bool peerGone = false;
   // Stands for a link with a scale at the other end: downloads then end

@@ -5,7 +5,7 @@
 #include "test_link.h"
 #include "ui/device_search_model.h"
 #include "ui/device_search_worker.h"
-#include "ui/interface_strings.h"
+#include "resources/interface_strings.h"
 
 namespace vantrel {
 namespace {

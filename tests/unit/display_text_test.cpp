@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ui/link_row_label.h"
-#include "ui/utf.h"
+#include "resources/utf.h"
 
 namespace vantrel {
 namespace {

@@ -112,7 +112,7 @@ TEST_F(DownloadEnd, EveryDownloadEndsWithOneClockReadTheScaleMustAnswer) {
     const std::string wire = answered.Wire();
     EXPECT_TRUE(wire.ends_with("\t\r\n" + kClockRead)) << wire;
     EXPECT_EQ(Count(wire, "UPL\tTIM\t"), 1u);
-    EXPECT_FALSE(answered.downloadUnconfirmed);
+    EXPECT_FALSE(answered.exchange.downloadUnconfirmed);
 
     // Silence after the last line: the scale may not hold it.
     TestLink silent;
@@ -120,8 +120,8 @@ TEST_F(DownloadEnd, EveryDownloadEndsWithOneClockReadTheScaleMustAnswer) {
     EXPECT_EQ(call.run(silent.Handle()), 0);
     EXPECT_EQ(KQ_GetLastError(), ETIMEDOUT);
     EXPECT_TRUE(silent.open);
-    EXPECT_TRUE(silent.outOfStep);
-    EXPECT_TRUE(silent.downloadUnconfirmed);
+    EXPECT_TRUE(silent.exchange.outOfStep);
+    EXPECT_TRUE(silent.exchange.downloadUnconfirmed);
     EXPECT_TRUE(silent.Wire().ends_with("\t\r\nUPL\tTIM\t\r\n")) << silent.Wire();
 
     // A scale that hangs up instead.
@@ -176,7 +176,7 @@ TEST_F(DownloadEnd, ALateClockAnswerDoesNotConfirmTheNextDownload) {
   // information answer ends as a stale one, the clock is asked again.
   link.Answer("INF\t1\t\t").Answer("END\tINF\t").Answer("END\tPLU\t");
   EXPECT_EQ(KQ_GetPLU(link.Handle(), 0), 1);
-  EXPECT_FALSE(link.outOfStep);
+  EXPECT_FALSE(link.exchange.outOfStep);
   link.ClockAnswer();
   link.sent.clear();
   EXPECT_EQ(KQ_SetBarcode(link.Handle()), 1);

@@ -25,7 +25,7 @@ namespace {
 // would after KQ_GetPLU gave up on it.
 void TimeOutOnce(TestLink &link) {
   ASSERT_EQ(KQ_GetPLU(link.Handle(), 0), 0);
-  ASSERT_TRUE(link.outOfStep);
+  ASSERT_TRUE(link.exchange.outOfStep);
   link.sent.clear();
 }
 
@@ -61,7 +61,7 @@ TEST(OutOfStepLink, AStaleAnswerEndsAtAnEndNamingAnotherTable) {
       EXPECT_EQ(link.Wire(), "UPL\tINF\t\r\nUPL\tEND\t\r\n");
       EXPECT_STREQ(info.InfText1, c.infText1);
     }
-    EXPECT_EQ(link.outOfStep, c.outOfStepAfter);
+    EXPECT_EQ(link.exchange.outOfStep, c.outOfStepAfter);
     EXPECT_TRUE(link.IsOpen());
   }
 }
@@ -78,7 +78,7 @@ TEST(OutOfStepLink, AHeldNestedAnswerKeepsItsInnerEnd) {
       .Answer("REE\t")
       .Answer("END\tREP\t");
   EXPECT_EQ(KQ_GetReport(link.Handle(), 1), 7);
-  EXPECT_FALSE(link.outOfStep);
+  EXPECT_FALSE(link.exchange.outOfStep);
   ASSERT_EQ(KQ_GetFirstReport(link.Handle()), 2);
 }
 
@@ -93,13 +93,13 @@ TEST(InStepLink, AnEndForAnotherTableFailsTheUploadAndPutsTheLinkOutOfStep) {
   link.Answer("END\tPLU\t");
   EXPECT_EQ(KQ_GetPLU(link.Handle(), 0), 0);
   EXPECT_EQ(KQ_GetFirstPLU(link.Handle()), 5);
-  EXPECT_TRUE(link.outOfStep);
+  EXPECT_TRUE(link.exchange.outOfStep);
   EXPECT_EQ(link.Wire(), "UPL\tPLU\t0\t\r\n");  // no acknowledgement
   link.sent.clear();
   link.Answer("BAR\t7\t").Answer("END\tBAR\t");
   EXPECT_EQ(KQ_GetBarcode(link.Handle(), 0), 1);
   EXPECT_EQ(KQ_GetFirstBarcode(link.Handle()), 1);
-  EXPECT_FALSE(link.outOfStep);
+  EXPECT_FALSE(link.exchange.outOfStep);
   EXPECT_EQ(link.Wire(), "UPL\tBAR\t0\t\r\nUPL\tEND\t\r\n");
 }
 
@@ -134,7 +134,7 @@ TEST(InStepLink, TheEndsAnUploadMayHave) {
     TestLink link;
     for (const std::string &line : c.answer) link.Answer(line);
     EXPECT_EQ(c.run(link.Handle()), c.result);
-    EXPECT_EQ(link.outOfStep, c.result == 0);
+    EXPECT_EQ(link.exchange.outOfStep, c.result == 0);
     EXPECT_TRUE(link.IsOpen());
   }
 }
@@ -226,7 +226,7 @@ TEST(CallDeadline, EmptyLinesMeetTheDeadlineToo) {
     link.Answer("END\t");
     EXPECT_EQ(kind.run(link.Handle()), 0);
     EXPECT_TRUE(link.IsOpen());
-    EXPECT_TRUE(link.outOfStep);
+    EXPECT_TRUE(link.exchange.outOfStep);
     EXPECT_LT(link.receiveCalls, 20);
     EXPECT_EQ(KQ_GetLastError(), platform::TimedOutError());
   }
@@ -294,13 +294,13 @@ TEST_F(UploadLimit, AnUploadWithinTheLimitsIsUntouched) {
 
 TEST(CallDeadline, AnUploadPastTheDeadlineFailsOutOfStep) {
   TestLink link;
-  link.deadline.Tighten(platform::MonotonicMs() - 1);
+  link.exchange.deadline.Tighten(platform::MonotonicMs() - 1);
   link.Answer("TIM\t20\t1\t2\t3\t4\t5\t").Answer("END\tTIM\t");
   TimeRecord t{};
   platform::SetLastSocketError(0);
   EXPECT_FALSE(GetTime(link, t));
   EXPECT_TRUE(link.IsOpen());
-  EXPECT_TRUE(link.outOfStep);
+  EXPECT_TRUE(link.exchange.outOfStep);
   EXPECT_EQ(platform::LastSocketError(), platform::TimedOutError());
   EXPECT_EQ(link.Wire(), "UPL\tTIM\t\r\n");  // no acknowledgement
 }

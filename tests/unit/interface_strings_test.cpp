@@ -1,4 +1,4 @@
-#include "ui/interface_strings.h"
+#include "resources/interface_strings.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "ui/utf.h"
+#include "resources/utf.h"
 
 namespace vantrel {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "batch/settings_file.h"
-#include "ui/interface_strings.h"
+#include "resources/interface_strings.h"
 
 namespace vantrel {
 namespace {

@@ -296,13 +296,13 @@ TEST_F(WindowModel, ACancelFailsTheRowsStillRunningAndClosesTheWindow) {
   EXPECT_EQ(dialog.Result(0), 1);
   EXPECT_EQ(dialog.Result(1), 0);
   EXPECT_EQ(dialog.Error(1), platform::TimedOutError());
-  EXPECT_TRUE(b.outOfStep);
+  EXPECT_TRUE(b.exchange.outOfStep);
   EXPECT_EQ(b.Wire(), "UPL\tBAR\t0\t\r\n");
   ASSERT_GE(view.calls.size(), 2u);
   EXPECT_EQ(view.calls[view.calls.size() - 2], "finished");
   EXPECT_EQ(view.calls.back(), "end 8");
   // The links no longer answer to the run's flag.
-  EXPECT_FALSE(b.deadline.Limits());
+  EXPECT_FALSE(b.exchange.deadline.Limits());
 }
 
 TEST_F(WindowModel, ACancelClosesAWindowWhoseRowsHaveAllFinished) {

@@ -7,12 +7,10 @@
 #include <commctrl.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,6 +18,7 @@
 
 #include "eighteen_scales.h"
 #include "exports/handle.h"
+#include "gated_link.h"
 #include "win_window_probe.h"
 #include "platform/error_text.h"
 #include "platform/socket.h"
@@ -29,33 +28,6 @@
 
 namespace vantrel::test {
 namespace {
-
-// A scale link that holds its worker after the first record until the test
-// opens the gate, so the window is reliably still running.
-class GatedLink : public CClient {
- public:
-  explicit GatedLink(bool gated) : open_(!gated) {}
-  bool SendLine(std::string_view line) override {
-    if (line.rfind("PLU\t", 0) == 0 && ++records_ > 1) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (!cv_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; })) return false;
-    }
-    return true;
-  }
-  bool ReceiveLine(std::string &) override { return false; }
-  bool IsOpen() override { return true; }
-  void Open() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    open_ = true;
-    cv_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool open_;
-  int records_ = 0;
-};
 
 void StagePlu(int count) {
   KQ_SetFirstPLU();

@@ -211,9 +211,11 @@ ExitStatus RunOnScales(const GlobalOptions &options, const std::vector<Target> &
     board.Finish(target, reason.empty(), reason);
   };
   std::vector<std::thread> threads;
+  // Outlives the threads that read it: they are joined below this block.
+  std::vector<WindowResult> results;
   if (job.window) {
     for (std::size_t target : rowOfDevice) board.SetActivity(target, job.activity);
-    const std::vector<WindowResult> results = RunWindow(job, links, rowOfDevice, board, deadlineMs);
+    results = RunWindow(job, links, rowOfDevice, board, deadlineMs);
     for (std::size_t d = 0; d < rowOfDevice.size(); ++d) {
       threads.emplace_back([&, d] { finish(rowOfDevice[d], results[d].ok, results[d].failure); });
     }

@@ -1,5 +1,6 @@
 // The 23 user-visible texts of the windows, replaceable at load time from a
-// ".lang" file beside the library, and the path of the batch settings file.
+// ".lang" file beside the library, and how a file beside the library is
+// named (SiblingPath), which the batch settings file's path is named by too.
 #pragma once
 
 #include <initializer_list>

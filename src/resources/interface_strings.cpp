@@ -1,10 +1,10 @@
-#include "ui/interface_strings.h"
+#include "resources/interface_strings.h"
 
 #include <array>
 
 #include "platform/file_read.h"
 #include "protocol/line_reader.h"
-#include "ui/utf.h"
+#include "resources/utf.h"
 
 namespace vantrel {
 

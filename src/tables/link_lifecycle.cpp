@@ -1,8 +1,10 @@
-#include "tables/connect.h"
+#include "tables/link_lifecycle.h"
 
 #include <cstring>
 
+#include "links/device_list.h"
 #include "platform/clock.h"
+#include "protocol/transfer.h"
 #include "tables/info.h"
 
 namespace vantrel {
@@ -24,13 +26,16 @@ void ChooseSendMode(CTcpClient &link) {
   // ends it earlier, by one wait, and keeps its link; one still sending
   // when the time is up never ends its answer and is given up on, as the
   // upload limits would do later.
-  link.deadline.Arm(0);
-  link.deadline.Tighten(platform::MonotonicMs() + kInfoReadWaits * link.WaitBoundMs());
+  platform::CallDeadline &deadline = link.exchange.deadline;
+  deadline.Arm(0);
+  deadline.Tighten(platform::MonotonicMs() + kInfoReadWaits * link.WaitBoundMs());
   bool read = GetInfo(link, info);
-  if (!read && link.deadline.Passed()) link.Abandon();
-  link.deadline.Arm(0);
+  if (!read && deadline.Passed()) link.Abandon();
+  deadline.Arm(0);
   link.AcceptEscapedEnds(false);
-  if (read && info.ConnectType == 1) link.ConnectType = 1;
+  if (read && SendModeOf(info.ConnectType) == SendMode::FlowControlled) {
+    link.ConnectType = SendMode::FlowControlled;
+  }
 }
 
 std::unique_ptr<CTcpClient> OpenTcpLink(const char *address, const TcpSettings &settings,
@@ -47,6 +52,37 @@ std::unique_ptr<CTcpClient> OpenTcpLink(const char *address, const TcpSettings &
   // streamed it without end); a required connection is then no link.
   if (check == ConnectCheck::Required && !link->IsOpen()) return nullptr;
   return link;
+}
+
+bool SayGoodbye(CClient &link) noexcept {
+  try {
+    if (!link.IsOpen()) return true;
+    // A scale that keeps streaming lines, or stays silent to flow-control
+    // requests, must not hold the reading for longer than one wait of the
+    // link; the wait for the scale's own close that follows keeps the
+    // call's own bound.
+    link.exchange.BeginCall();
+    const platform::CallDeadline callsOwn = link.exchange.deadline;
+    const bool read = ClockReadWithinOneWait(link);
+    link.exchange.deadline = callsOwn;
+    return read;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool CloseLink(CClient *link) noexcept {
+  if (!link) return true;
+  const bool said = SayGoodbye(*link);
+  delete link;
+  return said;
+}
+
+void CloseDeviceList() noexcept {
+  try {
+    TheDeviceList().Free([](CClient &link) { SayGoodbye(link); });
+  } catch (...) {
+  }
 }
 
 }  // namespace vantrel

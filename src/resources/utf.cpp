@@ -1,4 +1,4 @@
-#include "ui/utf.h"
+#include "resources/utf.h"
 
 #include <cstdint>
 
