@@ -20,6 +20,8 @@
 #include "sim_process.h"
 #include "store/record_pack.h"
 #include "store/sqlite_database.h"
+#include "sync/code_page.h"
+#include "text_encoding.h"
 #include "vantrel/vantrel.h"
 
 using namespace vantrel::fleet;
@@ -43,19 +45,23 @@ double CpuSeconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-PluRecord Item(int number, double price) {
+// Names as a shop's are, not ASCII only: the fleet converts every one to
+// the scales' code page (GBK), the window push is given them in it.
+PluRecord Item(int number, double price, const char *codePage) {
   PluRecord r;
   KQ_InitPLU(&r);
   r.Number = number;
   r.Price = price;
-  std::snprintf(r.Name, sizeof r.Name, "Item %d", number);
+  const std::string name = "\xe8\x8b\xb9\xe6\x9e\x9c " + std::to_string(number);  // "apple N"
+  const std::string bytes = vantrel::common::Convert(name, "UTF-8", codePage).value_or(name);
+  std::snprintf(r.Name, sizeof r.Name, "%s", bytes.c_str());
   return r;
 }
 
 // The batch as a shop would write it, for its own size.
 std::size_t CsvBytes(int records) {
   std::size_t bytes = std::string("Number,Name,Price\n").size();
-  for (int n = 1; n <= records; ++n) bytes += std::to_string(n).size() * 2 + std::string("Item ,,1.99\n").size();
+  for (int n = 1; n <= records; ++n) bytes += std::to_string(n).size() * 2 + std::string("\xe8\x8b\xb9\xe6\x9e\x9c ,,1.99\n").size();
   return bytes;
 }
 
@@ -88,7 +94,7 @@ double WindowPush(const vantrel::test::SimProcess &sim) {
   for (KQ_Link *l : links) KQ_AddDevice_NoCheck(l);
   KQ_SetFirstPLU();
   for (int n = 1; n <= options.records; ++n) {
-    PluRecord r = Item(n, 1.99);
+    PluRecord r = Item(n, 1.99, "GBK");
     KQ_SetNextPLU(&r);
   }
   KQ_SetPLU_Window(nullptr, 1);
@@ -109,10 +115,12 @@ int64_t Stage(FleetStore &store, int first, int count, double price) {
   b.stagedAt = NowMs();
   b.source = "bench";
   b.puts = count;
+  const NeutralLayout layout("plu");
   std::vector<BatchRecord> records;
   for (int n = first; n < first + count; ++n) {
-    PluRecord r = Item(n, price);
-    records.push_back({n, PackRecord(std::string(reinterpret_cast<const char *>(&r), sizeof r))});
+    PluRecord r = Item(n, price, "UTF-8");
+    records.push_back({n, PackRecord(layout.FromScale(std::string(reinterpret_cast<const char *>(&r), sizeof r),
+                                                      "UTF-8"))});
   }
   return store.StageBatch(b, records);
 }
@@ -198,7 +206,7 @@ int main(int argc, char **argv) {
       KQ_Link *link = KQ_Connect(one.Address().c_str(), 5000, 10000, 0, 65536, 0);
       KQ_SetFirstPLU();
       for (int n = 1; n <= options.changed; ++n) {
-        PluRecord r = Item(n, 2.49);
+        PluRecord r = Item(n, 2.49, "GBK");
         KQ_SetNextPLU(&r);
       }
       const bool sent = KQ_SetPLU(link) == 1;
@@ -208,7 +216,7 @@ int main(int argc, char **argv) {
     KQ_SetFirstPLU();
     Reconciler service(store, FleetOptions(options.scales));
     service.Start();
-    while (!AllOk(service)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (start = Clock::now(); !AllOk(service) && Seconds(start) < 60;) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     start = Clock::now();
     const int64_t stagedAt = NowMs();
     Stage(store, 1, options.changed, 2.49);

@@ -37,6 +37,7 @@
 #include "store/fleet_store.h"
 #include "store/postgres_database.h"
 #include "store/record_pack.h"
+#include "sync/code_page.h"
 #include "vantrel/vantrel.h"
 
 using namespace vantrel;
@@ -187,6 +188,7 @@ class Fleet {
     b.stagedAt = fleet::NowMs();
     b.source = "bench";
     b.puts = options.records;
+    const fleet::NeutralLayout layout("plu");
     std::vector<fleet::BatchRecord> records;
     for (int n = 1; n <= options.records; ++n) {
       PluRecord r;
@@ -194,7 +196,8 @@ class Fleet {
       r.Number = n;
       r.Price = price;
       std::snprintf(r.Name, sizeof r.Name, "Item %d", n);
-      records.push_back({n, fleet::PackRecord(std::string(reinterpret_cast<const char *>(&r), sizeof r))});
+      records.push_back({n, fleet::PackRecord(layout.FromScale(std::string(reinterpret_cast<const char *>(&r), sizeof r),
+                                                               "UTF-8"))});
     }
     store_->StageBatch(b, records);
     return Clock::now();

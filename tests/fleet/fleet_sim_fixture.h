@@ -17,6 +17,7 @@
 #include "serve/fleet_status.h"
 #include "sim_process.h"
 #include "store/record_pack.h"
+#include "sync/code_page.h"
 #include "vantrel/vantrel.h"
 
 namespace vantrel::fleet {
@@ -30,6 +31,11 @@ inline std::string PluBytes(int number, double price) {
   r.Price = price;
   std::snprintf(r.Name, sizeof r.Name, "Item %d", number);
   return std::string(reinterpret_cast<const char *>(&r), sizeof r);
+}
+
+// A scale's record as the fleet keeps it, texts in no code page.
+inline std::string StoredRecord(const std::string &table, const std::string &bytes) {
+  return PackRecord(NeutralLayout(table).FromScale(bytes, "UTF-8"));
 }
 
 // What the scale at address holds of its PLU table; nullopt when it cannot
@@ -84,7 +90,7 @@ class FleetSimTest : public ::testing::TestWithParam<Backend> {
     b.stagedAt = NowMs();
     b.source = "test";
     std::vector<BatchRecord> records;
-    for (const auto &[number, price] : prices) records.push_back({number, PackRecord(PluBytes(number, price))});
+    for (const auto &[number, price] : prices) records.push_back({number, StoredRecord("plu", PluBytes(number, price))});
     for (int key : deletes) records.push_back({key, std::nullopt});
     b.puts = static_cast<int64_t>(prices.size());
     b.deletes = static_cast<int64_t>(deletes.size());

@@ -248,11 +248,15 @@ TEST(FleetStore, AFileOfTheFirstSchemaIsBroughtUpToDateWithItsScalesLeasable) {
             "check_first INTEGER NOT NULL);"
             "CREATE TABLE sync_attempts (id INTEGER PRIMARY KEY, scale_name TEXT NOT NULL, started_at BIGINT NOT NULL, "
             "ended_at BIGINT, records_sent BIGINT NOT NULL, result TEXT NOT NULL, error TEXT NOT NULL);"
+            "CREATE TABLE batches (id INTEGER PRIMARY KEY, table_name TEXT NOT NULL, scope_kind TEXT NOT NULL, "
+            "scope_name TEXT NOT NULL, effective_at BIGINT NOT NULL, staged_at BIGINT NOT NULL, source TEXT NOT NULL, "
+            "replaces INTEGER NOT NULL, puts BIGINT NOT NULL, deletes BIGINT NOT NULL, activation BIGINT UNIQUE);"
             "INSERT INTO scales VALUES (7, 'old', '127.0.0.1', 1, 'auto', 1024, 1000, 1, '', 0);"
             "INSERT INTO scale_state VALUES (7, 'ok', 0, NULL, '', 5, NULL, 0);");
   auto store = Open(path);
   EXPECT_EQ(store->State(7).state, "ok");
   EXPECT_EQ(store->Claim({7}, {"a", "t"}, 60000), std::vector<int64_t>{7});
+  EXPECT_EQ(store->Scales().at(0).codePage, "GBK");
 }
 
 TEST(FleetStore, OneServiceAtATimeOnAFileAndAKilledOnesAttemptsEndAsInterrupted) {

@@ -58,10 +58,12 @@ int main(int argc, char **argv) {
   scaleAdd->add_option("--mode", add.mode, "send mode: auto, plain or flow")->capture_default_str();
   scaleAdd->add_option("--buffer", add.bufferSize, "the link's buffer size in bytes")->capture_default_str();
   scaleAdd->add_option("--timeout", add.timeoutMs, "connect and answer time-out in ms")->capture_default_str();
+  scaleAdd->add_option("--encoding", add.encoding, "the scale's code page for texts, a name iconv knows")
+      ->capture_default_str();
   scaleAdd->callback([&] { run = [&] { return ScaleAdd(options, add); }; });
   std::string file;
   auto *scaleImport = scale->add_subcommand("import", "add every scale of a CSV or JSON file, all or none");
-  scaleImport->add_option("file", file, "columns name, address, groups (separated by ;), mode, buffer, timeout")
+  scaleImport->add_option("file", file, "columns name, address, groups (separated by ;), mode, buffer, timeout, encoding")
       ->required();
   scaleImport->callback([&] { run = [&] { return ScaleImport(options, file); }; });
   scale->add_subcommand("list", "list the scales")->callback([&] { run = [&] { return ScaleList(options); }; });
@@ -92,7 +94,8 @@ int main(int argc, char **argv) {
       stageCmd->add_flag("--delete-missing", stage.deleteMissing, "delete the keys this scope had that the file lacks");
   del->excludes(missing);
   stageCmd->add_option("--format", stage.format, "csv or json (default: by the file's extension)");
-  stageCmd->add_option("--encoding", stage.encoding, "the scales' code page for texts")->capture_default_str();
+  // Gone: each scale has its own code page. Kept hidden to say so.
+  stageCmd->add_option("--encoding", stage.encoding)->group("");
   stageCmd->add_option("--def", stage.definition, "custom: the table definition file (kept in the database)");
   stageCmd->callback([&] { run = [&] { return Stage(options, stage); }; });
 

@@ -10,6 +10,7 @@
 #include "records.h"
 #include "row_files.h"
 #include "store/record_pack.h"
+#include "sync/code_page.h"
 #include "sync/custom_definition.h"
 #include "sync/table_functions.h"
 
@@ -41,10 +42,13 @@ Scope CheckedScope(FleetStore &store, const Scope &scope) {
   return scope;
 }
 
-// The file's records, packed, each once: a key twice in one file is a
-// mistake in it, not a choice between the two rows.
-std::vector<BatchRecord> ReadRecords(const TableFunctions &table, const BatchInput &input) {
-  const common::TableFields fields = common::FieldsOf(input.table);
+// The file's records, packed with their texts neutral, each once: a key
+// twice in one file is a mistake in it, not a choice between the two rows.
+// Where each came from, by key, in places.
+std::vector<BatchRecord> ReadRecords(const TableFunctions &table, const BatchInput &input,
+                                     std::map<int64_t, std::string> &places) {
+  const NeutralLayout layout(input.table);
+  const common::TableFields &fields = layout.Neutral();
   const common::Field *key = fields.Key();
   if (!key || key->offset != 0 || key->type != common::FieldType::Integer) {
     throw UsageError(input.table + ": the fleet keeps tables keyed by the whole number their records start with");
@@ -52,12 +56,13 @@ std::vector<BatchRecord> ReadRecords(const TableFunctions &table, const BatchInp
   const common::Format format =
       input.format.empty() ? common::FormatOfFile(input.file) : common::ParseFormat(input.format);
   const common::RowSource rows = common::ReadRows(input.file, format);
-  const common::Records records =
-      common::RowsToRecords(fields, table.init, rows, common::TextEncoding(input.encoding));
+  const std::string defaults = layout.Fresh(table.init);
+  const common::TextEncoding utf8("UTF-8");
   std::map<int64_t, int> lineOf;
   std::vector<BatchRecord> out;
-  for (std::size_t i = 0; i < records.Count(); ++i) {
-    const std::string bytes(static_cast<const char *>(records.At(i)), records.size);
+  for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+    std::string bytes = defaults;
+    common::FillRecord(fields, rows, rows.rows[i], utf8, bytes.data());
     const int64_t k = KeyOfRecord(bytes);
     const int line = rows.rows[i].line ? rows.rows[i].line : rows.rows[i].record;
     auto [seen, fresh] = lineOf.emplace(k, line);
@@ -66,9 +71,45 @@ std::vector<BatchRecord> ReadRecords(const TableFunctions &table, const BatchInp
                        (rows.rows[i].line ? "lines " : "records ") + std::to_string(seen->second) + " and " +
                        std::to_string(line));
     }
+    places[k] = common::PlaceOf(input.file, rows.rows[i]);
     out.push_back({k, PackRecord(bytes)});
   }
   return out;
+}
+
+// The scales of the scope by code page: the first one's name, and how many.
+std::map<std::string, std::pair<ScaleConfig, int>> CodePagesOf(FleetStore &store, const Scope &scope) {
+  std::map<std::string, std::pair<ScaleConfig, int>> pages;
+  for (ScaleConfig &s : store.Scales()) {
+    const bool in = scope.kind == ScopeKind::All || (scope.kind == ScopeKind::Scale && s.name == scope.name) ||
+                    (scope.kind == ScopeKind::Group &&
+                     std::find(s.groups.begin(), s.groups.end(), scope.name) != s.groups.end());
+    if (!in) continue;
+    auto [at, fresh] = pages.try_emplace(CodePageKey(s.codePage), s, 0);
+    ++at->second.second;
+  }
+  return pages;
+}
+
+// Every record as each code page in the scope has it: a text one of them
+// cannot carry, or that does not fit its field there, refuses the batch.
+void CheckCodePages(FleetStore &store, const BatchInput &input, const std::vector<BatchRecord> &records,
+                    const std::map<int64_t, std::string> &places) {
+  if (records.empty()) return;
+  const NeutralLayout layout(input.table);
+  for (const auto &[key, first] : CodePagesOf(store, input.scope)) {
+    const auto &[scale, count] = first;
+    CodePageConverter converter(layout, scale.codePage);
+    for (const BatchRecord &r : records) {
+      FieldRefusal refusal;
+      if (!r.record || converter.ToScale(*r.record, refusal)) continue;
+      std::string who = "scale " + scale.name;
+      if (input.scope.kind == ScopeKind::Group) who += " of group " + input.scope.name;
+      if (count > 1) who += ", and " + std::to_string(count - 1) + " more scales of that code page";
+      throw UsageError(places.at(r.key) + ": column \"" + refusal.field + "\": " + refusal.why + " (for " + who +
+                       "); nothing was staged");
+    }
+  }
 }
 
 }  // namespace
@@ -121,11 +162,13 @@ Batch StageInput(FleetStore &store, const BatchInput &input) {
   b.source = input.source;
   b.replaces = input.deleteMissing;
   std::vector<BatchRecord> records;
+  std::map<int64_t, std::string> places;
   try {
-    if (!input.file.empty()) records = ReadRecords(*table, input);
+    if (!input.file.empty()) records = ReadRecords(*table, input, places);
   } catch (const common::InputError &e) {
     throw UsageError(e.what());
   }
+  CheckCodePages(store, input, records, places);
   b.puts = static_cast<int64_t>(records.size());
   if (!input.deleteKeys.empty()) {
     std::set<int64_t> put;

@@ -15,7 +15,6 @@ struct BatchInput {
   std::string table;
   std::string file;  // empty: no records (deletions only)
   std::string format;
-  std::string encoding = "GBK";
   std::string source;  // the name kept with the batch
   Scope scope;
   std::string at;  // empty: now

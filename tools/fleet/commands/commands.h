@@ -17,6 +17,7 @@ struct ScaleAddArgs {
   std::string mode = "auto";
   int bufferSize = 65536;
   int timeoutMs = 5000;
+  std::string encoding = "GBK";  // the scale's code page
 };
 
 struct StageArgs {
@@ -29,7 +30,7 @@ struct StageArgs {
   std::string deleteKeys;
   bool deleteMissing = false;
   std::string format;  // csv or json; by extension when empty
-  std::string encoding = "GBK";
+  std::string encoding;  // gone: each scale has its code page; refused with a word why
   std::string definition;  // custom: the table definition file
 };
 

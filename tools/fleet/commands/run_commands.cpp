@@ -106,13 +106,13 @@ int Status(const GlobalOptions &options) {
     std::cout << list.dump(2) << "\n";
     return kExitOk;
   }
-  std::printf("%-20s %-12s %8s %-19s %-19s %-20s %s\n", "SCALE", "STATE", "PENDING", "LAST CONFIRMED", "NEXT RETRY",
-              "SERVER", "LAST ERROR");
+  std::printf("%-20s %-12s %-10s %8s %-19s %-19s %-20s %s\n", "SCALE", "STATE", "ENCODING", "PENDING", "LAST CONFIRMED",
+              "NEXT RETRY", "SERVER", "LAST ERROR");
   for (const ScaleView &v : views) {
     // The server syncing it now, else the one that did last.
     const std::string server = v.driver.empty() ? (v.state.server.empty() ? "-" : v.state.server) : v.driver + " (now)";
-    std::printf("%-20s %-12s %8lld %-19s %-19s %-20s %s\n", v.scale.name.c_str(), v.shownState.c_str(),
-                static_cast<long long>(v.pending), FormatLocalTime(v.state.lastConfirmedAt).c_str(),
+    std::printf("%-20s %-12s %-10s %8lld %-19s %-19s %-20s %s\n", v.scale.name.c_str(), v.shownState.c_str(),
+                v.scale.codePage.c_str(), static_cast<long long>(v.pending), FormatLocalTime(v.state.lastConfirmedAt).c_str(),
                 FormatLocalTime(v.state.failures > 0 ? v.state.nextRetryAt : std::nullopt).c_str(), server.c_str(),
                 v.state.lastError.c_str());
   }

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "store/migrations.h"
+#include "sync/code_page.h"
 
 namespace vantrel::fleet {
 namespace {
@@ -52,6 +53,11 @@ ScaleConfig CheckedScale(const ScaleAddArgs &args) {
   if (args.timeoutMs < 100 || args.timeoutMs > 600000) throw UsageError("--timeout: use 100 to 600000 ms");
   scale.bufferSize = args.bufferSize;
   scale.timeoutMs = args.timeoutMs;
+  try {
+    scale.codePage = CheckedCodePage(args.encoding);
+  } catch (const std::invalid_argument &e) {
+    throw UsageError(std::string("--encoding: ") + e.what());
+  }
   return scale;
 }
 
@@ -79,16 +85,17 @@ int ScaleList(const GlobalOptions &options) {
                       {"mode", s.mode},
                       {"buffer", s.bufferSize},
                       {"timeout_ms", s.timeoutMs},
+                      {"encoding", s.codePage},
                       {"enabled", s.enabled}});
     }
     std::cout << list.dump(2) << "\n";
     return kExitOk;
   }
-  std::printf("%-20s %-22s %-8s %-6s %s\n", "NAME", "ADDRESS", "ENABLED", "MODE", "GROUPS");
+  std::printf("%-20s %-22s %-8s %-6s %-10s %s\n", "NAME", "ADDRESS", "ENABLED", "MODE", "ENCODING", "GROUPS");
   for (const ScaleConfig &s : scales) {
     const std::string address = s.address + ":" + std::to_string(s.port);
-    std::printf("%-20s %-22s %-8s %-6s %s\n", s.name.c_str(), address.c_str(), s.enabled ? "yes" : "no",
-                s.mode.c_str(), GroupsText(s.groups).c_str());
+    std::printf("%-20s %-22s %-8s %-6s %-10s %s\n", s.name.c_str(), address.c_str(), s.enabled ? "yes" : "no",
+                s.mode.c_str(), s.codePage.c_str(), GroupsText(s.groups).c_str());
   }
   return kExitOk;
 }

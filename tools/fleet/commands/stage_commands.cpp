@@ -59,14 +59,18 @@ std::string Query(const StageRequest &r, const std::string &name) {
   return found == r.query.end() ? "" : found->second;
 }
 
+constexpr const char *kEncodingGone =
+    "--encoding is no more a word of stage: files are UTF-8, and each scale gets the texts in its own code page "
+    "(scale add --encoding)";
+
 }  // namespace
 
 int Stage(const GlobalOptions &options, const StageArgs &args) {
+  if (!args.encoding.empty()) throw UsageError(kEncodingGone);
   BatchInput input;
   input.table = args.table;
   input.file = args.file == "-" ? "" : args.file;
   input.format = args.format;
-  input.encoding = args.encoding;
   input.source = std::filesystem::path(args.file).filename().string();
   input.scope = ScopeOf(args.all, args.group, args.scale);
   input.at = args.at;
@@ -97,7 +101,7 @@ StageHandler HttpStageHandler(const GlobalOptions &, FleetStore &store) {
     input.format = json ? "json" : "csv";
     input.source = Query(r, "source").empty() ? "http" : Query(r, "source");
     CheckName("source", input.source);
-    if (!Query(r, "encoding").empty()) input.encoding = Query(r, "encoding");
+    if (r.query.count("encoding")) throw UsageError(kEncodingGone);
     input.scope = ScopeOf(false, Query(r, "group"), Query(r, "scale"));
     input.at = Query(r, "at");
     input.deleteKeys = Query(r, "delete");
@@ -140,11 +144,12 @@ int ScaleImport(const GlobalOptions &options, const std::string &file) {
         else if (column == "mode") args.mode = cell.text.empty() ? "auto" : cell.text;
         else if (column == "buffer") args.bufferSize = Number(cell.text, 65536);
         else if (column == "timeout") args.timeoutMs = Number(cell.text, 5000);
+        else if (column == "encoding") args.encoding = cell.text.empty() ? "GBK" : cell.text;
         else if (column == "groups") {
           std::stringstream list(cell.text);
           for (std::string g; std::getline(list, g, ';');) args.groups.push_back(g);
         } else {
-          throw UsageError("column \"" + column + "\": use name, address, groups, mode, buffer, timeout");
+          throw UsageError("column \"" + column + "\": use name, address, groups, mode, buffer, timeout, encoding");
         }
       }
       scales.push_back(CheckedScale(args));

@@ -99,6 +99,30 @@ bool DesiredTable::AppliesTo(int64_t at, const Member &member) const {
   return false;
 }
 
+DesiredTable DesiredTable::Converted(const RecordConverter &convert) const {
+  DesiredTable out = *this;
+  out.refusals_.clear();
+  for (auto &[id, layer] : out.layers_) {
+    for (auto &[key, entries] : layer.keys) {
+      for (Entry &e : entries) {
+        if (!e.record) continue;
+        ConvertedRecord c = convert(e.record);
+        if (!c.refusal.empty()) {
+          out.refusals_[e.record.get()] = std::move(c.refusal);
+        } else {
+          e.record = std::move(c.record);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+const std::string *DesiredTable::Refusal(const std::string *record) const {
+  auto found = refusals_.find(record);
+  return found == refusals_.end() ? nullptr : &found->second;
+}
+
 bool DesiredTable::HasScaleBatches(const std::string &scale) const {
   return FindLayer(ScopeKind::Scale, scale) != nullptr;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,13 @@ struct Wanted {
   bool Present() const { return record != nullptr; }
 };
 
+// A record as one code page has it, or why it cannot have it.
+struct ConvertedRecord {
+  std::shared_ptr<const std::string> record;
+  std::string refusal;  // empty: record is the converted one
+};
+using RecordConverter = std::function<ConvertedRecord(const std::shared_ptr<const std::string> &record)>;
+
 class DesiredTable {
  public:
   // Batches come in activation order, each once.
@@ -49,6 +57,13 @@ class DesiredTable {
   // Whether any batch is for this one scale, whose plan is then its own.
   bool HasScaleBatches(const std::string &scale) const;
   int64_t LastActivation() const { return batches_.empty() ? 0 : batches_.back().activation; }
+
+  // The same table with every record through convert: the records as the
+  // scales of one code page hold them. A record convert refuses stays as it
+  // was, with the reason, which Refusal gives for it.
+  DesiredTable Converted(const RecordConverter &convert) const;
+  // Why the record (one of this table's) cannot be sent; null when it can.
+  const std::string *Refusal(const std::string *record) const;
 
  private:
   struct Entry {
@@ -75,6 +90,7 @@ class DesiredTable {
 
   std::map<LayerId, Layer> layers_;
   std::vector<Applied> batches_;
+  std::unordered_map<const std::string *, std::string> refusals_;
 };
 
 }  // namespace vantrel::fleet

@@ -36,6 +36,9 @@ struct Batch {
   int64_t deletes = 0;
   // Its place in the order batches took effect; none while it waits.
   std::optional<int64_t> activation;
+  // How its records hold their texts: "neutral" (UTF-8, no code page), or
+  // the code page of a batch staged before each scale had its own.
+  std::string textForm = "neutral";
 };
 
 // One key of a batch: the packed record, or none for a deletion.
@@ -55,6 +58,7 @@ struct ScaleConfig {
   bool enabled = true;
   std::vector<std::string> groups;  // sorted, without "all"
   std::string info;  // what the scale said of itself at the last sync
+  std::string codePage = "GBK";  // of the texts the scale keeps
 };
 
 // What a scale was last confirmed to hold of one table: the desired state

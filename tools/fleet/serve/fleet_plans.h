@@ -19,13 +19,20 @@ class DesiredSet {
   // Takes in the batches that took effect since the last call; true when
   // any did.
   bool Refresh(FleetStore &store);
+  // The table with its records neutral, as kept.
   std::shared_ptr<const DesiredTable> Table(const std::string &name) const;
+  // The table as scales of the code page hold it. Each record is converted
+  // once for each code page, not once for each scale or each new batch:
+  // copies of the set share what was converted.
+  std::shared_ptr<const DesiredTable> TableIn(const std::string &name, const std::string &codePage) const;
   int64_t Activation() const { return activation_; }
   std::vector<std::string> TableNames() const;
 
  private:
+  struct Conversions;
   std::map<std::string, std::shared_ptr<const DesiredTable>> tables_;
   int64_t activation_ = 0;
+  std::shared_ptr<Conversions> conversions_;
 };
 
 struct ScalePlan {
@@ -44,7 +51,8 @@ class Planner {
 
  private:
   std::shared_ptr<const TableWork> Work(const TableFunctions &table, const std::shared_ptr<const DesiredTable> &desired,
-                                        const std::optional<Held> &held, int64_t target, const Member &member);
+                                        const std::optional<Held> &held, int64_t target, const Member &member,
+                                        const std::string &codePage);
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<const TableWork>> shared_;
   // Works by the records they send: plans for different groups often come

@@ -39,6 +39,7 @@ nlohmann::json ScaleJson(const ScaleView &v) {
       {"groups", v.scale.groups},
       {"enabled", v.scale.enabled},
       {"mode", v.scale.mode},
+      {"encoding", v.scale.codePage},
       {"state", v.shownState},
       {"pending", v.pending},
       {"failures", v.state.failures},

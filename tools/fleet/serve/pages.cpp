@@ -114,7 +114,8 @@ std::string StatusPage(const std::vector<ScaleView> &views, const std::vector<Se
     const ScaleView &v = *row;
     const std::string name = HtmlEscape(v.scale.name);
     page += "<tr><td class=\"nowrap\"><a href=\"/scales/" + name + "\">" + name + "</a><br><small>" + HtmlEscape(v.scale.address) +
-            ":" + std::to_string(v.scale.port) + "</small></td><td><span class=\"state " + v.shownState + "\">" +
+            ":" + std::to_string(v.scale.port) + " &middot; " + HtmlEscape(v.scale.codePage) +
+            "</small></td><td><span class=\"state " + v.shownState + "\">" +
             v.shownState + "</span></td><td class=\"nowrap\">" + ServerCell(v) + "</td><td>" +
             std::to_string(v.pending) + "</td><td class=\"nowrap\">" +
             Time(v.state.lastConfirmedAt) + "</td><td class=\"error\">" + HtmlEscape(v.state.lastError) +
@@ -132,7 +133,7 @@ std::string ScalePage(const ScaleView &v, const std::vector<Attempt> &attempts, 
   std::string page = Head("Scale " + v.scale.name, refreshSeconds);
   page += "<p><a href=\"/\">&larr; all scales</a></p><h1>" + name + " <span class=\"state " + v.shownState + "\">" +
           v.shownState + "</span></h1><p class=\"sub\">" + HtmlEscape(v.scale.address) + ":" +
-          std::to_string(v.scale.port) + " &middot; groups: " + HtmlEscape(GroupsText(v.scale.groups)) +
+          std::to_string(v.scale.port) + " &middot; code page " + HtmlEscape(v.scale.codePage) + " &middot; groups: " + HtmlEscape(GroupsText(v.scale.groups)) +
           " &middot; " + std::to_string(v.pending) + " records pending &middot; last confirmed " +
           Time(v.state.lastConfirmedAt) + " &middot; as of " + Time(now) + "</p>";
   if (!v.state.lastError.empty()) {

@@ -27,8 +27,9 @@ void FleetStore::AddScales(const std::vector<ScaleConfig> &scales) {
       throw DbError("a scale named " + s.name + " exists already");
     }
     auto id = db_->Query("INSERT INTO scales (name, address, port, mode, buffer_size, timeout_ms, enabled, info, "
-                         "added_at) VALUES ($1, $2, $3, $4, $5, $6, $7, '', $8) RETURNING id",
-                         {s.name, s.address, s.port, s.mode, s.bufferSize, s.timeoutMs, s.enabled, int64_t{0}})
+                         "added_at, code_page) VALUES ($1, $2, $3, $4, $5, $6, $7, '', $8, $9) RETURNING id",
+                         {s.name, s.address, s.port, s.mode, s.bufferSize, s.timeoutMs, s.enabled, int64_t{0},
+                          s.codePage})
                   .at(0)
                   .at(0)
                   .Int();
@@ -66,7 +67,8 @@ std::vector<ScaleConfig> FleetStore::Scales() {
   std::lock_guard lock(mutex_);
   std::vector<ScaleConfig> scales;
   std::map<int64_t, std::size_t> at;
-  db_->Each("SELECT id, name, address, port, mode, buffer_size, timeout_ms, enabled, info FROM scales ORDER BY name",
+  db_->Each("SELECT id, name, address, port, mode, buffer_size, timeout_ms, enabled, info, code_page FROM scales "
+            "ORDER BY name",
             {}, [&](const DbRow &r) {
               ScaleConfig s;
               s.id = r[0].Int();
@@ -78,6 +80,7 @@ std::vector<ScaleConfig> FleetStore::Scales() {
               s.timeoutMs = static_cast<int>(r[6].Int());
               s.enabled = r[7].Int() != 0;
               s.info = r[8].Text();
+              s.codePage = r[9].Text();
               at[s.id] = scales.size();
               scales.push_back(std::move(s));
             });
@@ -106,9 +109,9 @@ int64_t FleetStore::StageBatch(Batch b, const std::vector<BatchRecord> &records)
   Transaction t(*db_);
   const int64_t id =
       db_->Query("INSERT INTO batches (table_name, scope_kind, scope_name, effective_at, staged_at, source, replaces, "
-                 "puts, deletes) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) RETURNING id",
+                 "puts, deletes, text_form) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id",
                  {b.table, ScopeKindName(b.scope.kind), b.scope.name, b.effectiveAt, b.stagedAt, b.source, b.replaces,
-                  b.puts, b.deletes})
+                  b.puts, b.deletes, b.textForm})
           .at(0)
           .at(0)
           .Int();

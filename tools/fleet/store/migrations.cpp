@@ -11,7 +11,7 @@ constexpr int64_t kMigrationLock = 0x76666c7400000001;
 
 // {id} and {bytes} are the only words the two engines spell differently.
 // Times are milliseconds since 1970 (UTC) in BIGINT columns.
-constexpr std::array<std::string_view, 2> kSteps = {
+constexpr std::array<std::string_view, 3> kSteps = {
     R"(
 CREATE TABLE fleet_meta (name TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE scales (
@@ -110,6 +110,13 @@ CREATE TABLE fleet_servers (
   started_at BIGINT NOT NULL,
   seen_at BIGINT NOT NULL);
 INSERT INTO fleet_meta (name, value) VALUES ('generation', '0');
+)",
+    // Each scale has its code page; the scales before had GBK, and the
+    // batches staged then hold their texts in it. Later batches keep texts
+    // in no code page and each scale gets them in its own.
+    R"(
+ALTER TABLE scales ADD COLUMN code_page TEXT NOT NULL DEFAULT 'GBK';
+ALTER TABLE batches ADD COLUMN text_form TEXT NOT NULL DEFAULT 'GBK';
 )",
 };
 

@@ -14,6 +14,7 @@ Batch BatchOf(const DbRow &r) {
   b.puts = r[8].Int();
   b.deletes = r[9].Int();
   b.activation = r[10].MaybeInt();
+  b.textForm = r[11].Text();
   return b;
 }
 

@@ -10,7 +10,7 @@
 namespace vantrel::fleet {
 
 inline constexpr std::string_view kBatchColumns =
-    "id, table_name, scope_kind, scope_name, effective_at, staged_at, source, replaces, puts, deletes, activation";
+    "id, table_name, scope_kind, scope_name, effective_at, staged_at, source, replaces, puts, deletes, activation, text_form";
 inline constexpr std::string_view kStateColumns =
     "state, failures, next_retry_at, last_error, last_confirmed_at, last_verified_at, check_first, server";
 inline constexpr std::string_view kAuditColumns =

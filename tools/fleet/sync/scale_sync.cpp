@@ -42,6 +42,18 @@ std::string InfoText(const InfoRecord &info) {
   return text + std::to_string(info.InfNumber);
 }
 
+// Why a table's work cannot go to the scale: a record its code page cannot
+// have. Nothing of the table is sent then, so it never holds half a batch.
+std::string Unsendable(const TableJob &t, const TableWork &work, const std::string &codePage) {
+  for (const PlannedRecord &r : work.Plan().send) {
+    if (const std::string *why = t.desired->Refusal(r.record)) {
+      return std::string(t.table->name) + " " + std::to_string(r.key) + ", " + *why + " (the scale's code page is " +
+             codePage + "); nothing of " + std::string(t.table->name) + " was sent";
+    }
+  }
+  return {};
+}
+
 class Session {
  public:
   Session(const SyncJob &job, StagingGate &gate, SyncResult &result) : job_(job), gate_(gate), result_(result) {}
@@ -193,6 +205,10 @@ bool Session::Verify(const TableJob &t, TableResult &out) {
   out.how = "verify";
   auto repair = std::make_shared<TableWork>(*t.table, RepairPlan(out.table, *t.desired, t.target, job_.member, verdict),
                                             t.desired);
+  if (std::string why = Unsendable(t, *repair, job_.scale.codePage); !why.empty()) {
+    result_.error = why;
+    return false;
+  }
   if (!Send(repair, true, out)) return false;
   out.repaired = repair->Plan().send;
   out.how = "repair";
@@ -208,6 +224,7 @@ SyncResult RunScaleSync(const SyncJob &job, StagingGate &gate, const LinkSetting
   result.tables.reserve(job.tables.size());  // the session keeps pointers into it
   Session session(job, gate, result);
   if (!session.Open(settings)) return result;
+  std::string refused;
   for (const TableJob &t : job.tables) {
     TableResult &out = result.tables.emplace_back();
     out.table = std::string(t.table->name);
@@ -219,13 +236,19 @@ SyncResult RunScaleSync(const SyncJob &job, StagingGate &gate, const LinkSetting
       return result;
     }
     if (work) {
+      // The other tables still go: they do not wait for this one's texts.
+      if (std::string why = Unsendable(t, *work, job.scale.codePage); !why.empty()) {
+        if (refused.empty()) refused = why;
+        continue;
+      }
       if (!session.Send(work, t.held.has_value(), out)) return result;
       out.how = out.lost || !out.drift.empty() ? "repair" : "download";
       if (!out.drift.empty()) out.repaired = work->Plan().send;
     }
     if (job.verify && !session.Verify(t, out)) return result;
   }
-  result.ok = true;
+  result.ok = refused.empty();
+  result.error = refused;
   return result;
 }
 
