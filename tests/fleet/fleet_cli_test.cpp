@@ -78,6 +78,56 @@ TEST_P(FleetCliTest, BadInputIsRefusedWholeWithItsReasonAndNothingIsStored) {
   EXPECT_EQ(FleetJson({"scale", "list"}).size(), 1u);
 }
 
+TEST_P(FleetCliTest, ATextAScaleOfTheScopeCannotCarryIsRefusedAtStageNamingWhereAndWhose) {
+  for (const std::vector<std::string> &add :
+       {std::vector<std::string>{"s-gbk", "127.0.0.1:4000", "--group", "shop"},
+        {"s-latin", "127.0.0.1:4001", "--group", "shop", "--encoding", "ISO-8859-1"},
+        {"s-utf", "127.0.0.1:4002", "--group", "deli", "--encoding", "UTF-8"}}) {
+    std::vector<std::string> args = {"scale", "add"};
+    args.insert(args.end(), add.begin(), add.end());
+    ASSERT_EQ(Fleet(args).status, 0) << add[0];
+  }
+  std::string long100;  // 200 bytes in GBK, 300 in UTF-8: the field holds 255
+  for (int i = 0; i < 100; ++i) long100 += "\xe8\x8b\xb9";
+  const std::string han = File("han.csv", "Number,Name,Price\n1,Pears,1\n2,\xe8\x8b\xb9\xe6\x9e\x9c,2\n");
+  const std::string wide = File("wide.csv", "Number,Name,Price\n5,\"" + long100 + "\",2\n");
+  struct Case {
+    const char *what;
+    std::vector<std::string> args;
+    std::vector<const char *> says;
+  } cases[] = {
+      {"a text one code page cannot carry",
+       {"stage", "plu", han, "--group", "shop"},
+       {"han.csv:3: column \"Name\"", "ISO-8859-1 cannot carry", "scale s-latin of group shop", "nothing was staged"}},
+      {"every scale: the same, with how many more",
+       {"stage", "plu", han},
+       {"han.csv:3", "ISO-8859-1", "scale s-latin"}},
+      {"a text too long for its field in one code page",
+       {"stage", "plu", wide, "--group", "deli"},
+       {"wide.csv:2: column \"Name\"", "300 bytes long in code page UTF-8", "at most 255", "scale s-utf"}},
+      {"an input encoding, no more a word of stage",
+       {"stage", "plu", han, "--scale", "s-gbk", "--encoding", "GBK"},
+       {"scale add --encoding"}},
+      {"a code page iconv does not know",
+       {"scale", "add", "s-x", "127.0.0.1:4003", "--encoding", "NO-SUCH-PAGE"},
+       {"--encoding", "NO-SUCH-PAGE", "iconv"}},
+  };
+  for (const Case &c : cases) {
+    ToolResult r = Fleet(c.args);
+    EXPECT_STATUS(r, 2) << c.what;
+    for (const char *says : c.says) EXPECT_NE(r.err.find(says), std::string::npos) << c.what << ": " << r.err;
+  }
+  EXPECT_EQ(FleetJson({"batches"}).size(), 0u);
+  // Where every scale of the scope carries them, the same files go.
+  EXPECT_STATUS(Fleet({"stage", "plu", han, "--group", "deli"}), 0);
+  EXPECT_STATUS(Fleet({"stage", "plu", wide, "--scale", "s-gbk"}), 0);
+  const Json scales = FleetJson({"scale", "list"});
+  ASSERT_EQ(scales.size(), 3u);
+  EXPECT_EQ(scales[0]["encoding"], "GBK");
+  EXPECT_EQ(scales[1]["encoding"], "ISO-8859-1");
+  EXPECT_EQ(FleetJson({"status"})[2]["encoding"], "UTF-8");
+}
+
 TEST_P(FleetCliFileTest, ADatabaseOfAnotherProgramOrANewerSchemaIsRefused) {
   const std::string notes = File("notes.db", "not a database at all, just text\n");
   ToolResult r = RunTool({"--db", notes, "status"});

@@ -2,10 +2,12 @@
 // their scope, wait for their time, survive scales that are away, stalled
 // or emptied, and the audit says what each scale held.
 #include <cstdio>
+#include <cstring>
 
 #include "fleet_sim_fixture.h"
 #include "serve/fleet_status.h"
 #include "sim_files.h"
+#include "store/postgres_database.h"
 
 namespace vantrel::fleet {
 
@@ -203,6 +205,137 @@ TEST_P(FleetSimTest, ARecordChangedBehindTheServicesBackIsFoundWrittenInTheAudit
   auto held = UnpackRecord(*rows[1].record, sizeof(PluRecord));
   ASSERT_TRUE(held);
   EXPECT_EQ(reinterpret_cast<const PluRecord *>(held->data())->Price, 0.01);
+}
+
+// The Name bytes each PLU has on the scale at address, as the scale keeps
+// them: the library passes texts through as they are.
+std::map<int, std::string> ScaleNames(const std::string &address) {
+  std::map<int, std::string> names;
+  KQ_Link *link = KQ_Connect(address.c_str(), 2000, 2000, 2000, 65536, 65536);
+  if (!link) return names;
+  PluRecord r;
+  if (KQ_GetPLU(link, 0)) {
+    for (int n = KQ_GetFirstPLU(link); n > 0 && KQ_GetNextPLU(link, &r); --n) names[r.Number] = r.Name;
+  }
+  KQ_Close(link);
+  return names;
+}
+
+// A PLU whose Name is the UTF-8 text name, as the fleet keeps it.
+BatchRecord NamedPlu(int number, const std::string &name) {
+  std::string bytes = PluBytes(number, number);
+  PluRecord *r = reinterpret_cast<PluRecord *>(bytes.data());
+  std::memset(r->Name, 0, sizeof r->Name);
+  std::memcpy(r->Name, name.data(), std::min(name.size(), sizeof r->Name - 1));
+  return {number, StoredRecord("plu", bytes)};
+}
+
+const std::string kCafe = "Caf\xc3\xa9";           // "Café"
+const std::string kApples = "\xe8\x8b\xb9\xe6\x9e\x9c";  // two Han characters, "apples"
+
+TEST_P(FleetSimTest, EachScaleOfAScopeGetsTheTextsInItsOwnCodePage) {
+  struct Case {
+    const char *codePage;
+    std::string cafe;  // what the scale must hold
+  } cases[] = {
+      {"GBK", "Caf\xa8\xa6"},
+      {"utf-8", kCafe},
+      {"ISO-8859-1", "Caf\xe9"},
+  };
+  SimProcess sims({"--count", "3"});
+  for (int i = 0; i < 3; ++i) {
+    ScaleConfig s;
+    s.name = std::string("s-") + cases[i].codePage;
+    s.address = "127.0.0.1";
+    s.port = std::stoi(sims.Address(i).substr(sims.Address(i).find(':') + 1));
+    s.timeoutMs = 2000;
+    s.codePage = cases[i].codePage;
+    store_->AddScales({s});
+  }
+  Batch b;
+  b.table = "plu";
+  b.stagedAt = NowMs();
+  b.puts = 2;
+  store_->StageBatch(b, {NamedPlu(1, kCafe), NamedPlu(2, "plain ASCII")});
+  ASSERT_TRUE(SyncOnce());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ScaleNames(sims.Address(i)), (std::map<int, std::string>{{1, cases[i].cafe}, {2, "plain ASCII"}}))
+        << cases[i].codePage;
+  }
+  // What each holds is what the fleet meant: a read-back finds no drift.
+  ASSERT_TRUE(SyncOnce({}, /*verify=*/true));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(AuditHows(std::string("s-") + cases[i].codePage), (std::vector<std::string>{"download", "verify"}));
+  }
+}
+
+TEST_P(FleetSimTest, AScaleAddedLaterWhoseCodePageCannotCarryATextFailsThatTableAlone) {
+  SimProcess sims({"--count", "2"});
+  AddScale("han", sims.Address(0));
+  Batch b;
+  b.table = "plu";
+  b.stagedAt = NowMs();
+  b.puts = 2;
+  store_->StageBatch(b, {NamedPlu(1, "Pears"), NamedPlu(7, kApples)});
+  b.table = "dept";
+  DeptRecord d;
+  KQ_InitDept(&d);
+  d.Number = 3;
+  std::snprintf(d.Name, sizeof d.Name, "Fruit");
+  store_->StageBatch(b, {{3, StoredRecord("dept", std::string(reinterpret_cast<const char *>(&d), sizeof d))}});
+  ASSERT_TRUE(SyncOnce());
+  ScaleConfig latin;
+  latin.name = "latin";
+  latin.address = "127.0.0.1";
+  latin.port = std::stoi(sims.Address(1).substr(sims.Address(1).find(':') + 1));
+  latin.codePage = "ISO-8859-1";
+  store_->AddScales({latin});
+  EXPECT_FALSE(SyncOnce());
+  const ScaleView v = ViewOf("latin");
+  EXPECT_EQ(v.shownState, "failing");
+  EXPECT_NE(v.state.lastError.find("plu 7, field Name: code page ISO-8859-1 cannot carry"), std::string::npos)
+      << v.state.lastError;
+  EXPECT_EQ(ScaleNames(sims.Address(1)), (std::map<int, std::string>{}));  // nothing of plu, not even item 1
+  EXPECT_EQ(ViewOf("han").shownState, "ok");
+  EXPECT_EQ(ScaleNames(sims.Address(0)), (std::map<int, std::string>{{1, "Pears"}, {7, "\xc6\xbb\xb9\xfb"}}));
+  // Its other table went: only the one it cannot hold waits.
+  std::vector<std::string> tables;
+  for (const AuditRow &a : store_->AuditOf("latin", "")) tables.push_back(a.table + ":" + a.how);
+  EXPECT_EQ(tables, std::vector<std::string>{"dept:download"});
+}
+
+TEST_P(FleetSimTest, ADatabaseOfThePreviousSchemaKeepsWhatItsBatchesMeant) {
+  SimProcess sims({"--count", "2"});
+  AddScale("old", sims.Address(0));
+  // A batch as the previous version kept it: the record's own layout, its
+  // texts in GBK, the code page every scale had then.
+  std::string bytes = PluBytes(1, 1);
+  std::snprintf(reinterpret_cast<PluRecord *>(bytes.data())->Name, 256, "\xc6\xbb\xb9\xfb");
+  Batch b;
+  b.table = "plu";
+  b.stagedAt = NowMs();
+  b.puts = 1;
+  b.textForm = "GBK";
+  store_->StageBatch(b, {{1, PackRecord(bytes)}});
+  // The schema is changed by its owner, as vantrel-fleet init does it.
+  const auto owner = [&]() -> std::unique_ptr<Database> {
+    if (db_.Cluster()) return std::make_unique<PostgresDatabase>(db_.Cluster()->OwnerUrl());
+    return db_.Open();
+  };
+  owner()->Script("ALTER TABLE scales DROP COLUMN code_page; ALTER TABLE batches DROP COLUMN text_form; "
+                  "UPDATE fleet_meta SET value = '2' WHERE name = 'schema_version'");
+  FleetStore{owner()};
+  store_ = std::make_unique<FleetStore>(db_.Open());
+  EXPECT_EQ(store_->Scales().at(0).codePage, "GBK");
+  ScaleConfig utf;
+  utf.name = "new";
+  utf.address = "127.0.0.1";
+  utf.port = std::stoi(sims.Address(1).substr(sims.Address(1).find(':') + 1));
+  utf.codePage = "UTF-8";
+  store_->AddScales({utf});
+  ASSERT_TRUE(SyncOnce());
+  EXPECT_EQ(ScaleNames(sims.Address(0)), (std::map<int, std::string>{{1, "\xc6\xbb\xb9\xfb"}}));
+  EXPECT_EQ(ScaleNames(sims.Address(1)), (std::map<int, std::string>{{1, kApples}}));
 }
 
 FLEET_ENGINES(FleetSimTest);
