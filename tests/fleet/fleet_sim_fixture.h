@@ -72,8 +72,9 @@ class FleetSimTest : public ::testing::TestWithParam<Backend> {
   }
 
   void AddScale(const std::string &name, const std::string &address, std::vector<std::string> groups = {},
-                int timeoutMs = 2000) {
+                int timeoutMs = 2000, const std::string &codePage = "GBK") {
     ScaleConfig s;
+    s.codePage = codePage;
     s.name = name;
     s.address = address.substr(0, address.find(':'));
     s.port = std::stoi(address.substr(address.find(':') + 1));

@@ -243,15 +243,7 @@ TEST_P(FleetSimTest, EachScaleOfAScopeGetsTheTextsInItsOwnCodePage) {
       {"ISO-8859-1", "Caf\xe9"},
   };
   SimProcess sims({"--count", "3"});
-  for (int i = 0; i < 3; ++i) {
-    ScaleConfig s;
-    s.name = std::string("s-") + cases[i].codePage;
-    s.address = "127.0.0.1";
-    s.port = std::stoi(sims.Address(i).substr(sims.Address(i).find(':') + 1));
-    s.timeoutMs = 2000;
-    s.codePage = cases[i].codePage;
-    store_->AddScales({s});
-  }
+  for (int i = 0; i < 3; ++i) AddScale(std::string("s-") + cases[i].codePage, sims.Address(i), {}, 2000, cases[i].codePage);
   Batch b;
   b.table = "plu";
   b.stagedAt = NowMs();
@@ -284,12 +276,7 @@ TEST_P(FleetSimTest, AScaleAddedLaterWhoseCodePageCannotCarryATextFailsThatTable
   std::snprintf(d.Name, sizeof d.Name, "Fruit");
   store_->StageBatch(b, {{3, StoredRecord("dept", std::string(reinterpret_cast<const char *>(&d), sizeof d))}});
   ASSERT_TRUE(SyncOnce());
-  ScaleConfig latin;
-  latin.name = "latin";
-  latin.address = "127.0.0.1";
-  latin.port = std::stoi(sims.Address(1).substr(sims.Address(1).find(':') + 1));
-  latin.codePage = "ISO-8859-1";
-  store_->AddScales({latin});
+  AddScale("latin", sims.Address(1), {}, 2000, "ISO-8859-1");
   EXPECT_FALSE(SyncOnce());
   const ScaleView v = ViewOf("latin");
   EXPECT_EQ(v.shownState, "failing");
@@ -327,12 +314,7 @@ TEST_P(FleetSimTest, ADatabaseOfThePreviousSchemaKeepsWhatItsBatchesMeant) {
   FleetStore{owner()};
   store_ = std::make_unique<FleetStore>(db_.Open());
   EXPECT_EQ(store_->Scales().at(0).codePage, "GBK");
-  ScaleConfig utf;
-  utf.name = "new";
-  utf.address = "127.0.0.1";
-  utf.port = std::stoi(sims.Address(1).substr(sims.Address(1).find(':') + 1));
-  utf.codePage = "UTF-8";
-  store_->AddScales({utf});
+  AddScale("new", sims.Address(1), {}, 2000, "UTF-8");
   ASSERT_TRUE(SyncOnce());
   EXPECT_EQ(ScaleNames(sims.Address(0)), (std::map<int, std::string>{{1, "\xc6\xbb\xb9\xfb"}}));
   EXPECT_EQ(ScaleNames(sims.Address(1)), (std::map<int, std::string>{{1, kApples}}));
