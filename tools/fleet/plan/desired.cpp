@@ -4,14 +4,20 @@
 
 namespace vantrel::fleet {
 
-void DesiredTable::Add(const Batch &batch, const std::vector<BatchRecord> &records) {
+void DesiredTable::Add(const Batch &batch, const std::vector<BatchRecord> &records, const RecordConverter *convert) {
   const int64_t at = batch.activation.value_or(0);
   Layer &layer = layers_[{batch.scope.kind, batch.scope.name}];
   Applied applied{at, batch.scope, batch.replaces, {}};
   applied.keys.reserve(records.size());
   for (const BatchRecord &r : records) {
-    layer.keys[r.key].push_back(
-        {at, batch.id, r.record ? std::make_shared<const std::string>(*r.record) : nullptr});
+    std::shared_ptr<const std::string> record;
+    if (r.record) {
+      std::string why;
+      std::optional<std::string> converted = convert ? (*convert)(*r.record, why) : r.record;
+      record = std::make_shared<const std::string>(converted ? std::move(*converted) : *r.record);
+      if (!converted) refusals_[record.get()] = std::move(why);
+    }
+    layer.keys[r.key].push_back({at, batch.id, std::move(record)});
     applied.keys.push_back(r.key);
   }
   if (batch.replaces) layer.replacing.emplace_back(at, batch.id);
@@ -106,11 +112,11 @@ DesiredTable DesiredTable::Converted(const RecordConverter &convert) const {
     for (auto &[key, entries] : layer.keys) {
       for (Entry &e : entries) {
         if (!e.record) continue;
-        ConvertedRecord c = convert(e.record);
-        if (!c.refusal.empty()) {
-          out.refusals_[e.record.get()] = std::move(c.refusal);
+        std::string why;
+        if (std::optional<std::string> converted = convert(*e.record, why)) {
+          e.record = std::make_shared<const std::string>(std::move(*converted));
         } else {
-          e.record = std::move(c.record);
+          out.refusals_[e.record.get()] = std::move(why);
         }
       }
     }

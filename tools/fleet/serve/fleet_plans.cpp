@@ -1,28 +1,45 @@
 #include "fleet_plans.h"
 
 #include <stdexcept>
-#include <unordered_map>
 
 #include "store/record_pack.h"
 #include "sync/code_page.h"
 
 namespace vantrel::fleet {
 
-struct DesiredSet::Conversions {
-  using Id = std::pair<std::string, std::string>;  // table, code page key
-  struct Table {
-    std::shared_ptr<const DesiredTable> source, converted;
-  };
-  struct Record {
-    std::shared_ptr<const std::string> neutral;  // held, so its address stays its own
-    ConvertedRecord converted;
-  };
-  std::mutex mutex;
-  std::map<Id, Table> tables;
-  std::map<Id, std::unordered_map<const std::string *, Record>> records;
-};
-
 namespace {
+
+// Neutral records to one code page's, for DesiredTable; made in place (the
+// converter keeps the layout by reference).
+class ToCodePage {
+ public:
+  ToCodePage(const std::string &table, const std::string &codePage) : layout_(table) {
+    try {
+      converter_ = std::make_unique<CodePageConverter>(layout_, codePage);
+    } catch (const std::invalid_argument &e) {
+      unknown_ = e.what();
+    }
+  }
+  ToCodePage(const ToCodePage &) = delete;
+  ToCodePage &operator=(const ToCodePage &) = delete;
+  RecordConverter Function() {
+    return [this](const std::string &record, std::string &why) -> std::optional<std::string> {
+      if (!converter_) {
+        why = unknown_;
+        return std::nullopt;
+      }
+      FieldRefusal refusal;
+      auto bytes = converter_->ToScale(record, refusal);
+      if (!bytes) why = refusal.Text();
+      return bytes;
+    };
+  }
+
+ private:
+  NeutralLayout layout_;
+  std::unique_ptr<CodePageConverter> converter_;
+  std::string unknown_;
+};
 
 // Batches staged before scales had code pages hold their texts in the
 // code page every scale had then.
@@ -40,21 +57,54 @@ std::vector<BatchRecord> NeutralRecords(const Batch &b, std::vector<BatchRecord>
 
 }  // namespace
 
+// Each code page's copy of the tables, for the generation they were made
+// from. A new generation's copy is the last one's with the new batches
+// converted: a small batch costs its own records, not the table's.
+struct DesiredSet::Conversions {
+  struct Table {
+    std::string codePage;
+    std::shared_ptr<const DesiredTable> source, converted;
+  };
+  using Added = std::vector<std::pair<Batch, std::vector<BatchRecord>>>;
+  std::mutex mutex;
+  std::map<std::pair<std::string, std::string>, Table> tables;  // by table and code page key
+
+  void Advance(const std::string &name, const std::shared_ptr<const DesiredTable> &from,
+               const std::shared_ptr<const DesiredTable> &to, const Added &added) {
+    std::lock_guard lock(mutex);
+    for (auto &[id, t] : tables) {
+      if (id.first != name || !from || t.source != from) continue;
+      auto next = std::make_shared<DesiredTable>(*t.converted);
+      ToCodePage convert(name, t.codePage);
+      const RecordConverter function = convert.Function();
+      for (const auto &[batch, records] : added) next->Add(batch, records, &function);
+      t = {t.codePage, to, std::move(next)};
+    }
+  }
+};
+
 bool DesiredSet::Refresh(FleetStore &store) {
   auto batches = store.ActiveBatchesAfter(activation_);
   if (batches.empty()) return false;
   std::map<std::string, std::shared_ptr<DesiredTable>> changed;
+  std::map<std::string, Conversions::Added> added;
   for (const Batch &b : batches) {
     auto &table = changed[b.table];
     if (!table) {
       auto old = tables_.find(b.table);
       table = old == tables_.end() ? std::make_shared<DesiredTable>() : std::make_shared<DesiredTable>(*old->second);
     }
-    table->Add(b, NeutralRecords(b, store.BatchRecords(b.id)));
+    std::vector<BatchRecord> records = NeutralRecords(b, store.BatchRecords(b.id));
+    table->Add(b, records);
+    added[b.table].emplace_back(b, std::move(records));
     activation_ = *b.activation;
   }
-  for (auto &[name, table] : changed) tables_[name] = std::move(table);
   if (!conversions_) conversions_ = std::make_shared<Conversions>();
+  for (auto &[name, table] : changed) {
+    const std::shared_ptr<const DesiredTable> from = Table(name);
+    tables_[name] = std::move(table);
+    conversions_->Advance(name, from, tables_[name], added[name]);
+  }
   return true;
 }
 
@@ -67,34 +117,11 @@ std::shared_ptr<const DesiredTable> DesiredSet::TableIn(const std::string &name,
   auto source = Table(name);
   if (!source) return nullptr;
   if (!conversions_) return nullptr;
-  const Conversions::Id id{name, CodePageKey(codePage)};
   std::lock_guard lock(conversions_->mutex);
-  Conversions::Table &table = conversions_->tables[id];
+  Conversions::Table &table = conversions_->tables[{name, CodePageKey(codePage)}];
   if (table.source == source) return table.converted;
-  auto &records = conversions_->records[id];
-  const NeutralLayout layout(name);
-  std::unique_ptr<CodePageConverter> converter;
-  std::string unknown;
-  try {
-    converter = std::make_unique<CodePageConverter>(layout, codePage);
-  } catch (const std::invalid_argument &e) {
-    unknown = e.what();
-  }
-  const auto convert = [&](const std::shared_ptr<const std::string> &neutral) {
-    auto [at, fresh] = records.try_emplace(neutral.get());
-    if (!fresh) return at->second.converted;
-    at->second.neutral = neutral;
-    FieldRefusal refusal;
-    auto bytes = converter ? converter->ToScale(*neutral, refusal) : std::nullopt;
-    at->second.converted = bytes ? ConvertedRecord{std::make_shared<const std::string>(std::move(*bytes)), ""}
-                                 : ConvertedRecord{nullptr, converter ? refusal.Text() : unknown};
-    return at->second.converted;
-  };
-  table = {source, std::make_shared<const DesiredTable>(source->Converted(convert))};
-  // Records no table holds any more go: only the cache still has them.
-  for (auto r = records.begin(); r != records.end();) {
-    r = r->second.neutral.use_count() == 1 ? records.erase(r) : std::next(r);
-  }
+  ToCodePage convert(name, codePage);
+  table = {codePage, source, std::make_shared<const DesiredTable>(source->Converted(convert.Function()))};
   return table.converted;
 }
 

@@ -21,9 +21,9 @@ class DesiredSet {
   bool Refresh(FleetStore &store);
   // The table with its records neutral, as kept.
   std::shared_ptr<const DesiredTable> Table(const std::string &name) const;
-  // The table as scales of the code page hold it. Each record is converted
-  // once for each code page, not once for each scale or each new batch:
-  // copies of the set share what was converted.
+  // The table as scales of the code page hold it: converted once for each
+  // code page, not for each scale, and after that only each new batch's
+  // records. Copies of the set share the conversions.
   std::shared_ptr<const DesiredTable> TableIn(const std::string &name, const std::string &codePage) const;
   int64_t Activation() const { return activation_; }
   std::vector<std::string> TableNames() const;

@@ -95,7 +95,7 @@ CodePageConverter::~CodePageConverter() { iconv_close(cd_); }
 std::optional<std::string> CodePageConverter::Text(std::string_view utf8) {
   if (utf8_ || (asciiSame_ && IsAscii(utf8))) return std::string(utf8);
   iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-  std::string out(utf8.size() * 2 + 16, '\0');
+  std::string out(utf8.size() * 4 + 16, '\0');
   char *in = const_cast<char *>(utf8.data());
   std::size_t inLeft = utf8.size();
   char *at = out.data();
@@ -126,6 +126,10 @@ std::optional<std::string> CodePageConverter::ToScale(const std::string &packed,
     if (!text) {
       refusal = {to.name, "code page " + codePage_ + " cannot carry the text \"" +
                               std::string(utf8.substr(0, common::ValidUtf8Prefix(utf8))) + "\""};
+      return std::nullopt;
+    }
+    if (text->find('\0') != std::string::npos) {
+      refusal = {to.name, "code page " + codePage_ + " writes the text with a zero byte, which would end it"};
       return std::nullopt;
     }
     if (text->size() > to.width - 1) {
