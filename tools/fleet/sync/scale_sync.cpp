@@ -44,11 +44,11 @@ std::string InfoText(const InfoRecord &info) {
 
 // Why a table's work cannot go to the scale: a record its code page cannot
 // have. Nothing of the table is sent then, so it never holds half a batch.
-std::string Unsendable(const TableJob &t, const TableWork &work, const std::string &codePage) {
+std::string Unsendable(const TableJob &t, const TableWork &work) {
   for (const PlannedRecord &r : work.Plan().send) {
     if (const std::string *why = t.desired->Refusal(r.record)) {
-      return std::string(t.table->name) + " " + std::to_string(r.key) + ", " + *why + " (the scale's code page is " +
-             codePage + "); nothing of " + std::string(t.table->name) + " was sent";
+      return std::string(t.table->name) + " " + std::to_string(r.key) + ", " + *why + "; nothing of " +
+             std::string(t.table->name) + " was sent";
     }
   }
   return {};
@@ -205,7 +205,7 @@ bool Session::Verify(const TableJob &t, TableResult &out) {
   out.how = "verify";
   auto repair = std::make_shared<TableWork>(*t.table, RepairPlan(out.table, *t.desired, t.target, job_.member, verdict),
                                             t.desired);
-  if (std::string why = Unsendable(t, *repair, job_.scale.codePage); !why.empty()) {
+  if (std::string why = Unsendable(t, *repair); !why.empty()) {
     result_.error = why;
     return false;
   }
@@ -237,7 +237,7 @@ SyncResult RunScaleSync(const SyncJob &job, StagingGate &gate, const LinkSetting
     }
     if (work) {
       // The other tables still go: they do not wait for this one's texts.
-      if (std::string why = Unsendable(t, *work, job.scale.codePage); !why.empty()) {
+      if (std::string why = Unsendable(t, *work); !why.empty()) {
         if (refused.empty()) refused = why;
         continue;
       }
