@@ -125,6 +125,7 @@ DesiredTable DesiredTable::Converted(const RecordConverter &convert) const {
 }
 
 const std::string *DesiredTable::Refusal(const std::string *record) const {
+  if (refusals_.empty()) return nullptr;  // nearly always: no hash for each record sent
   auto found = refusals_.find(record);
   return found == refusals_.end() ? nullptr : &found->second;
 }
