@@ -71,7 +71,7 @@ int StringModeFromScale(const char *address, const char *outputPath, std::string
   std::ofstream out(outputPath, std::ios::binary | std::ios::trunc);
   if (!out.is_open()) return kOutputUncreatable;
   CClient &scale = *link.Get();
-  if (TableGet(PluTable(), &scale, 1) == 1 && TableGetFirst(PluTable(), &scale) > 0) {
+  if (UploadFlatTable(PluTable(), &scale, 1) == 1 && TableFirstUploaded(PluTable(), &scale) > 0) {
     WriteRecordLines(steps, UploadsOf(PluTable(), scale), out);
   }
   // A full disk shows only as a failed write or, for the last buffered

@@ -15,22 +15,22 @@
         0, [&] { return ::vantrel::TableClear(table, ::vantrel::FromHandle(link), n); });    \
   }                                                                                          \
   VANTREL_API int VANTREL_CALL KQ_SetFirst##Suffix(void) {                                                \
-    return ::vantrel::Guarded(0, [&] { return ::vantrel::TableSetFirst(table); });           \
+    return ::vantrel::Guarded(0, [&] { return ::vantrel::TableRestartStaging(table); });           \
   }                                                                                          \
   VANTREL_API int VANTREL_CALL KQ_SetNext##Suffix(const Record *record) {                                 \
-    return ::vantrel::Guarded(0, [&] { return ::vantrel::TableSetNext(table, record); });    \
+    return ::vantrel::Guarded(0, [&] { return ::vantrel::TableStage(table, record); });    \
   }                                                                                          \
   VANTREL_API int VANTREL_CALL KQ_Set##Suffix(KQ_Link *link) {                                            \
     return ::vantrel::Guarded(                                                               \
-        0, [&] { return ::vantrel::TableSet(table, ::vantrel::FromHandle(link)); });         \
+        0, [&] { return ::vantrel::DownloadFlatTable(table, ::vantrel::FromHandle(link)); });         \
   }                                                                                          \
   VANTREL_API int VANTREL_CALL KQ_GetFirst##Suffix(KQ_Link *link) {                                       \
     return ::vantrel::Guarded(                                                               \
-        0, [&] { return ::vantrel::TableGetFirst(table, ::vantrel::FromHandle(link)); });    \
+        0, [&] { return ::vantrel::TableFirstUploaded(table, ::vantrel::FromHandle(link)); });    \
   }                                                                                          \
   VANTREL_API int VANTREL_CALL KQ_GetNext##Suffix(KQ_Link *link, Record *record) {                        \
     return ::vantrel::Guarded(0, [&] {                                                       \
-      return ::vantrel::TableGetNext(table, ::vantrel::FromHandle(link), record);            \
+      return ::vantrel::TableNextUploaded(table, ::vantrel::FromHandle(link), record);            \
     });                                                                                      \
   }
 
@@ -38,7 +38,7 @@
 #define VANTREL_FLAT_GET_EXPORT(Suffix, table)                                               \
   VANTREL_API int VANTREL_CALL KQ_Get##Suffix(KQ_Link *link, int n) {                                     \
     return ::vantrel::Guarded(                                                               \
-        0, [&] { return ::vantrel::TableGet(table, ::vantrel::FromHandle(link), n); });      \
+        0, [&] { return ::vantrel::UploadFlatTable(table, ::vantrel::FromHandle(link), n); });      \
   }
 
 // The seven members every flat table with the pattern's Init shares: a null

@@ -337,18 +337,18 @@ int TableClear(const FlatTable &t, CClient *link, int32_t n) {
   return ClearTable(*link, t.schema.code, n) ? 1 : 0;
 }
 
-int TableSetFirst(const FlatTable &t) {
+int TableRestartStaging(const FlatTable &t) {
   t.staging.Restart();
   return 1;
 }
 
-int TableSetNext(const FlatTable &t, const void *record) {
+int TableStage(const FlatTable &t, const void *record) {
   if (!record) return 0;
   t.staging.Stage(record);
   return 1;
 }
 
-int TableSetNextMany(const FlatTable &t, const void *records, int32_t count) {
+int TableStageMany(const FlatTable &t, const void *records, int32_t count) {
   if (count < 0 || (count > 0 && !records)) return -1;
   const auto *bytes = static_cast<const unsigned char *>(records);
   const std::size_t size = t.schema.recordSize;
@@ -356,22 +356,22 @@ int TableSetNextMany(const FlatTable &t, const void *records, int32_t count) {
   return count;
 }
 
-int TableSet(const FlatTable &t, CClient *link) {
+int DownloadFlatTable(const FlatTable &t, CClient *link) {
   if (!Usable(link)) return 0;
   return DownloadTable(*link, t.schema, t.staging) ? 1 : 0;
 }
 
-int TableGet(const FlatTable &t, CClient *link, int32_t n) {
+int UploadFlatTable(const FlatTable &t, CClient *link, int32_t n) {
   if (!Usable(link)) return 0;
   return UploadTable(*link, t.schema, n, ArgForm::Unsigned, UploadsOf(t, *link)) ? 1 : 0;
 }
 
-int TableGetFirst(const FlatTable &t, CClient *link) {
+int TableFirstUploaded(const FlatTable &t, CClient *link) {
   if (!Usable(link)) return 0;
   return static_cast<int>(UploadsOf(t, *link).First());
 }
 
-int TableGetNext(const FlatTable &t, CClient *link, void *record) {
+int TableNextUploaded(const FlatTable &t, CClient *link, void *record) {
   if (!Usable(link) || !record) return 0;
   return UploadsOf(t, *link).Next(record) ? 1 : 0;
 }

@@ -196,15 +196,15 @@ const FlatTable &FlatTableOf() {
 
 void TableInit(const FlatTable &t, void *record);
 int TableClear(const FlatTable &t, CClient *link, int32_t n);
-int TableSetFirst(const FlatTable &t);
-int TableSetNext(const FlatTable &t, const void *record);
+int TableRestartStaging(const FlatTable &t);
+int TableStage(const FlatTable &t, const void *record);
 // count records of the table's size, one after the other, staged as count
 // SetNext calls would; count, or -1 (nothing staged) for a negative count
 // or null records with a positive count.
-int TableSetNextMany(const FlatTable &t, const void *records, int32_t count);
-int TableSet(const FlatTable &t, CClient *link);
-int TableGet(const FlatTable &t, CClient *link, int32_t n);
-int TableGetFirst(const FlatTable &t, CClient *link);
-int TableGetNext(const FlatTable &t, CClient *link, void *record);
+int TableStageMany(const FlatTable &t, const void *records, int32_t count);
+int DownloadFlatTable(const FlatTable &t, CClient *link);
+int UploadFlatTable(const FlatTable &t, CClient *link, int32_t n);
+int TableFirstUploaded(const FlatTable &t, CClient *link);
+int TableNextUploaded(const FlatTable &t, CClient *link, void *record);
 
 }  // namespace vantrel

@@ -80,12 +80,12 @@ bool DownloadBitmaps(CClient &link, const FontBitmapStore &store, TransferObserv
   return EndDownload(link, kBitmapCode);
 }
 
-int FontDownloadWorker(CClient *link, TransferObserver *observer) {
+int DownloadFontTable(CClient *link, TransferObserver *observer) {
   if (!Usable(link)) return 0;
   return DownloadFont(*link, TheFontBitmaps(), observer) ? 1 : 0;
 }
 
-int BitmapDownloadWorker(CClient *link, TransferObserver *observer) {
+int DownloadBitmapTable(CClient *link, TransferObserver *observer) {
   if (!Usable(link)) return 0;
   return DownloadBitmaps(*link, TheFontBitmaps(), observer) ? 1 : 0;
 }

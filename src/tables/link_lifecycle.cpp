@@ -29,7 +29,7 @@ void ChooseSendMode(CTcpClient &link) {
   platform::CallDeadline &deadline = link.exchange.deadline;
   deadline.Arm(0);
   deadline.Tighten(platform::MonotonicMs() + kInfoReadWaits * link.WaitBoundMs());
-  bool read = GetInfo(link, info);
+  bool read = UploadInfo(link, info);
   if (!read && deadline.Passed()) link.Abandon();
   deadline.Arm(0);
   link.AcceptEscapedEnds(false);

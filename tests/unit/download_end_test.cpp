@@ -232,25 +232,25 @@ TEST(RefusedRecords, EveryTextAndRealOfEveryFlatTable) {
       } else {
         std::strcpy(at, "a\tb");
       }
-      TableSetFirst(*table);
-      TableSetNext(*table, good.data());
-      TableSetNext(*table, bad.data());
+      TableRestartStaging(*table);
+      TableStage(*table, good.data());
+      TableStage(*table, bad.data());
       TestLink link;
       link.scale = true;
       link.ClockAnswer();
-      EXPECT_EQ(TableSet(*table, &link), 0);
+      EXPECT_EQ(DownloadFlatTable(*table, &link), 0);
       EXPECT_TRUE(link.sent.empty());
       // Staged many at once, the same.
-      TableSetFirst(*table);
+      TableRestartStaging(*table);
       std::vector<char> both = good;
       both.insert(both.end(), bad.begin(), bad.end());
-      ASSERT_EQ(TableSetNextMany(*table, both.data(), 2), 2);
-      EXPECT_EQ(TableSet(*table, &link), 0);
+      ASSERT_EQ(TableStageMany(*table, both.data(), 2), 2);
+      EXPECT_EQ(DownloadFlatTable(*table, &link), 0);
       EXPECT_EQ(KQ_GetLastError(), EINVAL);
       EXPECT_TRUE(link.sent.empty());
       ASSERT_EQ(table->staging.Count(), 2u);
       EXPECT_EQ(std::memcmp(table->staging.At(1), bad.data(), bad.size()), 0);
-      TableSetFirst(*table);
+      TableRestartStaging(*table);
     }
   }
 }

@@ -298,7 +298,7 @@ TEST(CallDeadline, AnUploadPastTheDeadlineFailsOutOfStep) {
   link.Answer("TIM\t20\t1\t2\t3\t4\t5\t").Answer("END\tTIM\t");
   TimeRecord t{};
   platform::SetLastSocketError(0);
-  EXPECT_FALSE(GetTime(link, t));
+  EXPECT_FALSE(UploadTime(link, t));
   EXPECT_TRUE(link.IsOpen());
   EXPECT_TRUE(link.exchange.outOfStep);
   EXPECT_EQ(platform::LastSocketError(), platform::TimedOutError());

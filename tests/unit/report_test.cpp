@@ -199,14 +199,14 @@ TEST(ReportWorkers, SignedCountProgressAndClear) {
   TestLink link;
   ScriptTwoReports(link);
   RecordingObserver observer;
-  EXPECT_EQ(ReportUploadWorker(&link, -1, ArgForm::Signed, &observer), 1);
+  EXPECT_EQ(UploadReportTable(&link, -1, ArgForm::Signed, &observer), 1);
   EXPECT_EQ(link.sent.front(), "UPL\tREP\t-1\t\r\n");
   EXPECT_EQ(observer.totals, std::vector<int32_t>{-1});
   EXPECT_EQ(observer.dones, (std::vector<int32_t>{0, 1, 2}));
 
   TestLink clearing;
   ScriptTwoReports(clearing);
-  EXPECT_EQ(ReportUploadClearWorker(&clearing, ArgForm::Signed, nullptr), 1);  // not 5
+  EXPECT_EQ(UploadReportTableAndClear(&clearing, ArgForm::Signed, nullptr), 1);  // not 5
   EXPECT_EQ(clearing.sent, (std::vector<std::string>{"UPL\tREP\t1\t\r\n", "UPL\tEND\t\r\n",
                                                      "CLR\tREP\t5\t\r\n", "CLR\tEND\t\r\n"}));
 }

@@ -27,7 +27,7 @@ using test::TestLink;
 using Calls = std::vector<std::string>;
 
 // The barcode table stands in for any flat table.
-int BarcodeSendWorker(TransferTask &task) {
+int BarcodeDownloadWorker(TransferTask &task) {
   CClient *link = Usable(task.link) ? task.link : nullptr;
   if (!link) return 0;
   TaskObserver observer(task);
@@ -89,7 +89,7 @@ Calls Join(Calls head, const Calls &tail) {
 }
 
 TEST_F(WindowModel, SendRunShowsEveryUpdateInOrderAndClosesItself) {
-  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeSendWorker);
+  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeDownloadWorker);
   s.labeler = [&](CClient *link) {
     return link == &a ? RowLabel{"127.0.0.1:33581", "Shop-Scale-7"} : RowLabel{};
   };
@@ -110,7 +110,7 @@ TEST_F(WindowModel, SendRunShowsEveryUpdateInOrderAndClosesItself) {
 }
 
 TEST_F(WindowModel, WithoutAutoCloseCloseIsEnabledAndCancelCloses) {
-  ProgressDialog dialog(MakeSetup({&a}, BarcodeSendWorker, false));
+  ProgressDialog dialog(MakeSetup({&a}, BarcodeDownloadWorker, false));
   view.RunModal(dialog);
   ASSERT_GE(view.calls.size(), 2u);
   EXPECT_EQ(view.calls[view.calls.size() - 2], "finished");
@@ -125,7 +125,7 @@ TEST_F(WindowModel, FailuresEndAsNetworkErrorAfterWhatWasShown) {
   closed.open = false;
   TestLink broken;
   broken.failSendAt = 2;  // the opening line and the first record go out
-  ProgressDialog dialog(MakeSetup({nullptr, &closed, &broken}, BarcodeSendWorker));
+  ProgressDialog dialog(MakeSetup({nullptr, &closed, &broken}, BarcodeDownloadWorker));
   view.RunModal(dialog);
   EXPECT_EQ(dialog.Cell(0, 0), "unknown");
   EXPECT_EQ(dialog.Cell(0, 2), "Netowrk error");
@@ -141,7 +141,7 @@ TEST_F(WindowModel, AnUnconfirmedDownloadFailsItsRowAndSaysSo) {
   a.scale = true;
   b.scale = true;
   b.ClockAnswer();
-  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeSendWorker);
+  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeDownloadWorker);
   s.labeler = [](CClient *) {
     platform::SetLastSocketError(platform::TimedOutError());
     return RowLabel{};
@@ -171,7 +171,7 @@ TEST_F(WindowModel, AnUnconfirmedDownloadFailsItsRowAndSaysSo) {
   broken.scale = true;
   broken.failSendAt = 2;
   view = RecordingView{};
-  ProgressDialog again(MakeSetup({&broken}, BarcodeSendWorker));
+  ProgressDialog again(MakeSetup({&broken}, BarcodeDownloadWorker));
   view.RunModal(again);
   EXPECT_EQ(again.Result(0), 0);
   EXPECT_FALSE(again.Unconfirmed(0));
@@ -193,7 +193,7 @@ TEST_F(WindowModel, RowsAreDrawnWithTheirCountOutcomeAndReasonAndTheRunIsSummedU
       return 0;
     }
     if (task.link == &silent) return 0;  // fails, leaving no error code
-    return BarcodeSendWorker(task);
+    return BarcodeDownloadWorker(task);
   };
   ProgressDialog dialog(MakeSetup({&a, &b, nullptr, &silent}, worker));
   view.RunModal(dialog);
@@ -236,7 +236,7 @@ TEST_F(WindowModel, AnyNonZeroResultCountsAsSuccess) {
 }
 
 TEST_F(WindowModel, AThreadThatCannotStartFailsItsRowAndTheWindowStillFinishes) {
-  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeSendWorker, false);
+  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeDownloadWorker, false);
   s.startThread = [](const TaskGroup &group, std::thread &out) {
     return group.front()->row == 0 ? false : StartTransferThread(group, out);
   };
@@ -306,7 +306,7 @@ TEST_F(WindowModel, ACancelFailsTheRowsStillRunningAndClosesTheWindow) {
 }
 
 TEST_F(WindowModel, ACancelClosesAWindowWhoseRowsHaveAllFinished) {
-  ProgressDialog dialog(MakeSetup({&a}, BarcodeSendWorker, false));
+  ProgressDialog dialog(MakeSetup({&a}, BarcodeDownloadWorker, false));
   view.RunModal(dialog);
   ASSERT_EQ(view.calls.back(), "close on");
   KQ_CancelWindowRun();
@@ -340,7 +340,7 @@ TEST_F(WindowModel, RowsUploadingAtOnceStayWithinTheProcessTotal) {
 }
 
 TEST_F(WindowModel, RowsNamingTheSameLinkTakeTurnsOnIt) {
-  ProgressDialogSetup s = MakeSetup({&a, &b, &a}, BarcodeSendWorker);
+  ProgressDialogSetup s = MakeSetup({&a, &b, &a}, BarcodeDownloadWorker);
   s.startThread = StartTransferThread;
   ProgressDialog dialog(std::move(s));
   dialog.Open(view);
@@ -358,7 +358,7 @@ TEST_F(WindowModel, ManyMoreRowsThanOneWaitCouldJoin) {
     links.push_back(std::make_unique<TestLink>());
     devices.push_back(links.back().get());
   }
-  ProgressDialogSetup s = MakeSetup(devices, BarcodeSendWorker);
+  ProgressDialogSetup s = MakeSetup(devices, BarcodeDownloadWorker);
   s.startThread = StartTransferThread;
   {
     ProgressDialog dialog(std::move(s));
