@@ -34,10 +34,10 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::Open(const std::string &name) {
   return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(module));
 }
 
-DynamicLibrary::~DynamicLibrary() { FreeLibrary(static_cast<HMODULE>(handle)); }
+DynamicLibrary::~DynamicLibrary() { FreeLibrary(static_cast<HMODULE>(handle_)); }
 
 void *DynamicLibrary::Symbol(const char *name) const {
-  return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
+  return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle_), name));
 }
 
 }  // namespace vantrel::platform
