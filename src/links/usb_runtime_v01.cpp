@@ -44,7 +44,10 @@ struct V01Calls {
 
 // The table the next init hands out as its context. The runtime's lists
 // are process-wide in this interface, so one table serves every link.
-std::atomic<const V01Calls *> theCalls{nullptr};
+std::atomic<const V01Calls *> &TheV01Calls() {
+  static std::atomic<const V01Calls *> calls{nullptr};
+  return calls;
+}
 
 // What the table's opaque pointers stand for.
 struct Context {
@@ -66,7 +69,7 @@ Handle *AsHandle(libusb_device_handle *h) { return reinterpret_cast<Handle *>(h)
 constexpr int kFailed = -1;
 
 int Init(libusb_context **context) {
-  const V01Calls *calls = theCalls.load();
+  const V01Calls *calls = TheV01Calls().load();
   if (!calls) return kFailed;
   auto *made = new (std::nothrow) Context{calls};
   if (!made) return kFailed;
@@ -172,7 +175,7 @@ std::shared_ptr<const UsbRuntime> BindUsbRuntimeV01(
   Bind(lib, calls->releaseInterface, "usb_release_interface");
   Bind(lib, calls->bulkWrite, "usb_bulk_write");
   Bind(lib, calls->bulkRead, "usb_bulk_read");
-  theCalls.store(calls.get());
+  TheV01Calls().store(calls.get());
 
   auto runtime = std::make_shared<UsbRuntime>();
   runtime->init = Init;

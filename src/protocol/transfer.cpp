@@ -157,7 +157,7 @@ bool DownloadLine(CClient &link, std::string_view code, std::string_view recordL
   return EndDownload(link, code);
 }
 
-UploadLimits &CurrentUploadLimits() {
+UploadLimits &TheUploadLimits() {
   static UploadLimits limits;
   return limits;
 }
@@ -169,7 +169,7 @@ bool SetUploadLimits(long long records, long long bytesPerLink, long long bytesT
     const auto wide = static_cast<unsigned long long>(value);
     limit = wide > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(wide);
   };
-  UploadLimits &limits = CurrentUploadLimits();
+  UploadLimits &limits = TheUploadLimits();
   keepOrSet(limits.maxRecords, records);
   keepOrSet(limits.maxBytes, bytesPerLink);
   keepOrSet(limits.maxTotalBytes, bytesTotal);
@@ -185,7 +185,7 @@ namespace {
 class UploadBudget {
  public:
   explicit UploadBudget(const UploadOf &upload)
-      : limits_(CurrentUploadLimits()), recordBytes_(upload.recordBytes), keptIn_(upload.keptIn) {
+      : limits_(TheUploadLimits()), recordBytes_(upload.recordBytes), keptIn_(upload.keptIn) {
     if (keptIn_) charge_ = std::move(*keptIn_);
     floor_ = charge_.Bytes();
   }

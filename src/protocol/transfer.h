@@ -113,7 +113,7 @@ struct UploadLimits {
 };
 // Process-wide; read by every upload as it starts. Set by the host
 // (KQ_SetUploadLimits) while no transfer runs, and by tests.
-UploadLimits &CurrentUploadLimits();
+UploadLimits &TheUploadLimits();
 // KQ_SetUploadLimits: 0 keeps a limit as it is; false, changing nothing,
 // when any value is negative. Values beyond what the process can address
 // count as no bound below it.
@@ -145,7 +145,7 @@ struct UploadOf {
 // line: one that names another table ends the stale answer, which is
 // dropped, and the upload goes on; any other END line puts the link back
 // in step and the held lines are this answer's. Every line, an empty one
-// too, counts against CurrentUploadLimits(), its own and the total of all
+// too, counts against TheUploadLimits(), its own and the total of all
 // uploads of the process, and is checked against the call's deadline: an
 // upload beyond the limits fails and abandons the link, as it is out of
 // step for good; one past the deadline fails out of step.

@@ -151,8 +151,8 @@ TEST(OutOfStepLink, TheClockIsNotTheHostsOwnAfterAStaleAnswer) {
 
 class UploadLimit : public ::testing::Test {
  protected:
-  void SetUp() override { CurrentUploadLimits() = {3, std::size_t{1} << 30}; }
-  void TearDown() override { CurrentUploadLimits() = {}; }
+  void SetUp() override { TheUploadLimits() = {3, std::size_t{1} << 30}; }
+  void TearDown() override { TheUploadLimits() = {}; }
 };
 
 TEST_F(UploadLimit, AnUploadBeyondItsRecordsFailsAndAbandonsTheLink) {
@@ -167,7 +167,7 @@ TEST_F(UploadLimit, AnUploadBeyondItsRecordsFailsAndAbandonsTheLink) {
 
 TEST_F(UploadLimit, TheByteLimitCountsTheRecordEachLineFills) {
   // Three PLU lines fit the record limit but not 3 x 2352 bytes.
-  CurrentUploadLimits() = {100, 2 * sizeof(PluRecord)};
+  TheUploadLimits() = {100, 2 * sizeof(PluRecord)};
   TestLink link;
   link.Answer("PLU\t1\t").Answer("PLU\t2\t").Answer("PLU\t3\t").Answer("END\tPLU\t");
   EXPECT_EQ(KQ_GetPLU(link.Handle(), 0), 0);
@@ -238,7 +238,7 @@ TEST(CallDeadline, EmptyLinesMeetTheDeadlineToo) {
 // record, the END line too.
 TEST_F(UploadLimit, AllUploadsTogetherStayWithinTheProcessTotal) {
   constexpr std::size_t kLine = sizeof(PluRecord);
-  CurrentUploadLimits() = {100, std::size_t{1} << 30, 4 * kLine};
+  TheUploadLimits() = {100, std::size_t{1} << 30, 4 * kLine};
   const std::size_t before = UploadCharge::Held();
   auto answer = [](TestLink &link, int records) {
     for (int i = 1; i <= records; ++i) link.Answer("PLU\t" + std::to_string(i) + "\t");
@@ -277,11 +277,11 @@ TEST_F(UploadLimit, AllUploadsTogetherStayWithinTheProcessTotal) {
 
 TEST_F(UploadLimit, TheHostSetsTheLimitsZeroKeepsAValue) {
   EXPECT_EQ(KQ_SetUploadLimits(10, 0, 1 << 20), 1);
-  EXPECT_EQ(CurrentUploadLimits().maxRecords, 10u);
-  EXPECT_EQ(CurrentUploadLimits().maxBytes, std::size_t{1} << 30);  // kept from SetUp
-  EXPECT_EQ(CurrentUploadLimits().maxTotalBytes, std::size_t{1} << 20);
+  EXPECT_EQ(TheUploadLimits().maxRecords, 10u);
+  EXPECT_EQ(TheUploadLimits().maxBytes, std::size_t{1} << 30);  // kept from SetUp
+  EXPECT_EQ(TheUploadLimits().maxTotalBytes, std::size_t{1} << 20);
   EXPECT_EQ(KQ_SetUploadLimits(5, -1, 0), 0);
-  EXPECT_EQ(CurrentUploadLimits().maxRecords, 10u);
+  EXPECT_EQ(TheUploadLimits().maxRecords, 10u);
   EXPECT_EQ(UploadLimits{}.maxTotalBytes, sizeof(void *) >= 8 ? std::size_t{2} << 30 : std::size_t{512} << 20);
 }
 

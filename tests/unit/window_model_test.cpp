@@ -324,7 +324,7 @@ TEST_F(WindowModel, RowsUploadingAtOnceStayWithinTheProcessTotal) {
     link->Answer("END\tBAR\t");
   }
   const std::size_t before = UploadCharge::Held();
-  CurrentUploadLimits().maxTotalBytes = 12 * kLine;
+  TheUploadLimits().maxTotalBytes = 12 * kLine;
   ProgressDialogSetup s = MakeSetup({&a, &b, &c}, BarcodeUploadWorker);
   s.startThread = StartTransferThread;
   {
@@ -332,7 +332,7 @@ TEST_F(WindowModel, RowsUploadingAtOnceStayWithinTheProcessTotal) {
     view.RunModal(dialog);
     EXPECT_LT(dialog.Result(0) + dialog.Result(1) + dialog.Result(2), 3);
   }
-  CurrentUploadLimits() = {};
+  TheUploadLimits() = {};
   EXPECT_LE(UploadCharge::Held() - before, 12 * kLine);
   std::size_t kept = 0;
   for (TestLink *link : {&a, &b, &c}) kept += UploadsOf(BarcodeTable(), *link).Count();

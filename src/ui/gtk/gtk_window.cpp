@@ -25,7 +25,10 @@ constexpr int kHeight = 292;
 constexpr int kScreenMargin = 32;
 constexpr int kSummaryMargin = 4;
 
-GtkDialogWindow *current = nullptr;
+GtkDialogWindow *&TheCurrentWindow() {
+  static GtkDialogWindow *current = nullptr;
+  return current;
+}
 
 GtkListStore *NewStore() {
   GType types[kStoreColumns];
@@ -68,7 +71,7 @@ void StyleFailedBars(GtkWidget *tree) {
 
 }  // namespace
 
-GtkDialogWindow *CurrentWindow() { return current; }
+GtkDialogWindow *CurrentWindow() { return TheCurrentWindow(); }
 
 GtkDialogWindow::GtkDialogWindow(uint64_t parentWindow, bool withSummary)
     : parent_(parentWindow),
@@ -298,7 +301,7 @@ void GtkDialogWindow::OnListSize(GtkAdjustment *, gpointer self) {
 
 int GtkDialogWindow::RunModal(const VtDialogCalls &dialog) {
   dialog_ = &dialog;
-  current = this;
+  TheCurrentWindow() = this;
   dialog.setWake(dialog.dialog, Wake, this);
   gtk_widget_realize(window_);
   marks_.Load(tree_);
@@ -310,7 +313,7 @@ int GtkDialogWindow::RunModal(const VtDialogCalls &dialog) {
   if (!ended_) g_main_loop_run(loop_);
   dialog.setWake(dialog.dialog, nullptr, nullptr);
   gtk_widget_hide(window_);
-  current = nullptr;
+  TheCurrentWindow() = nullptr;
   dialog_ = nullptr;
   return result_;
 }
