@@ -30,9 +30,8 @@ VANTREL_API void VANTREL_CALL StringFormat_Clear(void) {
 }
 
 VANTREL_API int VANTREL_CALL KQ_SetSF_Window(void *parentWindow, int autoClose) {
-  return Guarded(0, [&] {
-    return DownloadCommandFileWindow(TheCommandFileText(), parentWindow, autoClose);
-  });
+  return Guarded(
+      0, [&] { return DownloadCommandFileWindow(TheCommandFileText(), parentWindow, autoClose); });
 }
 
 }  // extern "C"

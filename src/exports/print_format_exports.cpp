@@ -31,7 +31,8 @@ VANTREL_API int VANTREL_CALL KQ_SetNextPrintFormat(const PrintFormatRecord *reco
 VANTREL_API int VANTREL_CALL KQ_SetFirstPrintFormatItem(int number) {
   return Guarded(0, [&] { return RestartPrintFormatItemStaging(number); });
 }
-VANTREL_API int VANTREL_CALL KQ_SetNextPrintFormatItem(int number, const PrintFormatItemRecord *record) {
+VANTREL_API int VANTREL_CALL KQ_SetNextPrintFormatItem(int number,
+                                                       const PrintFormatItemRecord *record) {
   return Guarded(0, [&] { return record ? StagePrintFormatItem(number, *record) : 0; });
 }
 VANTREL_API int VANTREL_CALL KQ_SetPrintFormat(KQ_Link *link) {
@@ -44,13 +45,14 @@ VANTREL_API int VANTREL_CALL KQ_GetFirstPrintFormat(KQ_Link *link) {
   return Guarded(0, [&] { return FirstUploadedPrintFormat(FromHandle(link)); });
 }
 VANTREL_API int VANTREL_CALL KQ_GetNextPrintFormat(KQ_Link *link, PrintFormatRecord *record) {
-  return Guarded(0, [&] { return record ? NextUploadedPrintFormat(FromHandle(link), *record) : 0; });
+  return Guarded(0,
+                 [&] { return record ? NextUploadedPrintFormat(FromHandle(link), *record) : 0; });
 }
 VANTREL_API int VANTREL_CALL KQ_GetFirstPrintFormatItem(KQ_Link *link, int number) {
   return Guarded(0, [&] { return FirstUploadedPrintFormatItem(FromHandle(link), number); });
 }
 VANTREL_API int VANTREL_CALL KQ_GetNextPrintFormatItem(KQ_Link *link, int number,
-                                          PrintFormatItemRecord *record) {
+                                                       PrintFormatItemRecord *record) {
   return Guarded(0, [&] {
     return record ? NextUploadedPrintFormatItem(FromHandle(link), number, *record) : 0;
   });

@@ -12,8 +12,7 @@ std::unique_ptr<CSerialClient> CSerialClient::Open(const std::string &path,
   return std::unique_ptr<CSerialClient>(new CSerialClient(std::move(port), options));
 }
 
-std::unique_ptr<CSerialClient> CSerialClient::OpenPort(int32_t port,
-                                                       const SerialOptions &options) {
+std::unique_ptr<CSerialClient> CSerialClient::OpenPort(int32_t port, const SerialOptions &options) {
   return Open(platform::SerialPortPath(port), options);
 }
 
@@ -34,7 +33,8 @@ bool CSerialClient::SendLine(std::string_view line) {
 // One byte, waiting no longer than the read time-out nor past the call's
 // deadline.
 bool CSerialClient::ReadByte(char &byte) {
-  if (!exchange.deadline.Limits() || readTimeoutMs_ <= 0) return port_->ReadByte(byte, readTimeoutMs_);
+  if (!exchange.deadline.Limits() || readTimeoutMs_ <= 0)
+    return port_->ReadByte(byte, readTimeoutMs_);
   const int64_t start = platform::MonotonicMs();
   for (;;) {
     const int64_t spent = platform::MonotonicMs() - start;

@@ -40,7 +40,8 @@ class CSerialClient : public CClient, public LinkCapabilities {
 
  private:
   CSerialClient(std::unique_ptr<platform::SerialPort> p, const SerialOptions &options)
-      : port_(std::move(p)), readTimeoutMs_(options.readTimeoutMs),
+      : port_(std::move(p)),
+        readTimeoutMs_(options.readTimeoutMs),
         writeTimeoutMs_(options.writeTimeoutMs) {}
 
   bool ReadByte(char &byte);

@@ -167,7 +167,9 @@ void CTcpClient::Abandon() {
   platform::SetLastSocketError(platform::MessageTooLongError());
 }
 
-int32_t CTcpClient::WaitBoundMs() const { return ioTimeoutMs_ > 0 ? ioTimeoutMs_ : kClosingWaitCapMs; }
+int32_t CTcpClient::WaitBoundMs() const {
+  return ioTimeoutMs_ > 0 ? ioTimeoutMs_ : kClosingWaitCapMs;
+}
 
 std::string CTcpClient::PeerName() {
   platform::Endpoint e;

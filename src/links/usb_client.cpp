@@ -22,9 +22,7 @@ unsigned int TransferTimeout(int32_t timeoutMs) {
 unsigned char InEndpoint(int32_t endpoint) {
   return static_cast<unsigned char>((endpoint & 0xFF) | kDirectionIn);
 }
-unsigned char OutEndpoint(int32_t endpoint) {
-  return static_cast<unsigned char>(endpoint & 0x7F);
-}
+unsigned char OutEndpoint(int32_t endpoint) { return static_cast<unsigned char>(endpoint & 0x7F); }
 
 }  // namespace
 
@@ -114,7 +112,7 @@ bool CUsbClient::SendLine(std::string_view line) {
     if (wait == 0) return false;
     int moved = 0;
     const int rc = runtime_->bulkTransfer(handle_, outEndpoint_, transfer_.data(),
-                                         static_cast<int>(piece), &moved, wait);
+                                          static_cast<int>(piece), &moved, wait);
     // A transfer that moves nothing would be repeated for ever: it fails.
     if (rc < 0 || moved <= 0) return false;
     line.remove_prefix(std::min(static_cast<std::size_t>(moved), piece));
@@ -144,11 +142,11 @@ bool CUsbClient::ReceiveLine(std::string &line) {
     }
     int moved = 0;
     const int rc = runtime_->bulkTransfer(handle_, inEndpoint_, transfer_.data(),
-                                         static_cast<int>(transfer_.size()), &moved, wait);
+                                          static_cast<int>(transfer_.size()), &moved, wait);
     // Bytes that came with a time-out are the scale's too: keep them.
     moved = std::clamp(moved, 0, static_cast<int>(transfer_.size()));
     received_.Feed(std::string_view(reinterpret_cast<const char *>(transfer_.data()),
-                                   static_cast<std::size_t>(moved)));
+                                    static_cast<std::size_t>(moved)));
     const int64_t now = platform::MonotonicMs();
     if (moved > 0) lastBytesAt = now;
     failed = rc < 0;

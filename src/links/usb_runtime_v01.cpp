@@ -92,7 +92,8 @@ std::ptrdiff_t GetDeviceList(libusb_context *context, libusb_device ***list) {
   }
   // Null-terminated like the other interface's list.
   auto **out = new libusb_device *[found.size() + 1];
-  for (std::size_t i = 0; i < found.size(); ++i) out[i] = reinterpret_cast<libusb_device *>(found[i]);
+  for (std::size_t i = 0; i < found.size(); ++i)
+    out[i] = reinterpret_cast<libusb_device *>(found[i]);
   out[found.size()] = nullptr;
   *list = out;
   return static_cast<std::ptrdiff_t>(found.size());
@@ -125,7 +126,8 @@ void Close(libusb_device_handle *handle) {
 
 int SetConfiguration(libusb_device_handle *handle, int configuration) {
   const Handle *h = AsHandle(handle);
-  return h->calls->setConfiguration ? h->calls->setConfiguration(h->handle, configuration) : kFailed;
+  return h->calls->setConfiguration ? h->calls->setConfiguration(h->handle, configuration)
+                                    : kFailed;
 }
 
 int ClaimInterface(libusb_device_handle *handle, int interfaceNumber) {

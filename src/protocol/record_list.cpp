@@ -26,7 +26,8 @@ std::atomic<Clock::rep> &TheBlockPauseEnd() {
 }
 
 bool BlocksPaused() {
-  return Clock::now().time_since_epoch().count() < TheBlockPauseEnd().load(std::memory_order_relaxed);
+  return Clock::now().time_since_epoch().count() <
+         TheBlockPauseEnd().load(std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -58,7 +59,8 @@ void RecordList::Grow() {
         const Clock::time_point end = Clock::now();
         if (end - start > kDearBlock) {
           blocksDearer_ = true;
-          TheBlockPauseEnd().store((end + kDearPause).time_since_epoch().count(), std::memory_order_relaxed);
+          TheBlockPauseEnd().store((end + kDearPause).time_since_epoch().count(),
+                                   std::memory_order_relaxed);
         }
         for (std::size_t k = 0; k < perBlock; ++k) chunks_.push_back(data + k * chunkBytes);
         return;

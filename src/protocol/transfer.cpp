@@ -49,7 +49,8 @@ constexpr std::string_view kInformationEndsToo[] = {"INA"};
 // well. With both overdue no read can prove it.
 bool ConfirmingRead(CClient &link) {
   if (!link.exchange.AnswerMayBeLate("TIM")) return ReadWithinOneWait(link, {"TIM"});
-  if (!link.exchange.AnswerMayBeLate("INF")) return ReadWithinOneWait(link, {"INF", 0, kInformationEndsToo});
+  if (!link.exchange.AnswerMayBeLate("INF"))
+    return ReadWithinOneWait(link, {"INF", 0, kInformationEndsToo});
   platform::SetLastSocketError(platform::TimedOutError());
   return false;
 }
@@ -119,7 +120,8 @@ bool DownloadTable(CClient &link, const TableSchema &schema, const StagingList &
   batch.reserve(limit + 4096);
   std::size_t firstInBatch = 0;
   auto send = [&](std::size_t bytes, std::size_t endRecord) {
-    if (firstInBatch > 0 && (limit > 0 ? link.Capabilities().PeerGone() : !PeerStillThere(link, firstInBatch))) {
+    if (firstInBatch > 0 &&
+        (limit > 0 ? link.Capabilities().PeerGone() : !PeerStillThere(link, firstInBatch))) {
       return false;
     }
     // A link whose sends never wait (a script file) still ends by its
@@ -211,7 +213,8 @@ class UploadBudget {
   static constexpr std::size_t kAheadBytes = std::size_t{256} << 10;
   bool Charged() {
     if (bytes_ <= charge_.Bytes()) return true;
-    const std::size_t ahead = std::min(limits_.maxTotalBytes, (bytes_ / kAheadBytes + 1) * kAheadBytes);
+    const std::size_t ahead =
+        std::min(limits_.maxTotalBytes, (bytes_ / kAheadBytes + 1) * kAheadBytes);
     return (ahead > bytes_ && charge_.RaiseTo(ahead, limits_.maxTotalBytes)) ||
            charge_.RaiseTo(bytes_, limits_.maxTotalBytes);
   }
@@ -225,13 +228,11 @@ class UploadBudget {
   std::size_t bytes_ = 0;
 };
 
-
 // An END line of another command's answer names the table that answer was
 // for; one that names none, or the upload's table or kinds, is this one's.
 bool NamesOtherTable(const std::vector<std::string_view> &fields, const UploadOf &upload) {
   if (fields.size() < 2 || fields[1].empty() || fields[1] == upload.code) return false;
-  return std::find(upload.endsToo.begin(), upload.endsToo.end(), fields[1]) ==
-         upload.endsToo.end();
+  return std::find(upload.endsToo.begin(), upload.endsToo.end(), fields[1]) == upload.endsToo.end();
 }
 
 }  // namespace
@@ -319,10 +320,10 @@ bool UploadTable(CClient &link, const TableSchema &schema, int32_t n, ArgForm fo
   // record, so no scratch copy is needed.
   return ReceiveUpload(link, {schema.code, schema.recordSize, {}, &into.held},
                        [&](const std::vector<std::string_view> &fields) {
-    if (fields[0] != schema.code) return;
-    ParseRecordLine(schema, fields, into.AppendSlot());
-    if (observer) observer->Progress(static_cast<int32_t>(into.Count()) - 1);
-  });
+                         if (fields[0] != schema.code) return;
+                         ParseRecordLine(schema, fields, into.AppendSlot());
+                         if (observer) observer->Progress(static_cast<int32_t>(into.Count()) - 1);
+                       });
 }
 
 // A null record pointer is refused rather than dereferenced: hosts are

@@ -32,8 +32,8 @@ TransferWorker FlatDownloadWorker(const FlatTable &table) {
 TransferWorker FlatUploadWorker(const FlatTable &table) {
   return [&table](TransferTask &task) {
     return WithLink(task, [&](CClient &link, TaskObserver &observer) {
-      return UploadTable(link, table.schema, task.param, ArgForm::Signed,
-                         UploadsOf(table, link), &observer)
+      return UploadTable(link, table.schema, task.param, ArgForm::Signed, UploadsOf(table, link),
+                         &observer)
                  ? 1
                  : 0;
     });

@@ -186,7 +186,8 @@ TEST_F(DownloadEnd, ALateClockAnswerDoesNotConfirmTheNextDownload) {
 TEST_F(DownloadEnd, AnUploadThatClearsConfirmsOnlyItsClear) {
   TestLink link;
   link.scale = true;
-  link.Answer("TS1\t26\t1\t1\t0\t0\t0\t0\t\t0,0\t0,0\t0,0\t0\t0\t\t\t\t\t\t\t\t\t5\t").Answer("END\t");
+  link.Answer("TS1\t26\t1\t1\t0\t0\t0\t0\t\t0,0\t0,0\t0,0\t0\t0\t\t\t\t\t\t\t\t\t5\t")
+      .Answer("END\t");
   link.ClockAnswer();
   EXPECT_EQ(KQ_GetTS1_Clear(link.Handle()), 5);
   EXPECT_TRUE(link.Wire().ends_with("UPL\tEND\t\r\nCLR\tTS1\t5\t\r\nCLR\tEND\t\r\n" + kClockRead))

@@ -52,9 +52,7 @@ TEST(NestedTablesLinkCheck, NullAndClosedLinksGiveZeroWithoutSending) {
       [](KQ_Link *l) { return UploadReportTable(FromHandle(l), 1, ArgForm::Signed, nullptr); },
       [](KQ_Link *l) { return UploadReportTableAndClear(FromHandle(l), ArgForm::Signed, nullptr); },
       [](KQ_Link *l) { return DownloadPrintFormatTable(FromHandle(l), nullptr); },
-      [](KQ_Link *l) {
-        return UploadPrintFormatTable(FromHandle(l), 1, ArgForm::Signed, nullptr);
-      },
+      [](KQ_Link *l) { return UploadPrintFormatTable(FromHandle(l), 1, ArgForm::Signed, nullptr); },
       [](KQ_Link *l) { return DownloadFontTable(FromHandle(l), nullptr); },
       [](KQ_Link *l) { return DownloadBitmapTable(FromHandle(l), nullptr); },
   };

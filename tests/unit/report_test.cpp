@@ -121,10 +121,10 @@ TEST(ReportUpload, HeaderDefaultsAndReadDefaults) {
 TEST(ReportUpload, DetailReadDefaultsEmptyVersusAbsent) {
   TestLink link;
   link.Answer("REP\t1\t1\t1\t0\t0\t0\t2\t")
-      .Answer("RES\t1\t")                    // Detail2 absent, first line: 0.0
-      .Answer("RES\t2\t\tx\t")               // empty real: 1.0; unreadable Detail3: 1
-      .Answer("RES\t3\t")                    // absent: keeps the 1.0 before it
-      .Answer("RES\t4\tabc\t\t")             // a real that is not a number: 0.0
+      .Answer("RES\t1\t")         // Detail2 absent, first line: 0.0
+      .Answer("RES\t2\t\tx\t")    // empty real: 1.0; unreadable Detail3: 1
+      .Answer("RES\t3\t")         // absent: keeps the 1.0 before it
+      .Answer("RES\t4\tabc\t\t")  // a real that is not a number: 0.0
       .Answer("RES\t5\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t01234567890123456789\t")
       .Answer("REE\t")
       .Answer("END\t");

@@ -38,8 +38,8 @@ int BarcodeUploadWorker(TransferTask &task) {
   CClient *link = Usable(task.link) ? task.link : nullptr;
   if (!link) return 0;
   TaskObserver observer(task);
-  return UploadTable(*link, BarcodeSchema(), task.param, ArgForm::Signed, UploadsOf(BarcodeTable(), *link),
-                     &observer)
+  return UploadTable(*link, BarcodeSchema(), task.param, ArgForm::Signed,
+                     UploadsOf(BarcodeTable(), *link), &observer)
              ? 1
              : 0;
 }
@@ -65,7 +65,7 @@ class WindowModel : public ::testing::Test {
   void TearDown() override { KQ_SetFirstBarcode(); }
 
   ProgressDialogSetup MakeSetup(std::vector<CClient *> devices, TransferWorker worker,
-                            bool autoClose = true) {
+                                bool autoClose = true) {
     ProgressDialogSetup s;
     s.title = "Download PLU";
     s.worker = std::move(worker);
@@ -197,12 +197,18 @@ TEST_F(WindowModel, RowsAreDrawnWithTheirCountOutcomeAndReasonAndTheRunIsSummedU
   };
   ProgressDialog dialog(MakeSetup({&a, &b, nullptr, &silent}, worker));
   view.RunModal(dialog);
-  const Calls drawn = {
-      "row 0 running 1/3", "row 0 running 2/3", "row 0 running 3/3", "row 0 done 3/3",
-      "row 1 running 2/3", "row 1 failed 2/3 " + platform::ErrorText(reset), "show 1",
-      "row 2 failed 0/0 no connection to the scale", "show 2",
-      "row 3 failed 0/0 the scale did not answer as expected", "show 3",
-      "summary 1 of 4 scales done, 3 failed"};
+  const Calls drawn = {"row 0 running 1/3",
+                       "row 0 running 2/3",
+                       "row 0 running 3/3",
+                       "row 0 done 3/3",
+                       "row 1 running 2/3",
+                       "row 1 failed 2/3 " + platform::ErrorText(reset),
+                       "show 1",
+                       "row 2 failed 0/0 no connection to the scale",
+                       "show 2",
+                       "row 3 failed 0/0 the scale did not answer as expected",
+                       "show 3",
+                       "summary 1 of 4 scales done, 3 failed"};
   EXPECT_EQ(view.drawn, drawn);
   EXPECT_EQ(dialog.Summary(), "1 of 4 scales done, 3 failed");
   EXPECT_EQ(dialog.State(1).reason, platform::ErrorText(reset));
@@ -408,8 +414,11 @@ TEST(WindowProgressText, Forms) {
     int32_t done, total;
     const char *text;
   } cases[] = {
-      {4, 8, "5 / 8 (62%)"},       {0, 1, "1 / 1 (100%)"}, {0, -1, "1"},
-      {41, -1, "42"},              {0, 0, "1"},  // never posted; no division by zero
+      {4, 8, "5 / 8 (62%)"},
+      {0, 1, "1 / 1 (100%)"},
+      {0, -1, "1"},
+      {41, -1, "42"},
+      {0, 0, "1"},  // never posted; no division by zero
       {2147483646, 2147483647, "2147483647 / 2147483647 (100%)"},
   };
   for (const auto &c : cases) EXPECT_EQ(ProgressText(c.done, c.total), c.text) << c.done;

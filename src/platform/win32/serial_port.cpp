@@ -78,7 +78,8 @@ bool SerialPort::WriteAll(std::string_view bytes, int32_t timeoutMs) {
   ClearErrors(port);
   if (bytes.empty()) return true;
   DWORD written = 0;
-  const BOOL ok = WriteFile(port, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  const BOOL ok =
+      WriteFile(port, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   return ok && written == bytes.size();
 }
 
