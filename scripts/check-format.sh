@@ -31,10 +31,16 @@ Excluded() {
   return 1
 }
 
+# A checkout git cannot read must not pass as one with nothing to check.
+tracked=$(git ls-files -- '*.c' '*.cc' '*.cpp' '*.h' '*.hpp')
 files=()
 while IFS= read -r file; do
-  Excluded "$file" || files+=("$file")
-done < <(git ls-files -- '*.c' '*.cc' '*.cpp' '*.h' '*.hpp')
+  [ -n "$file" ] && ! Excluded "$file" && files+=("$file")
+done <<< "$tracked"
+if [ ${#files[@]} -eq 0 ]; then
+  echo "check-format: git lists no C or C++ files here" >&2
+  exit 1
+fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ "${1:-}" = --fix ]; then
