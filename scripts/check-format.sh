@@ -48,11 +48,14 @@ if [ "${1:-}" = --fix ]; then
   exit 0
 fi
 
-# One file a call, so that the names of those that differ come out whole.
-if ! printf '%s\0' "${files[@]}" | xargs -0 -P "$jobs" -I{} sh -c \
-    '"$1" --dry-run -Werror "$2" 2>/dev/null || { echo "$2: not in the .clang-format layout"; exit 1; }' \
-    sh "$format" {}; then
-  echo "check-format: scripts/check-format.sh --fix formats them" >&2
-  exit 1
+if printf '%s\0' "${files[@]}" |
+    xargs -0 -P "$jobs" -n 32 "$format" --dry-run -Werror 2>/dev/null; then
+  echo "check-format: ${#files[@]} files keep .clang-format"
+  exit 0
 fi
-echo "check-format: ${#files[@]} files keep .clang-format"
+# Named one by one, so that parallel runs do not mix their lines.
+for file in "${files[@]}"; do
+  "$format" --dry-run -Werror "$file" 2>/dev/null || echo "$file: not in the .clang-format layout"
+done
+echo "check-format: scripts/check-format.sh --fix formats them" >&2
+exit 1
