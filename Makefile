@@ -39,6 +39,7 @@ test-linux: deps
 	scripts/netns.sh $(MAKE) --no-print-directory test-inner
 
 test-inner: build
+	scripts/check-format.sh
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-tsan

@@ -29,7 +29,8 @@ struct Sink {
     reader = std::thread([this] {
       platform::Socket peer = listening.Accept(5000);
       std::string buffer(1 << 16, '\0');
-      while (peer.Receive(buffer.data(), buffer.size()).status == platform::IoResult::Status::Done) {
+      while (peer.Receive(buffer.data(), buffer.size()).status ==
+             platform::IoResult::Status::Done) {
       }
     });
     link->Connect("127.0.0.1:" + std::to_string(local.port), 5000);
@@ -45,7 +46,8 @@ void BM_SendOneBatch(benchmark::State &state) {
   std::string batch;
   while (batch.size() < 64 * 1024) batch += "PLU\t10234\t2001234\tIIII\t3\t1299,2\t745,2\t\r\n";
   for (auto _ : state) benchmark::DoNotOptimize(sink.link->SendLine(batch));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(batch.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(batch.size()));
 }
 BENCHMARK(BM_SendOneBatch);
 

@@ -15,7 +15,7 @@ packages=(
   libcli11-dev libcsv-dev nlohmann-json3-dev tmux
   libsqlite3-dev libcpp-httplib-dev chromium chromium-driver python3-selenium
   libpq-dev postgresql
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 if [ "${1:-}" = windows ]; then
   packages=(

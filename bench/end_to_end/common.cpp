@@ -100,13 +100,15 @@ std::vector<std::string_view> Lines(std::string_view wire) {
   return lines;
 }
 
-void Row(const char *what, const std::string &library, const std::string &raw, const std::string &ratio) {
+void Row(const char *what, const std::string &library, const std::string &raw,
+         const std::string &ratio) {
   std::fprintf(out, "| %s | %s | %s | %s |\n", what, library.c_str(), raw.c_str(), ratio.c_str());
 }
 
 std::string Rate(double lines, double seconds) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.0fk lines/s (%.1f ms)", lines / seconds / 1000, seconds * 1000);
+  std::snprintf(text, sizeof text, "%.0fk lines/s (%.1f ms)", lines / seconds / 1000,
+                seconds * 1000);
   return text;
 }
 
@@ -123,7 +125,8 @@ std::string Times(double x) {
 }
 
 void Header(const char *title, const char *library, const char *raw) {
-  std::fprintf(out, "\n### %s\n\n| | %s | %s | library / raw |\n|---|---|---|---|\n", title, library, raw);
+  std::fprintf(out, "\n### %s\n\n| | %s | %s | library / raw |\n|---|---|---|---|\n", title,
+               library, raw);
 }
 
 }  // namespace end_to_end

@@ -69,7 +69,8 @@ bool SendAll(int fd, std::string_view bytes);
 // lines, end line.
 std::vector<std::string_view> Lines(std::string_view wire);
 
-void Row(const char *what, const std::string &library, const std::string &raw, const std::string &ratio);
+void Row(const char *what, const std::string &library, const std::string &raw,
+         const std::string &ratio);
 std::string Rate(double lines, double seconds);
 std::string Ms(double seconds);
 std::string Times(double x);

@@ -5,7 +5,6 @@ namespace end_to_end {
 // ---- downloads to a minimal sink, against a raw pump over a socket with
 // the same buffer sizes.
 
-
 Wire CaptureDownload(Peer &peer) {
   Wire w;
   KQ_Link *link = Connect(peer, 65536);
@@ -35,7 +34,8 @@ std::string UploadAnswer(const Wire &wire) {
 
 void TransferHeader(const char *transfer, int bufferSize, const char *raw) {
   char title[96];
-  std::snprintf(title, sizeof title, "%s of %d PLU records, bufferSize %d", transfer, options.records, bufferSize);
+  std::snprintf(title, sizeof title, "%s of %d PLU records, bufferSize %d", transfer,
+                options.records, bufferSize);
   Header(title, "library", raw);
 }
 
@@ -81,10 +81,13 @@ void DownloadSection(Peer &peer, const Wire &wire) {
       KQ_Close(link);
     }
     const double pump = Median(perLine);
-    Row("first download vs one send() per line", Rate(lines, Median(first)), Rate(lines, pump), Times(Median(first) / pump));
-    Row("repeated download vs one send() per line", Rate(lines, Median(second)), Rate(lines, pump), Times(Median(second) / pump));
+    Row("first download vs one send() per line", Rate(lines, Median(first)), Rate(lines, pump),
+        Times(Median(first) / pump));
+    Row("repeated download vs one send() per line", Rate(lines, Median(second)), Rate(lines, pump),
+        Times(Median(second) / pump));
     if (!bulk.empty()) {
-      Row("first download vs one bulk send", Rate(lines, Median(first)), Rate(lines, Median(bulk)), Times(Median(first) / Median(bulk)));
+      Row("first download vs one bulk send", Rate(lines, Median(first)), Rate(lines, Median(bulk)),
+          Times(Median(first) / Median(bulk)));
     }
   }
 }

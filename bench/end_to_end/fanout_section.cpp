@@ -90,7 +90,8 @@ void FanOutSection() {
     for (std::size_t t = 0; t < 16; ++t) {
       threads.emplace_back([&, t] {
         for (std::size_t i = t; i < links.size(); i += 16) {
-          links[i] = KQ_Connect(sim.Addresses()[i].c_str(), 5000, 10000, 0, options.fanOutBuffer, 0);
+          links[i] =
+              KQ_Connect(sim.Addresses()[i].c_str(), 5000, 10000, 0, options.fanOutBuffer, 0);
         }
       });
     }

@@ -25,7 +25,8 @@ void FlowSection(Peer &peer, const Wire &wire) {
     // The mode pauses 100 ms after every full 1000 bytes.
     double ceiling = static_cast<double>(data / 1000) * 0.1;
     char what[64];
-    std::snprintf(what, sizeof what, "allowance %d, %llu bytes", allowance, static_cast<unsigned long long>(data));
+    std::snprintf(what, sizeof what, "allowance %d, %llu bytes", allowance,
+                  static_cast<unsigned long long>(data));
     char share[32];
     std::snprintf(share, sizeof share, "%.0f%% of the ceiling", ceiling / elapsed * 100);
     Row(what, Ms(elapsed), Ms(ceiling), share);

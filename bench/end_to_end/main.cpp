@@ -43,8 +43,7 @@ void ParseArguments(int argc, char **argv) {
         options.scales.push_back(std::atoi(list.substr(at, comma - at).c_str()));
         at = comma + 1;
       }
-    }
-    else if (a == "--buffer") options.bufferSizes = {std::atoi(next().c_str())};
+    } else if (a == "--buffer") options.bufferSizes = {std::atoi(next().c_str())};
     else if (a == "--fanout-buffer") options.fanOutBuffer = std::atoi(next().c_str());
   }
   if (options.quick && options.records == 100000) options.records = 2000;
@@ -74,8 +73,9 @@ int main(int argc, char **argv) {
     Peer peer(options.peerCore);
     StagePlu(options.records);
     Wire wire = CaptureDownload(peer);
-    std::fprintf(out, "\n(%zu lines, %zu bytes per download, %.0f bytes per record line)\n", wire.lines.size(),
-                wire.bytes.size(), static_cast<double>(wire.bytes.size()) / static_cast<double>(wire.lines.size()));
+    std::fprintf(out, "\n(%zu lines, %zu bytes per download, %.0f bytes per record line)\n",
+                 wire.lines.size(), wire.bytes.size(),
+                 static_cast<double>(wire.bytes.size()) / static_cast<double>(wire.lines.size()));
     if (options.Runs("download")) DownloadSection(peer, wire);
     if (options.Runs("upload")) UploadSection(peer, wire);
     if (options.Runs("nagle")) NagleSection(peer);

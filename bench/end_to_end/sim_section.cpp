@@ -10,8 +10,9 @@ namespace end_to_end {
 // from vantrel-sim about as fast as to and from the peer, benchmarks
 // through the simulator measure the library.
 void SimSection(Peer &peer, const Wire &wire) {
-  std::fprintf(out, "\n### Through the simulator (one scale, bufferSize 65536)\n\n"
-                    "| | with vantrel-sim | with the minimal peer | sim / peer |\n|---|---|---|---|\n");
+  std::fprintf(out,
+               "\n### Through the simulator (one scale, bufferSize 65536)\n\n"
+               "| | with vantrel-sim | with the minimal peer | sim / peer |\n|---|---|---|---|\n");
   // The simulator takes the peer's core, as the in-process peer does (a
   // child inherits the cores of the thread that starts it).
   if (options.peerCore >= 0) {
@@ -23,7 +24,8 @@ void SimSection(Peer &peer, const Wire &wire) {
   PinTo(options.hostCore);
   if (sim.Addresses().empty()) return;
   const std::string &address = sim.Addresses()[0];
-  const uint16_t port = static_cast<uint16_t>(std::atoi(address.substr(address.rfind(':') + 1).c_str()));
+  const uint16_t port =
+      static_cast<uint16_t>(std::atoi(address.substr(address.rfind(':') + 1).c_str()));
   const double lines = static_cast<double>(wire.lines.size() - 2);
   peer.SetBulkAnswer(UploadAnswer(wire));
   StagePlu(options.records);  // the records of the captured download
@@ -75,12 +77,15 @@ void SimSection(Peer &peer, const Wire &wire) {
     if (!ok) std::fprintf(out, "(the simulator did not answer a raw pump)\n");
   }
   peer.SetBulkAnswer({});
-  Row("download (KQ_SetPLU), until the simulator has stored it / the peer has read it", Rate(lines, Median(libDown)),
-      Rate(lines, Median(peerDown)), Times(Median(libDown) / Median(peerDown)));
+  Row("download (KQ_SetPLU), until the simulator has stored it / the peer has read it",
+      Rate(lines, Median(libDown)), Rate(lines, Median(peerDown)),
+      Times(Median(libDown) / Median(peerDown)));
   char what[96];
   std::snprintf(what, sizeof what, "repeated upload (KQ_GetPLU, %d records came back)", n);
-  Row(what, Rate(lines, Median(libUp)), Rate(lines, Median(peerUp)), Times(Median(libUp) / Median(peerUp)));
-  Row("the simulator alone: download in one send() until stored", Rate(lines, Median(rawDown)), "", "");
+  Row(what, Rate(lines, Median(libUp)), Rate(lines, Median(peerUp)),
+      Times(Median(libUp) / Median(peerUp)));
+  Row("the simulator alone: download in one send() until stored", Rate(lines, Median(rawDown)), "",
+      "");
   Row("the simulator alone: repeated upload to a raw receiver", Rate(lines, Median(rawUp)), "", "");
 }
 

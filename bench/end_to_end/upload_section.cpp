@@ -43,12 +43,14 @@ void UploadSection(Peer &peer, const Wire &wire) {
       if (n != static_cast<int>(lines)) std::fprintf(out, "(upload gave %d records)\n", n);
       KQ_Close(link);
     }
-    Row("KQ_GetPLU on a new link", Rate(lines, Median(lib)), Rate(lines, Median(raw)), Times(Median(lib) / Median(raw)));
+    Row("KQ_GetPLU on a new link", Rate(lines, Median(lib)), Rate(lines, Median(raw)),
+        Times(Median(lib) / Median(raw)));
     // The first upload of the run is the one whose list memory is new to
     // the process; the later ones may get back pages the last link freed.
     Row("KQ_GetPLU on the run's first new link", Rate(lines, lib.front()), Rate(lines, raw.front()),
         Times(lib.front() / raw.front()));
-    Row("KQ_GetPLU repeated on the link", Rate(lines, Median(again)), Rate(lines, Median(raw)), Times(Median(again) / Median(raw)));
+    Row("KQ_GetPLU repeated on the link", Rate(lines, Median(again)), Rate(lines, Median(raw)),
+        Times(Median(again) / Median(raw)));
     if (bufferSize == 65536) Row("walk (KQ_GetFirstPLU, KQ_GetNextPLU)", Ms(Median(walk)), "", "");
   }
   peer.SetBulkAnswer({});

@@ -16,7 +16,7 @@
 
 namespace vantrel {
 
-int SendCommandFileToList(const char *list, const char *file, std::string &text) {
+int DownloadCommandFileToList(const char *list, const char *file, std::string &text) {
   BatchSettings settings = ReadBatchSettings();
   std::string targets = list && *list ? list : settings.tcpList;
   std::string path = file && *file ? file : settings.txFile;
@@ -37,13 +37,13 @@ int SendCommandFileToList(const char *list, const char *file, std::string &text)
     RefuseDownload();
     return 1;
   }
-  SendCommandFileWindow(text, nullptr, settings.autoClose);
+  DownloadCommandFileWindow(text, nullptr, settings.autoClose);
   CloseDeviceList();
   return 0;
 }
 
-int SendCommandFileWindow(std::string_view text, void *parentWindow, int autoClose) {
-  return RunTransferWindow({kStrDownloadFile, CommandFileSendWorker(text), 0}, parentWindow,
+int DownloadCommandFileWindow(std::string_view text, void *parentWindow, int autoClose) {
+  return RunTransferWindow({kStrDownloadFile, CommandFileDownloadWorker(text), 0}, parentWindow,
                            autoClose, LinkRowLabel);
 }
 

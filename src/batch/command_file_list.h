@@ -10,9 +10,9 @@ namespace vantrel {
 
 // Vantrel_TxList: 0 after the run, 2 the file cannot be read. Converts
 // into text, the command-file text.
-int SendCommandFileToList(const char *list, const char *file, std::string &text);
+int DownloadCommandFileToList(const char *list, const char *file, std::string &text);
 // KQ_SetSF_Window: text to every link of the device list; 0 for an empty
 // device list, else 1 after the run.
-int SendCommandFileWindow(std::string_view text, void *parentWindow, int autoClose);
+int DownloadCommandFileWindow(std::string_view text, void *parentWindow, int autoClose);
 
 }  // namespace vantrel

@@ -18,7 +18,7 @@ constexpr const char *kTestOutput = "RW.RWS";
 
 }  // namespace
 
-int SendCommandFileToDevice(const char *address, const char *file, std::string &text) {
+int DownloadCommandFileToDevice(const char *address, const char *file, std::string &text) {
   BatchSettings settings = ReadBatchSettings();
   std::string target = address ? address : settings.tcpDevice;
   std::string path = file ? file : settings.txFile;

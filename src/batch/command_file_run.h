@@ -9,7 +9,7 @@ namespace vantrel {
 
 // Vantrel_TxDevice: 0 sent, 1 no connection or the send failed, 2 the file
 // cannot be read.
-int SendCommandFileToDevice(const char *address, const char *file, std::string &text);
+int DownloadCommandFileToDevice(const char *address, const char *file, std::string &text);
 // StringFormat_Test: converts "RW.txt" of the current folder into "RW.RWS"
 // there, with CR LF line ends. 1 when the output was written.
 int WriteCommandFileTest(std::string &text);

@@ -14,7 +14,7 @@ int32_t CountOf(std::size_t bytes) {
 
 }  // namespace
 
-bool SendCommandFileText(CClient &link, std::string_view text, TransferObserver *observer) {
+bool DownloadCommandFileText(CClient &link, std::string_view text, TransferObserver *observer) {
   if (text.empty()) return true;
   if (observer) observer->Started(CountOf(text.size()));
   for (std::size_t sent = 0; sent < text.size();) {
@@ -26,12 +26,12 @@ bool SendCommandFileText(CClient &link, std::string_view text, TransferObserver 
   return ConfirmIfAsked(link);
 }
 
-TransferWorker CommandFileSendWorker(std::string_view text) {
+TransferWorker CommandFileDownloadWorker(std::string_view text) {
   return [text](TransferTask &task) {
     CClient *link = task.link;
     if (!Usable(link)) return 0;
     TaskObserver observer(task);
-    return SendCommandFileText(*link, text, &observer) ? 1 : 0;
+    return DownloadCommandFileText(*link, text, &observer) ? 1 : 0;
   };
 }
 

@@ -17,10 +17,10 @@ inline constexpr std::size_t kCommandFilePieceBytes = 1024;
 // where the link confirms downloads. Started with the text's length, and
 // after each piece Progress with the bytes sent so far less one. An empty
 // text sends nothing and succeeds.
-bool SendCommandFileText(CClient &link, std::string_view text, TransferObserver *observer);
+bool DownloadCommandFileText(CClient &link, std::string_view text, TransferObserver *observer);
 
 // The worker of every row, all sending the one text, which outlives the
 // run and does not change while it goes.
-TransferWorker CommandFileSendWorker(std::string_view text);
+TransferWorker CommandFileDownloadWorker(std::string_view text);
 
 }  // namespace vantrel

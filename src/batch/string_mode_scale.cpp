@@ -20,7 +20,7 @@ constexpr int kBufferSize = 1024;
 
 // The whole text in one send, then the confirming exchange: a scale that
 // did not take it is a scale the text did not reach.
-int SendText(CClient &link, const std::string &text) {
+int DownloadStringModeText(CClient &link, const std::string &text) {
   return link.SendLine(text) && ConfirmIfAsked(link) ? kStringOk : kNoConnection;
 }
 
@@ -42,7 +42,7 @@ int StringModeToScale(const char *path, const char *address, std::string &collec
   collected.clear();
   int converted = ConvertFile(path, collected);
   if (converted != kStringOk) return converted;
-  return SendText(*link.Get(), collected);
+  return DownloadStringModeText(*link.Get(), collected);
 }
 
 int StringModeToScaleList(const char *path, const char *listPath, std::string &collected) {
@@ -55,7 +55,7 @@ int StringModeToScaleList(const char *path, const char *listPath, std::string &c
     if (IsSkippedLine(address)) continue;
     StringModeLink link(address.c_str());
     if (!link.Get()) return kNoConnection;
-    if (int sent = SendText(*link.Get(), collected); sent != kStringOk) return sent;
+    if (int sent = DownloadStringModeText(*link.Get(), collected); sent != kStringOk) return sent;
   }
   return kStringOk;
 }
@@ -71,7 +71,7 @@ int StringModeFromScale(const char *address, const char *outputPath, std::string
   std::ofstream out(outputPath, std::ios::binary | std::ios::trunc);
   if (!out.is_open()) return kOutputUncreatable;
   CClient &scale = *link.Get();
-  if (TableGet(PluTable(), &scale, 1) == 1 && TableGetFirst(PluTable(), &scale) > 0) {
+  if (UploadFlatTable(PluTable(), &scale, 1) == 1 && TableFirstUploaded(PluTable(), &scale) > 0) {
     WriteRecordLines(steps, UploadsOf(PluTable(), scale), out);
   }
   // A full disk shows only as a failed write or, for the last buffered

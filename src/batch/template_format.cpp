@@ -28,8 +28,8 @@ int ReadSmall(std::string_view text, std::size_t &i, int bound) {
 
 std::string Fixed(double x, int precision) {
   std::vector<char> buf(static_cast<std::size_t>(precision) + 400);
-  auto result = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed,
-                              precision);
+  auto result =
+      std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, precision);
   if (result.ec != std::errc()) return {};
   return std::string(buf.data(), result.ptr);
 }
@@ -63,8 +63,8 @@ std::string FormatInteger(int32_t value, int32_t width) {
   char buf[kMaxWidth + 16];
   int n = std::snprintf(buf, sizeof buf, "%0*d", static_cast<int>(width), static_cast<int>(value));
   if (n < 0) return {};
-  return std::string(buf, static_cast<std::size_t>(n) < sizeof buf ? static_cast<std::size_t>(n)
-                                                                     : sizeof buf - 1);
+  return std::string(
+      buf, static_cast<std::size_t>(n) < sizeof buf ? static_cast<std::size_t>(n) : sizeof buf - 1);
 }
 
 }  // namespace vantrel

@@ -9,13 +9,13 @@ extern "C" {
 
 VANTREL_API int VANTREL_CALL Vantrel_TxDevice(const char *address, const char *file) {
   return GuardedCall(
-      1, [&] { return SendCommandFileToDevice(address, file, TheCommandFileText()); },
+      1, [&] { return DownloadCommandFileToDevice(address, file, TheCommandFileText()); },
       [](int result) { return result == 0; });
 }
 
 VANTREL_API int VANTREL_CALL Vantrel_TxList(const char *list, const char *file) {
   return GuardedCall(
-      1, [&] { return SendCommandFileToList(list, file, TheCommandFileText()); },
+      1, [&] { return DownloadCommandFileToList(list, file, TheCommandFileText()); },
       [](int result) { return result == 0; });
 }
 
@@ -30,9 +30,8 @@ VANTREL_API void VANTREL_CALL StringFormat_Clear(void) {
 }
 
 VANTREL_API int VANTREL_CALL KQ_SetSF_Window(void *parentWindow, int autoClose) {
-  return Guarded(0, [&] {
-    return SendCommandFileWindow(TheCommandFileText(), parentWindow, autoClose);
-  });
+  return Guarded(
+      0, [&] { return DownloadCommandFileWindow(TheCommandFileText(), parentWindow, autoClose); });
 }
 
 }  // extern "C"

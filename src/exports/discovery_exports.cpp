@@ -32,7 +32,7 @@ VANTREL_API int VANTREL_CALL KQ_FindDeviceTCP(int listenPort) {
 }
 
 VANTREL_API KQ_Link *VANTREL_CALL KQ_FindNextDeviceTCP(int timeoutMs, int reserved1, int bufferSize,
-                                          int reserved2) {
+                                                       int reserved2) {
   (void)reserved1;
   (void)reserved2;
   return Guarded<KQ_Link *>(nullptr,

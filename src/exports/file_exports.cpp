@@ -6,9 +6,8 @@ using namespace vantrel;
 extern "C" {
 
 VANTREL_API KQ_Link *VANTREL_CALL KQ_OpenFile(const char *answerFile, const char *scriptFile) {
-  return Guarded<KQ_Link *>(nullptr, [&] {
-    return ToHandle(OpenFileLink(answerFile, scriptFile).release());
-  });
+  return Guarded<KQ_Link *>(
+      nullptr, [&] { return ToHandle(OpenFileLink(answerFile, scriptFile).release()); });
 }
 
 }  // extern "C"

@@ -12,7 +12,7 @@ VANTREL_API int VANTREL_CALL KQ_ClearFont(KQ_Link *link) {
   return Guarded(0, [&] { return ClearFont(FromHandle(link)); });
 }
 VANTREL_API int VANTREL_CALL KQ_SetFont(KQ_Link *link) {
-  return Guarded(0, [&] { return FontDownloadWorker(FromHandle(link), nullptr); });
+  return Guarded(0, [&] { return DownloadFontTable(FromHandle(link), nullptr); });
 }
 VANTREL_API int VANTREL_CALL KQ_LoadBitmap(int slot, const char *path) {
   return Guarded(0, [&] { return LoadBitmap(slot, path); });
@@ -21,7 +21,7 @@ VANTREL_API int VANTREL_CALL KQ_ClearBitmap(KQ_Link *link, int n) {
   return Guarded(0, [&] { return ClearBitmap(FromHandle(link), n); });
 }
 VANTREL_API int VANTREL_CALL KQ_SetBitmap(KQ_Link *link) {
-  return Guarded(0, [&] { return BitmapDownloadWorker(FromHandle(link), nullptr); });
+  return Guarded(0, [&] { return DownloadBitmapTable(FromHandle(link), nullptr); });
 }
 
 }  // extern "C"

@@ -15,14 +15,14 @@ VANTREL_API int VANTREL_CALL KQ_InitInfo(InfoRecord *record) {
 VANTREL_API int VANTREL_CALL KQ_SetInfo(KQ_Link *link, const InfoRecord *record) {
   return Guarded(0, [&] {
     CClient *client = UsableLink(link);
-    return client && record && SetInfo(*client, *record) ? 1 : 0;
+    return client && record && DownloadInfo(*client, *record) ? 1 : 0;
   });
 }
 
 VANTREL_API int VANTREL_CALL KQ_GetInfo(KQ_Link *link, InfoRecord *record) {
   return Guarded(0, [&] {
     CClient *client = UsableLink(link);
-    return client && record && GetInfo(*client, *record) ? 1 : 0;
+    return client && record && UploadInfo(*client, *record) ? 1 : 0;
   });
 }
 

@@ -23,36 +23,38 @@ VANTREL_API int VANTREL_CALL KQ_ClearPrintFormat(KQ_Link *link, int n) {
   return Guarded(0, [&] { return ClearPrintFormat(FromHandle(link), n); });
 }
 VANTREL_API int VANTREL_CALL KQ_SetFirstPrintFormat(void) {
-  return Guarded(0, [&] { return SetFirstPrintFormat(); });
+  return Guarded(0, [&] { return RestartPrintFormatStaging(); });
 }
 VANTREL_API int VANTREL_CALL KQ_SetNextPrintFormat(const PrintFormatRecord *record) {
-  return Guarded(0, [&] { return record ? SetNextPrintFormat(*record) : 0; });
+  return Guarded(0, [&] { return record ? StagePrintFormat(*record) : 0; });
 }
 VANTREL_API int VANTREL_CALL KQ_SetFirstPrintFormatItem(int number) {
-  return Guarded(0, [&] { return SetFirstPrintFormatItem(number); });
+  return Guarded(0, [&] { return RestartPrintFormatItemStaging(number); });
 }
-VANTREL_API int VANTREL_CALL KQ_SetNextPrintFormatItem(int number, const PrintFormatItemRecord *record) {
-  return Guarded(0, [&] { return record ? SetNextPrintFormatItem(number, *record) : 0; });
+VANTREL_API int VANTREL_CALL KQ_SetNextPrintFormatItem(int number,
+                                                       const PrintFormatItemRecord *record) {
+  return Guarded(0, [&] { return record ? StagePrintFormatItem(number, *record) : 0; });
 }
 VANTREL_API int VANTREL_CALL KQ_SetPrintFormat(KQ_Link *link) {
-  return Guarded(0, [&] { return SetPrintFormat(FromHandle(link)); });
+  return Guarded(0, [&] { return DownloadPrintFormatTable(FromHandle(link)); });
 }
 VANTREL_API int VANTREL_CALL KQ_GetPrintFormat(KQ_Link *link, int n) {
-  return Guarded(0, [&] { return GetPrintFormat(FromHandle(link), n); });
+  return Guarded(0, [&] { return UploadPrintFormatTable(FromHandle(link), n, ArgForm::Unsigned); });
 }
 VANTREL_API int VANTREL_CALL KQ_GetFirstPrintFormat(KQ_Link *link) {
-  return Guarded(0, [&] { return GetFirstPrintFormat(FromHandle(link)); });
+  return Guarded(0, [&] { return FirstUploadedPrintFormat(FromHandle(link)); });
 }
 VANTREL_API int VANTREL_CALL KQ_GetNextPrintFormat(KQ_Link *link, PrintFormatRecord *record) {
-  return Guarded(0, [&] { return record ? GetNextPrintFormat(FromHandle(link), *record) : 0; });
+  return Guarded(0,
+                 [&] { return record ? NextUploadedPrintFormat(FromHandle(link), *record) : 0; });
 }
 VANTREL_API int VANTREL_CALL KQ_GetFirstPrintFormatItem(KQ_Link *link, int number) {
-  return Guarded(0, [&] { return GetFirstPrintFormatItem(FromHandle(link), number); });
+  return Guarded(0, [&] { return FirstUploadedPrintFormatItem(FromHandle(link), number); });
 }
 VANTREL_API int VANTREL_CALL KQ_GetNextPrintFormatItem(KQ_Link *link, int number,
-                                          PrintFormatItemRecord *record) {
+                                                       PrintFormatItemRecord *record) {
   return Guarded(0, [&] {
-    return record ? GetNextPrintFormatItem(FromHandle(link), number, *record) : 0;
+    return record ? NextUploadedPrintFormatItem(FromHandle(link), number, *record) : 0;
   });
 }
 

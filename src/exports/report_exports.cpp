@@ -16,16 +16,16 @@ VANTREL_API int VANTREL_CALL KQ_ClearReport(KQ_Link *link, int n) {
   return Guarded(0, [&] { return ClearReport(FromHandle(link), n); });
 }
 VANTREL_API int VANTREL_CALL KQ_GetReport(KQ_Link *link, int n) {
-  return Guarded(0, [&] { return GetReport(FromHandle(link), n); });
+  return Guarded(0, [&] { return UploadReportsGreatest(FromHandle(link), n); });
 }
 VANTREL_API int VANTREL_CALL KQ_GetReport_Clear(KQ_Link *link) {
-  return Guarded(0, [&] { return GetReportClear(FromHandle(link)); });
+  return Guarded(0, [&] { return UploadReportsAndClearGreatest(FromHandle(link)); });
 }
 VANTREL_API int VANTREL_CALL KQ_GetFirstReport(KQ_Link *link) {
-  return Guarded(0, [&] { return GetFirstReport(FromHandle(link)); });
+  return Guarded(0, [&] { return FirstUploadedReport(FromHandle(link)); });
 }
 VANTREL_API int VANTREL_CALL KQ_GetNextReport(KQ_Link *link, ReportRecord *record) {
-  return Guarded(0, [&] { return record ? GetNextReport(FromHandle(link), *record) : 0; });
+  return Guarded(0, [&] { return record ? NextUploadedReport(FromHandle(link), *record) : 0; });
 }
 
 }  // extern "C"

@@ -9,7 +9,7 @@ VANTREL_API int VANTREL_CALL Vantrel_SetNextRecords(const char *table, const voi
                                                     int count) {
   return Guarded(-1, [&] {
     const FlatTable *t = table ? FlatTableNamed(table) : nullptr;
-    return t ? TableSetNextMany(*t, records, count) : -1;
+    return t ? TableStageMany(*t, records, count) : -1;
   });
 }
 

@@ -33,7 +33,7 @@ VANTREL_API int VANTREL_CALL KQs_ToScale_Device_PLU(const char *path, const char
 }
 
 VANTREL_API int VANTREL_CALL KQs_ToScale_Device_List_PLU(const char *path, const char *listPath,
-                                            const char * /*reserved*/) {
+                                                         const char * /*reserved*/) {
   return StringModeCall([&] { return StringModeToScaleList(path, listPath, TheStringModeText()); });
 }
 
@@ -43,7 +43,7 @@ VANTREL_API int VANTREL_CALL KQs_FromScale_Device_PLU(const char *address, const
 }
 
 VANTREL_API int VANTREL_CALL KQs_FromScale_Device_Report(const char * /*address*/,
-                                            const char * /*outputPath*/) {
+                                                         const char * /*outputPath*/) {
   return 1;
 }
 

@@ -32,14 +32,15 @@ int CopyName(const std::string &text, char *buffer, unsigned int maxChars) {
 
 extern "C" {
 
-VANTREL_API KQ_Link *VANTREL_CALL KQ_Connect(const char *address, int connectTimeoutMs, int ioTimeoutMs,
-                                int /*reserved1*/, int bufferSize, int /*reserved2*/) {
+VANTREL_API KQ_Link *VANTREL_CALL KQ_Connect(const char *address, int connectTimeoutMs,
+                                             int ioTimeoutMs, int /*reserved1*/, int bufferSize,
+                                             int /*reserved2*/) {
   return Open(address, connectTimeoutMs, ioTimeoutMs, bufferSize, ConnectCheck::Required);
 }
 
 VANTREL_API KQ_Link *VANTREL_CALL KQ_Connect_NoCheck(const char *address, int connectTimeoutMs,
-                                        int ioTimeoutMs, int /*reserved1*/, int bufferSize,
-                                        int /*reserved2*/) {
+                                                     int ioTimeoutMs, int /*reserved1*/,
+                                                     int bufferSize, int /*reserved2*/) {
   return Open(address, connectTimeoutMs, ioTimeoutMs, bufferSize, ConnectCheck::NoCheck);
 }
 

@@ -28,18 +28,18 @@ int RunWith(int titleSlot, MakeWorker makeWorker, int32_t param, void *parentWin
 }
 
 int Run(int titleSlot, TaskWorker worker, int32_t param, void *parentWindow, int autoClose) {
-  return RunWith(titleSlot, [worker] { return TransferWorker(worker); }, param, parentWindow,
-                 autoClose);
+  return RunWith(
+      titleSlot, [worker] { return TransferWorker(worker); }, param, parentWindow, autoClose);
 }
 
 int RunSend(int titleSlot, TableAccess table, void *parentWindow, int autoClose) {
-  return RunWith(titleSlot, [table] { return FlatSendWorker(table()); }, 0, parentWindow,
-                 autoClose);
+  return RunWith(
+      titleSlot, [table] { return FlatDownloadWorker(table()); }, 0, parentWindow, autoClose);
 }
 
 int RunUpload(int titleSlot, TableAccess table, int32_t n, void *parentWindow, int autoClose) {
-  return RunWith(titleSlot, [table] { return FlatUploadWorker(table()); }, n, parentWindow,
-                 autoClose);
+  return RunWith(
+      titleSlot, [table] { return FlatUploadWorker(table()); }, n, parentWindow, autoClose);
 }
 
 }  // namespace
@@ -69,23 +69,23 @@ VANTREL_API int VANTREL_CALL KQ_GetTS1_Clear_Window(void *parentWindow, int auto
   return Run(kStrUploadTc1, Ts1UploadClearWorker, 0, parentWindow, autoClose);
 }
 VANTREL_API int VANTREL_CALL KQ_GetReport_Window(int tableArg, void *parentWindow, int autoClose) {
-  return Run(kStrUploadReport, ReportUploadTaskWorker, tableArg, parentWindow, autoClose);
+  return Run(kStrUploadReport, ReportUploadWorker, tableArg, parentWindow, autoClose);
 }
 VANTREL_API int VANTREL_CALL KQ_GetReport_Clear_Window(void *parentWindow, int autoClose) {
-  return Run(kStrUploadReport, ReportUploadClearTaskWorker, 1, parentWindow, autoClose);
+  return Run(kStrUploadReport, ReportUploadClearWorker, 1, parentWindow, autoClose);
 }
 VANTREL_API int VANTREL_CALL KQ_SetPrintFormat_Window(void *parentWindow, int autoClose) {
-  return Run(kStrDownloadPrintFormat, PrintFormatSendTaskWorker, 0, parentWindow, autoClose);
+  return Run(kStrDownloadPrintFormat, PrintFormatDownloadWorker, 0, parentWindow, autoClose);
 }
-VANTREL_API int VANTREL_CALL KQ_GetPrintFormat_Window(int tableArg, void *parentWindow, int autoClose) {
-  return Run(kStrUploadPrintFormat, PrintFormatUploadTaskWorker, tableArg, parentWindow,
-             autoClose);
+VANTREL_API int VANTREL_CALL KQ_GetPrintFormat_Window(int tableArg, void *parentWindow,
+                                                      int autoClose) {
+  return Run(kStrUploadPrintFormat, PrintFormatUploadWorker, tableArg, parentWindow, autoClose);
 }
 VANTREL_API int VANTREL_CALL KQ_SetFont_Window(void *parentWindow, int autoClose) {
-  return Run(kStrDownloadFont, FontSendTaskWorker, 0, parentWindow, autoClose);
+  return Run(kStrDownloadFont, FontDownloadWorker, 0, parentWindow, autoClose);
 }
 VANTREL_API int VANTREL_CALL KQ_SetBitmap_Window(void *parentWindow, int autoClose) {
-  return Run(kStrDownloadBitmap, BitmapSendTaskWorker, 0, parentWindow, autoClose);
+  return Run(kStrDownloadBitmap, BitmapDownloadWorker, 0, parentWindow, autoClose);
 }
 
 VANTREL_API int VANTREL_CALL KQ_SetProgressHandler(KQ_ProgressHandler handler, void *user) {

@@ -83,7 +83,9 @@ int FindDevicesUdp(int32_t queryPort, int32_t localPort, int32_t timeoutMs) {
   list.Clear();
   CollectDiscoveryReplies(
       query, timeoutMs,
-      [&](platform::Datagram &d, int32_t wait) { return ReceiveDiscoveryDatagram(socket, d, wait); },
+      [&](platform::Datagram &d, int32_t wait) {
+        return ReceiveDiscoveryDatagram(socket, d, wait);
+      },
       [&](const std::string &entry) { list.Insert(entry); }, queryPort == localPort);
   socket.Close();
   return static_cast<int>(list.Rewind());

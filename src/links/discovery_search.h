@@ -39,8 +39,7 @@ bool SendDiscoveryQueries(platform::UdpSocket &socket, uint16_t queryPort);
 // One datagram of the collection, waiting at most waitMs. On any failure
 // (time-out, over-long datagram, error) the socket is closed and false
 // returned.
-bool ReceiveDiscoveryDatagram(platform::UdpSocket &socket, platform::Datagram &out,
-                              int32_t waitMs);
+bool ReceiveDiscoveryDatagram(platform::UdpSocket &socket, platform::Datagram &out, int32_t waitMs);
 
 // The collection loop: receives until receive fails (or the datagram or
 // time bound is reached) and hands the entry text of every valid reply to

@@ -12,21 +12,20 @@ std::unique_ptr<CSerialClient> CSerialClient::Open(const std::string &path,
   return std::unique_ptr<CSerialClient>(new CSerialClient(std::move(port), options));
 }
 
-std::unique_ptr<CSerialClient> CSerialClient::OpenPort(int32_t port,
-                                                       const SerialOptions &options) {
+std::unique_ptr<CSerialClient> CSerialClient::OpenPort(int32_t port, const SerialOptions &options) {
   return Open(platform::SerialPortPath(port), options);
 }
 
 bool CSerialClient::SendLine(std::string_view line) {
   if (!IsOpen()) return false;
   if (exchange.DiscardDue()) DiscardReceived();
-  int32_t wait = writeTimeoutMs;
-  if (exchange.deadline.Limits() && writeTimeoutMs > 0 &&
-      (wait = exchange.deadline.TimeLeftMs(writeTimeoutMs)) == 0) {
+  int32_t wait = writeTimeoutMs_;
+  if (exchange.deadline.Limits() && writeTimeoutMs_ > 0 &&
+      (wait = exchange.deadline.TimeLeftMs(writeTimeoutMs_)) == 0) {
     exchange.CallOver();
     return false;
   }
-  if (port->WriteAll(line, wait)) return true;
+  if (port_->WriteAll(line, wait)) return true;
   exchange.CallOver();
   return false;
 }
@@ -34,14 +33,15 @@ bool CSerialClient::SendLine(std::string_view line) {
 // One byte, waiting no longer than the read time-out nor past the call's
 // deadline.
 bool CSerialClient::ReadByte(char &byte) {
-  if (!exchange.deadline.Limits() || readTimeoutMs <= 0) return port->ReadByte(byte, readTimeoutMs);
+  if (!exchange.deadline.Limits() || readTimeoutMs_ <= 0)
+    return port_->ReadByte(byte, readTimeoutMs_);
   const int64_t start = platform::MonotonicMs();
   for (;;) {
     const int64_t spent = platform::MonotonicMs() - start;
-    if (spent >= readTimeoutMs) return false;
-    const int32_t wait = exchange.deadline.WaitMs(static_cast<int32_t>(readTimeoutMs - spent));
+    if (spent >= readTimeoutMs_) return false;
+    const int32_t wait = exchange.deadline.WaitMs(static_cast<int32_t>(readTimeoutMs_ - spent));
     if (wait == 0) return false;
-    if (port->ReadByte(byte, wait)) return true;
+    if (port_->ReadByte(byte, wait)) return true;
   }
 }
 
@@ -71,7 +71,7 @@ void CSerialClient::DiscardReceived() {
   if (!IsOpen()) return;
   char byte = 0;
   for (std::size_t dropped = 0; dropped <= kMaxPendingLineBytes; ++dropped) {
-    if (!port->ReadByte(byte, 0)) return;
+    if (!port_->ReadByte(byte, 0)) return;
   }
 }
 

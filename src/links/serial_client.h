@@ -31,25 +31,26 @@ class CSerialClient : public CClient, public LinkCapabilities {
   // false): the write time-out bounds one whole write, and a run of lines
   // at a slow baud rate would outlast it where each line alone does not.
   bool ReceiveLine(std::string &line) override;
-  bool IsOpen() override { return port != nullptr; }
+  bool IsOpen() override { return port_ != nullptr; }
   LinkCapabilities &Capabilities() override { return *this; }
 
   bool HasScale() const override { return true; }
-  void Abandon() override { port.reset(); }
-  int32_t WaitBoundMs() const override { return readTimeoutMs > 0 ? readTimeoutMs : 0; }
+  void Abandon() override { port_.reset(); }
+  int32_t WaitBoundMs() const override { return readTimeoutMs_ > 0 ? readTimeoutMs_ : 0; }
 
  private:
   CSerialClient(std::unique_ptr<platform::SerialPort> p, const SerialOptions &options)
-      : port(std::move(p)), readTimeoutMs(options.readTimeoutMs),
-        writeTimeoutMs(options.writeTimeoutMs) {}
+      : port_(std::move(p)),
+        readTimeoutMs_(options.readTimeoutMs),
+        writeTimeoutMs_(options.writeTimeoutMs) {}
 
   bool ReadByte(char &byte);
   // Drops, without waiting, what the port already holds.
   void DiscardReceived();
 
-  std::unique_ptr<platform::SerialPort> port;
-  int32_t readTimeoutMs;
-  int32_t writeTimeoutMs;
+  std::unique_ptr<platform::SerialPort> port_;
+  int32_t readTimeoutMs_;
+  int32_t writeTimeoutMs_;
 };
 
 }  // namespace vantrel

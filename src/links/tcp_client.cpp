@@ -21,61 +21,61 @@ constexpr int32_t kClosingWaitCapMs = 5000;
 }  // namespace
 
 CTcpClient::CTcpClient(platform::Socket given, int32_t ioTimeout, int32_t size)
-    : socket(given.Valid() ? std::move(given) : platform::Socket::CreateTcp()),
-      bufferSize(size),
-      ioTimeoutMs(ioTimeout),
-      accumulator(size > 0 && size <= kMaxBufferSize ? static_cast<std::size_t>(size) : 0) {
-  if (!socket.Valid()) return;
-  socket.SetDeadline(&exchange.deadline);
-  if (bufferSize < 1 || bufferSize > kMaxBufferSize) {
+    : socket_(given.Valid() ? std::move(given) : platform::Socket::CreateTcp()),
+      bufferSize_(size),
+      ioTimeoutMs_(ioTimeout),
+      accumulator_(size > 0 && size <= kMaxBufferSize ? static_cast<std::size_t>(size) : 0) {
+  if (!socket_.Valid()) return;
+  socket_.SetDeadline(&exchange.deadline);
+  if (bufferSize_ < 1 || bufferSize_ > kMaxBufferSize) {
     platform::SetLastSocketError(platform::InvalidArgumentError());
-    socket.Close();
+    socket_.Close();
     return;
   }
-  if (!socket.SetReceiveBufferSize(bufferSize) || !socket.SetSendBufferSize(bufferSize) ||
-      !socket.SetReceiveTimeout(ioTimeoutMs) || !socket.SetSendTimeout(ioTimeoutMs)) {
-    socket.Close();
+  if (!socket_.SetReceiveBufferSize(bufferSize_) || !socket_.SetSendBufferSize(bufferSize_) ||
+      !socket_.SetReceiveTimeout(ioTimeoutMs_) || !socket_.SetSendTimeout(ioTimeoutMs_)) {
+    socket_.Close();
     return;
   }
   // A download's end line, an allowance request and a command line are
   // small sends behind data the scale has not yet acknowledged; held back
   // for the scale's delayed acknowledgement, each would cost tens of
   // milliseconds. A socket that refuses only loses speed.
-  noDelay = socket.SetNoDelay(true);
-  bounceBuffer.resize(static_cast<std::size_t>(bufferSize));
+  noDelay_ = socket_.SetNoDelay(true);
+  bounceBuffer_.resize(static_cast<std::size_t>(bufferSize_));
 }
 
 CTcpClient::~CTcpClient() {
-  if (!socket.Valid()) return;
-  if (!socket.ShutdownSend()) return;  // the socket closes at once
-  int32_t wait = ioTimeoutMs > 0 ? ioTimeoutMs : kClosingWaitCapMs;
-  if (socket.WaitReadable(wait) == platform::Readiness::Ready) {
+  if (!socket_.Valid()) return;
+  if (!socket_.ShutdownSend()) return;  // the socket closes at once
+  int32_t wait = ioTimeoutMs_ > 0 ? ioTimeoutMs_ : kClosingWaitCapMs;
+  if (socket_.WaitReadable(wait) == platform::Readiness::Ready) {
     char scratch[kClosingReadBytes];
-    socket.Receive(scratch, sizeof scratch);
+    socket_.Receive(scratch, sizeof scratch);
   }
 }
 
 bool CTcpClient::Connect(std::string_view address, int32_t connectTimeoutMs) {
   if (!IsOpen()) return false;
   ConnectTarget target;
-  if (!ParseAddressText(address, target) || !socket.SetNonBlocking(true)) {
-    socket.Close();
+  if (!ParseAddressText(address, target) || !socket_.SetNonBlocking(true)) {
+    socket_.Close();
     return false;
   }
-  targetName = target.name;
-  if (!socket.ConnectWithin(target.endpoint, connectTimeoutMs) || !socket.SetNonBlocking(false)) {
-    socket.Close();
+  targetName_ = target.name;
+  if (!socket_.ConnectWithin(target.endpoint, connectTimeoutMs) || !socket_.SetNonBlocking(false)) {
+    socket_.Close();
     return false;
   }
   ConnectType = SendMode::Plain;
-  flow.Restart();
+  flow_.Restart();
   return true;
 }
 
 bool CTcpClient::SendLine(std::string_view line) {
   if (!IsOpen()) return false;
   if (exchange.DiscardDue()) DiscardReceived();
-  bool sent = ConnectType == SendMode::FlowControlled ? flow.Send(line) : SendPlain(line);
+  bool sent = ConnectType == SendMode::FlowControlled ? flow_.Send(line) : SendPlain(line);
   // A send refused because the scale closed or reset the connection ends
   // the link as a receive would; a send time-out leaves it open, and one
   // cut short by the call's deadline out of step.
@@ -90,13 +90,13 @@ bool CTcpClient::SendLine(std::string_view line) {
 // switching back, which sends what was held, so nothing of the line waits
 // once it has been handed over.
 bool CTcpClient::SendPlain(std::string_view line) {
-  const std::size_t piece = bounceBuffer.size();
-  if (!noDelay || line.size() <= piece) return socket.SendAll(line, piece);
+  const std::size_t piece = bounceBuffer_.size();
+  if (!noDelay_ || line.size() <= piece) return socket_.SendAll(line, piece);
   const std::size_t head = line.size() - piece;
-  socket.SetNoDelay(false);
-  const bool headSent = socket.SendAll(line.substr(0, head), piece);
-  socket.SetNoDelay(true);
-  return headSent && socket.SendAll(line.substr(head), piece);
+  socket_.SetNoDelay(false);
+  const bool headSent = socket_.SendAll(line.substr(0, head), piece);
+  socket_.SetNoDelay(true);
+  return headSent && socket_.SendAll(line.substr(head), piece);
 }
 
 bool CTcpClient::ReceiveLine(std::string &line) {
@@ -112,20 +112,20 @@ bool CTcpClient::ReceiveLine(std::string &line) {
 bool CTcpClient::ReceiveLineView(std::string_view &line) {
   if (!IsOpen()) return false;
   LineReader &reader =
-      accumulator.ForMode(ConnectType == SendMode::FlowControlled || acceptEscapedEnds);
+      accumulator_.ForMode(ConnectType == SendMode::FlowControlled || acceptEscapedEnds_);
   for (;;) {
     if (reader.NextView(line)) return true;
     if (reader.Overlong()) {
       // A peer that never ends its line does not get to fill our memory.
-      socket.CloseAfterPeer();
+      socket_.CloseAfterPeer();
       platform::SetLastSocketError(platform::MessageTooLongError());
       return false;
     }
-    char *space = reader.Space(bounceBuffer.size());
-    IoResult r = socket.Receive(space, bounceBuffer.size());
+    char *space = reader.Space(bounceBuffer_.size());
+    IoResult r = socket_.Receive(space, bounceBuffer_.size());
     reader.Commit(r.status == Status::Done ? r.bytes : 0);
     if (r.status == Status::Closed) {
-      socket.CloseAfterPeer();
+      socket_.CloseAfterPeer();
       return false;
     }
     if (r.status == Status::TimedOut) exchange.MarkTimedOut();
@@ -140,13 +140,13 @@ bool CTcpClient::ReceiveLineView(std::string_view &line) {
 // command for an answer that may never come. Bounded, since a peer that
 // keeps sending must not keep the caller here.
 void CTcpClient::DiscardReceived() {
-  accumulator.Current().TakeRaw();
+  accumulator_.Current().TakeRaw();
   if (!IsOpen()) return;
   std::size_t dropped = 0;
   while (dropped <= kMaxPendingLineBytes) {
-    IoResult r = socket.ReceiveNow(bounceBuffer.data(), bounceBuffer.size());
+    IoResult r = socket_.ReceiveNow(bounceBuffer_.data(), bounceBuffer_.size());
     if (r.status == Status::Closed) {
-      socket.CloseAfterPeer();
+      socket_.CloseAfterPeer();
       return;
     }
     if (r.status != Status::Done) return;
@@ -156,24 +156,26 @@ void CTcpClient::DiscardReceived() {
 
 bool CTcpClient::PeerGone() {
   if (!IsOpen()) return true;
-  if (!socket.PeerClosed()) return false;
-  socket.CloseAfterPeer();
+  if (!socket_.PeerClosed()) return false;
+  socket_.CloseAfterPeer();
   return true;
 }
 
 void CTcpClient::Abandon() {
   if (!IsOpen()) return;
-  socket.CloseAfterPeer();
+  socket_.CloseAfterPeer();
   platform::SetLastSocketError(platform::MessageTooLongError());
 }
 
-int32_t CTcpClient::WaitBoundMs() const { return ioTimeoutMs > 0 ? ioTimeoutMs : kClosingWaitCapMs; }
+int32_t CTcpClient::WaitBoundMs() const {
+  return ioTimeoutMs_ > 0 ? ioTimeoutMs_ : kClosingWaitCapMs;
+}
 
 std::string CTcpClient::PeerName() {
   platform::Endpoint e;
   if (!IsOpen()) return {};
-  if (!socket.PeerName(e)) {
-    socket.Close();
+  if (!socket_.PeerName(e)) {
+    socket_.Close();
     return {};
   }
   return EndpointText(e);
@@ -181,7 +183,7 @@ std::string CTcpClient::PeerName() {
 
 std::string CTcpClient::SockName() {
   platform::Endpoint e;
-  if (!IsOpen() || !socket.LocalName(e)) return {};
+  if (!IsOpen() || !socket_.LocalName(e)) return {};
   return EndpointText(e);
 }
 

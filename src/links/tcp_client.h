@@ -34,7 +34,7 @@ class CTcpClient : public CClient, public LinkCapabilities {
 
   bool SendLine(std::string_view line) override;
   bool ReceiveLine(std::string &line) override;
-  bool IsOpen() override { return socket.Valid(); }
+  bool IsOpen() override { return socket_.Valid(); }
   bool ReceiveLineView(std::string_view &line) override;
   LinkCapabilities &Capabilities() override { return *this; }
 
@@ -49,37 +49,37 @@ class CTcpClient : public CClient, public LinkCapabilities {
 
   // While set, lines may also end the escaped way whatever the send mode:
   // the information read at connect, before the mode is known.
-  void AcceptEscapedEnds(bool on) { acceptEscapedEnds = on; }
+  void AcceptEscapedEnds(bool on) { acceptEscapedEnds_ = on; }
 
   // Remote and local "address:port"; empty when the platform cannot say
   // (a failed peer lookup also closes the link).
   std::string PeerName();
   std::string SockName();
-  const std::string &TargetName() const { return targetName; }
+  const std::string &TargetName() const { return targetName_; }
 
   SendMode ConnectType = SendMode::Plain;
   // The flow-controlled mode's TxAllowed and SendCount.
-  const TcpFlowMode &Flow() const { return flow; }
+  const TcpFlowMode &Flow() const { return flow_; }
 
  private:
   bool SendPlain(std::string_view line);
   // Drops, without waiting, what has already arrived.
   void DiscardReceived();
 
-  std::string targetName;
-  platform::Socket socket;
+  std::string targetName_;
+  platform::Socket socket_;
   // bufferSize bytes. Its size is the largest piece a send hands the socket
   // and the most a receive call takes (lines are received straight into
   // the accumulator); the bytes hold what is read only to be dropped: the
   // rest of a timed-out answer, what came before an allowance reply.
-  std::vector<char> bounceBuffer;
-  int32_t bufferSize;
-  int32_t ioTimeoutMs;
-  ModeLineReader accumulator;
-  bool noDelay = false;  // TCP_NODELAY is on
-  bool acceptEscapedEnds = false;
+  std::vector<char> bounceBuffer_;
+  int32_t bufferSize_;
+  int32_t ioTimeoutMs_;
+  ModeLineReader accumulator_;
+  bool noDelay_ = false;  // TCP_NODELAY is on
+  bool acceptEscapedEnds_ = false;
   // The flow-controlled mode's sending, with its TxAllowed and SendCount.
-  TcpFlowMode flow{socket, bounceBuffer, exchange.deadline};
+  TcpFlowMode flow_{socket_, bounceBuffer_, exchange.deadline};
 };
 
 }  // namespace vantrel

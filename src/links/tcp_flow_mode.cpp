@@ -96,8 +96,8 @@ int TcpFlowMode::ListenForAllowance(AllowanceReply &reply) {
       if (dropped > 0) continue;
     }
     IoResult r = socket_.Receive(&byte, 1);
-    unsigned shown = r.status == Status::Done ? static_cast<unsigned char>(byte)
-                                              : reply.ByteAt(position);
+    unsigned shown =
+        r.status == Status::Done ? static_cast<unsigned char>(byte) : reply.ByteAt(position);
     TraceReplyByte(r.CallResult(), position, shown);
     if (r.status == Status::TimedOut) return 0;
     if (r.status == Status::Closed) {

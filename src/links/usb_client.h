@@ -36,14 +36,14 @@ class CUsbClient : public CClient, public LinkCapabilities {
   ~CUsbClient() override;
   bool SendLine(std::string_view line) override;
   bool ReceiveLine(std::string &line) override;
-  bool IsOpen() override { return handle != nullptr; }
+  bool IsOpen() override { return handle_ != nullptr; }
   LinkCapabilities &Capabilities() override { return *this; }
 
   // Bulk transfers carry any byte string as it comes.
   bool TakesRunsOfLines() const override { return true; }
   bool HasScale() const override { return true; }
   void Abandon() override;
-  int32_t WaitBoundMs() const override { return static_cast<int32_t>(timeoutMs); }
+  int32_t WaitBoundMs() const override { return static_cast<int32_t>(timeoutMs_); }
 
  private:
   CUsbClient(std::shared_ptr<const UsbRuntime> r, const UsbOptions &options);
@@ -51,16 +51,16 @@ class CUsbClient : public CClient, public LinkCapabilities {
   bool Prepare();
   unsigned int TransferTimeoutNow();
 
-  std::shared_ptr<const UsbRuntime> runtime;
-  libusb_context *context = nullptr;
-  libusb_device_handle *handle = nullptr;
-  bool claimed = false;
-  unsigned char inEndpoint;
-  unsigned char outEndpoint;
-  unsigned int timeoutMs;
-  std::vector<unsigned char> transfer;
+  std::shared_ptr<const UsbRuntime> runtime_;
+  libusb_context *context_ = nullptr;
+  libusb_device_handle *handle_ = nullptr;
+  bool claimed_ = false;
+  unsigned char inEndpoint_;
+  unsigned char outEndpoint_;
+  unsigned int timeoutMs_;
+  std::vector<unsigned char> transfer_;
   // Bytes received and not yet handed out as a line.
-  CrLfLineReader received;
+  CrLfLineReader received_;
 };
 
 }  // namespace vantrel

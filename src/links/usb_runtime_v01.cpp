@@ -44,7 +44,10 @@ struct V01Calls {
 
 // The table the next init hands out as its context. The runtime's lists
 // are process-wide in this interface, so one table serves every link.
-std::atomic<const V01Calls *> theCalls{nullptr};
+std::atomic<const V01Calls *> &TheV01Calls() {
+  static std::atomic<const V01Calls *> calls{nullptr};
+  return calls;
+}
 
 // What the table's opaque pointers stand for.
 struct Context {
@@ -66,7 +69,7 @@ Handle *AsHandle(libusb_device_handle *h) { return reinterpret_cast<Handle *>(h)
 constexpr int kFailed = -1;
 
 int Init(libusb_context **context) {
-  const V01Calls *calls = theCalls.load();
+  const V01Calls *calls = TheV01Calls().load();
   if (!calls) return kFailed;
   auto *made = new (std::nothrow) Context{calls};
   if (!made) return kFailed;
@@ -89,7 +92,8 @@ std::ptrdiff_t GetDeviceList(libusb_context *context, libusb_device ***list) {
   }
   // Null-terminated like the other interface's list.
   auto **out = new libusb_device *[found.size() + 1];
-  for (std::size_t i = 0; i < found.size(); ++i) out[i] = reinterpret_cast<libusb_device *>(found[i]);
+  for (std::size_t i = 0; i < found.size(); ++i)
+    out[i] = reinterpret_cast<libusb_device *>(found[i]);
   out[found.size()] = nullptr;
   *list = out;
   return static_cast<std::ptrdiff_t>(found.size());
@@ -122,7 +126,8 @@ void Close(libusb_device_handle *handle) {
 
 int SetConfiguration(libusb_device_handle *handle, int configuration) {
   const Handle *h = AsHandle(handle);
-  return h->calls->setConfiguration ? h->calls->setConfiguration(h->handle, configuration) : kFailed;
+  return h->calls->setConfiguration ? h->calls->setConfiguration(h->handle, configuration)
+                                    : kFailed;
 }
 
 int ClaimInterface(libusb_device_handle *handle, int interfaceNumber) {
@@ -172,7 +177,7 @@ std::shared_ptr<const UsbRuntime> BindUsbRuntimeV01(
   Bind(lib, calls->releaseInterface, "usb_release_interface");
   Bind(lib, calls->bulkWrite, "usb_bulk_write");
   Bind(lib, calls->bulkRead, "usb_bulk_read");
-  theCalls.store(calls.get());
+  TheV01Calls().store(calls.get());
 
   auto runtime = std::make_shared<UsbRuntime>();
   runtime->init = Init;

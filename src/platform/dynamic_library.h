@@ -30,8 +30,8 @@ class DynamicLibrary {
   }
 
  private:
-  explicit DynamicLibrary(void *h) : handle(h) {}
-  void *handle;
+  explicit DynamicLibrary(void *h) : handle_(h) {}
+  void *handle_;
 };
 
 }  // namespace vantrel::platform

@@ -49,8 +49,8 @@ class SerialPort {
   bool ReadByte(char &byte, int32_t timeoutMs);
 
  private:
-  explicit SerialPort(SerialHandle h) : handle(h) {}
-  SerialHandle handle;
+  explicit SerialPort(SerialHandle h) : handle_(h) {}
+  SerialHandle handle_;
   // The time-outs last handed to a driver that keeps them per port rather
   // than per call; -1 until the first call. Ports that take a time-out with
   // every call leave them unused.

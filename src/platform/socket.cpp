@@ -209,7 +209,8 @@ Readiness Socket::WaitBounded(bool forWrite, int32_t optionMs) {
       SetLastSocketError(TimedOutError());
       return Readiness::TimedOut;
     }
-    const Readiness ready = WaitOnce(forWrite, wait == CallDeadline::kNoLimit ? kLongestWaitMs : wait);
+    const Readiness ready =
+        WaitOnce(forWrite, wait == CallDeadline::kNoLimit ? kLongestWaitMs : wait);
     if (ready != Readiness::TimedOut) return ready;
   }
 }

@@ -63,8 +63,10 @@ class Socket {
   explicit Socket(SocketHandle handle) : handle_(handle) {}
   ~Socket() { Close(); }
   Socket(Socket &&other) noexcept
-      : deadline_(other.deadline_), receiveTimeoutMs_(other.receiveTimeoutMs_),
-        sendTimeoutMs_(other.sendTimeoutMs_), handle_(other.Release()) {}
+      : deadline_(other.deadline_),
+        receiveTimeoutMs_(other.receiveTimeoutMs_),
+        sendTimeoutMs_(other.sendTimeoutMs_),
+        handle_(other.Release()) {}
   Socket &operator=(Socket &&other) noexcept;
   Socket(const Socket &) = delete;
   Socket &operator=(const Socket &) = delete;

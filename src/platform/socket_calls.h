@@ -7,12 +7,12 @@
 #pragma once
 
 #ifdef _WIN32
-#  include "platform/win32/win32.h"
+#include "platform/win32/win32.h"
 #else
-#  include <arpa/inet.h>
-#  include <netinet/in.h>
-#  include <netinet/tcp.h>
-#  include <sys/socket.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #endif
 
 #include <cstddef>

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <limits>
 
-
 namespace vantrel {
 
 namespace {
@@ -405,9 +404,7 @@ std::size_t FieldLength(const char *field, std::size_t width) {
   return zero ? static_cast<std::size_t>(static_cast<const char *>(zero) - field) : width;
 }
 
-std::string_view FirstField(std::string_view line) {
-  return line.substr(0, line.find(kTab));
-}
+std::string_view FirstField(std::string_view line) { return line.substr(0, line.find(kTab)); }
 
 bool IsEndLine(std::string_view line) { return !line.empty() && FirstField(line) == "END"; }
 

@@ -10,8 +10,9 @@ bool BufferedLineReader::NextView(std::string_view &line) {
   const char *data = buffer_.get();
   std::size_t end = scan_;
   for (;;) {
-    const void *found = end < size_ ? std::memchr(data + end, ends_ == Ends::CrLf ? '\r' : '\n', size_ - end)
-                                    : nullptr;
+    const void *found =
+        end < size_ ? std::memchr(data + end, ends_ == Ends::CrLf ? '\r' : '\n', size_ - end)
+                    : nullptr;
     if (found == nullptr) {
       // A CR in the last byte may pair with the next fragment's LF.
       scan_ = ends_ == Ends::CrLf && size_ > start_ ? size_ - 1 : size_;

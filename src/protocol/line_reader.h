@@ -105,7 +105,7 @@ class BufferedLineReader : public LineReader {
   // buffer pages are touched only as far as its answers reach.
   std::unique_ptr<char[]> buffer_;
   std::size_t room_ = 0;
-  std::size_t size_ = 0;  // bytes held
+  std::size_t size_ = 0;   // bytes held
   std::size_t start_ = 0;  // first byte not yet handed out
   std::size_t scan_ = 0;   // where the next line-end search begins
 };
@@ -146,10 +146,10 @@ class EscapedLineReader final : public LineReader {
   void EndLine();
 
   std::deque<std::string> lines_;  // complete lines not yet handed out
-  std::string current_;     // the line being received
-  bool backslash_ = false;  // a backslash waits for the byte after it
-  bool afterEscapedCr_ = false;  // a backslash LF now completes the pair
-  bool tooLong_ = false;  // a line over the bound ended, nothing after it counts
+  std::string current_;            // the line being received
+  bool backslash_ = false;         // a backslash waits for the byte after it
+  bool afterEscapedCr_ = false;    // a backslash LF now completes the pair
+  bool tooLong_ = false;           // a line over the bound ended, nothing after it counts
 };
 
 // One line of a text already in memory, as the LF reader cuts it, and the

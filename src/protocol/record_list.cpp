@@ -20,10 +20,14 @@ constexpr Clock::duration kDearPause = std::chrono::seconds(10);
 
 // Until when (steady clock ticks) large blocks are not tried; shared by the
 // lists of every thread.
-std::atomic<Clock::rep> blocksPausedUntil{0};
+std::atomic<Clock::rep> &TheBlockPauseEnd() {
+  static std::atomic<Clock::rep> end{0};
+  return end;
+}
 
 bool BlocksPaused() {
-  return Clock::now().time_since_epoch().count() < blocksPausedUntil.load(std::memory_order_relaxed);
+  return Clock::now().time_since_epoch().count() <
+         TheBlockPauseEnd().load(std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -55,7 +59,8 @@ void RecordList::Grow() {
         const Clock::time_point end = Clock::now();
         if (end - start > kDearBlock) {
           blocksDearer_ = true;
-          blocksPausedUntil.store((end + kDearPause).time_since_epoch().count(), std::memory_order_relaxed);
+          TheBlockPauseEnd().store((end + kDearPause).time_since_epoch().count(),
+                                   std::memory_order_relaxed);
         }
         for (std::size_t k = 0; k < perBlock; ++k) chunks_.push_back(data + k * chunkBytes);
         return;

@@ -48,7 +48,9 @@ class RecordList {
     ++count_;
     return slot;
   }
-  const void *At(std::size_t i) const { return chunks_[i / perChunk_] + (i % perChunk_) * recordSize_; }
+  const void *At(std::size_t i) const {
+    return chunks_[i / perChunk_] + (i % perChunk_) * recordSize_;
+  }
   void *At(std::size_t i) { return chunks_[i / perChunk_] + (i % perChunk_) * recordSize_; }
 
   // The walk: First puts the cursor on the first record and returns the

@@ -82,9 +82,7 @@ void InitRecord(const TableSchema &schema, void *record) {
 namespace {
 
 // Wraps like the scale's own arithmetic rather than overflowing.
-int32_t WireYear(int32_t year) {
-  return static_cast<int32_t>(static_cast<uint32_t>(year) - 2000u);
-}
+int32_t WireYear(int32_t year) { return static_cast<int32_t>(static_cast<uint32_t>(year) - 2000u); }
 
 // The most bytes a field can take on the line, its TAB included.
 std::size_t MaxFieldLength(const FieldSpec &f) {

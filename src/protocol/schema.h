@@ -24,10 +24,10 @@ struct FieldSpec {
   std::string_view name;
   std::size_t offset = 0;
   FieldKind kind = FieldKind::Integer;
-  std::size_t width = 0;          // text fields: bytes including the terminator
-  double initValue = 0.0;         // Init default of a number field
-  std::string_view initText{};    // Init default of a text field
-  double readDefault = 0.0;       // a number field present but unreadable
+  std::size_t width = 0;        // text fields: bytes including the terminator
+  double initValue = 0.0;       // Init default of a number field
+  std::string_view initText{};  // Init default of a text field
+  double readDefault = 0.0;     // a number field present but unreadable
 };
 
 // Builders that keep schema tables short and readable.

@@ -49,7 +49,8 @@ constexpr std::string_view kInformationEndsToo[] = {"INA"};
 // well. With both overdue no read can prove it.
 bool ConfirmingRead(CClient &link) {
   if (!link.exchange.AnswerMayBeLate("TIM")) return ReadWithinOneWait(link, {"TIM"});
-  if (!link.exchange.AnswerMayBeLate("INF")) return ReadWithinOneWait(link, {"INF", 0, kInformationEndsToo});
+  if (!link.exchange.AnswerMayBeLate("INF"))
+    return ReadWithinOneWait(link, {"INF", 0, kInformationEndsToo});
   platform::SetLastSocketError(platform::TimedOutError());
   return false;
 }
@@ -119,7 +120,8 @@ bool DownloadTable(CClient &link, const TableSchema &schema, const StagingList &
   batch.reserve(limit + 4096);
   std::size_t firstInBatch = 0;
   auto send = [&](std::size_t bytes, std::size_t endRecord) {
-    if (firstInBatch > 0 && (limit > 0 ? link.Capabilities().PeerGone() : !PeerStillThere(link, firstInBatch))) {
+    if (firstInBatch > 0 &&
+        (limit > 0 ? link.Capabilities().PeerGone() : !PeerStillThere(link, firstInBatch))) {
       return false;
     }
     // A link whose sends never wait (a script file) still ends by its
@@ -157,7 +159,7 @@ bool DownloadLine(CClient &link, std::string_view code, std::string_view recordL
   return EndDownload(link, code);
 }
 
-UploadLimits &CurrentUploadLimits() {
+UploadLimits &TheUploadLimits() {
   static UploadLimits limits;
   return limits;
 }
@@ -169,7 +171,7 @@ bool SetUploadLimits(long long records, long long bytesPerLink, long long bytesT
     const auto wide = static_cast<unsigned long long>(value);
     limit = wide > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(wide);
   };
-  UploadLimits &limits = CurrentUploadLimits();
+  UploadLimits &limits = TheUploadLimits();
   keepOrSet(limits.maxRecords, records);
   keepOrSet(limits.maxBytes, bytesPerLink);
   keepOrSet(limits.maxTotalBytes, bytesTotal);
@@ -185,7 +187,7 @@ namespace {
 class UploadBudget {
  public:
   explicit UploadBudget(const UploadOf &upload)
-      : limits_(CurrentUploadLimits()), recordBytes_(upload.recordBytes), keptIn_(upload.keptIn) {
+      : limits_(TheUploadLimits()), recordBytes_(upload.recordBytes), keptIn_(upload.keptIn) {
     if (keptIn_) charge_ = std::move(*keptIn_);
     floor_ = charge_.Bytes();
   }
@@ -211,7 +213,8 @@ class UploadBudget {
   static constexpr std::size_t kAheadBytes = std::size_t{256} << 10;
   bool Charged() {
     if (bytes_ <= charge_.Bytes()) return true;
-    const std::size_t ahead = std::min(limits_.maxTotalBytes, (bytes_ / kAheadBytes + 1) * kAheadBytes);
+    const std::size_t ahead =
+        std::min(limits_.maxTotalBytes, (bytes_ / kAheadBytes + 1) * kAheadBytes);
     return (ahead > bytes_ && charge_.RaiseTo(ahead, limits_.maxTotalBytes)) ||
            charge_.RaiseTo(bytes_, limits_.maxTotalBytes);
   }
@@ -225,13 +228,11 @@ class UploadBudget {
   std::size_t bytes_ = 0;
 };
 
-
 // An END line of another command's answer names the table that answer was
 // for; one that names none, or the upload's table or kinds, is this one's.
 bool NamesOtherTable(const std::vector<std::string_view> &fields, const UploadOf &upload) {
   if (fields.size() < 2 || fields[1].empty() || fields[1] == upload.code) return false;
-  return std::find(upload.endsToo.begin(), upload.endsToo.end(), fields[1]) ==
-         upload.endsToo.end();
+  return std::find(upload.endsToo.begin(), upload.endsToo.end(), fields[1]) == upload.endsToo.end();
 }
 
 }  // namespace
@@ -319,10 +320,10 @@ bool UploadTable(CClient &link, const TableSchema &schema, int32_t n, ArgForm fo
   // record, so no scratch copy is needed.
   return ReceiveUpload(link, {schema.code, schema.recordSize, {}, &into.held},
                        [&](const std::vector<std::string_view> &fields) {
-    if (fields[0] != schema.code) return;
-    ParseRecordLine(schema, fields, into.AppendSlot());
-    if (observer) observer->Progress(static_cast<int32_t>(into.Count()) - 1);
-  });
+                         if (fields[0] != schema.code) return;
+                         ParseRecordLine(schema, fields, into.AppendSlot());
+                         if (observer) observer->Progress(static_cast<int32_t>(into.Count()) - 1);
+                       });
 }
 
 // A null record pointer is refused rather than dereferenced: hosts are
@@ -337,18 +338,18 @@ int TableClear(const FlatTable &t, CClient *link, int32_t n) {
   return ClearTable(*link, t.schema.code, n) ? 1 : 0;
 }
 
-int TableSetFirst(const FlatTable &t) {
+int TableRestartStaging(const FlatTable &t) {
   t.staging.Restart();
   return 1;
 }
 
-int TableSetNext(const FlatTable &t, const void *record) {
+int TableStage(const FlatTable &t, const void *record) {
   if (!record) return 0;
   t.staging.Stage(record);
   return 1;
 }
 
-int TableSetNextMany(const FlatTable &t, const void *records, int32_t count) {
+int TableStageMany(const FlatTable &t, const void *records, int32_t count) {
   if (count < 0 || (count > 0 && !records)) return -1;
   const auto *bytes = static_cast<const unsigned char *>(records);
   const std::size_t size = t.schema.recordSize;
@@ -356,22 +357,22 @@ int TableSetNextMany(const FlatTable &t, const void *records, int32_t count) {
   return count;
 }
 
-int TableSet(const FlatTable &t, CClient *link) {
+int DownloadFlatTable(const FlatTable &t, CClient *link) {
   if (!Usable(link)) return 0;
   return DownloadTable(*link, t.schema, t.staging) ? 1 : 0;
 }
 
-int TableGet(const FlatTable &t, CClient *link, int32_t n) {
+int UploadFlatTable(const FlatTable &t, CClient *link, int32_t n) {
   if (!Usable(link)) return 0;
   return UploadTable(*link, t.schema, n, ArgForm::Unsigned, UploadsOf(t, *link)) ? 1 : 0;
 }
 
-int TableGetFirst(const FlatTable &t, CClient *link) {
+int TableFirstUploaded(const FlatTable &t, CClient *link) {
   if (!Usable(link)) return 0;
   return static_cast<int>(UploadsOf(t, *link).First());
 }
 
-int TableGetNext(const FlatTable &t, CClient *link, void *record) {
+int TableNextUploaded(const FlatTable &t, CClient *link, void *record) {
   if (!Usable(link) || !record) return 0;
   return UploadsOf(t, *link).Next(record) ? 1 : 0;
 }

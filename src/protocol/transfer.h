@@ -113,7 +113,7 @@ struct UploadLimits {
 };
 // Process-wide; read by every upload as it starts. Set by the host
 // (KQ_SetUploadLimits) while no transfer runs, and by tests.
-UploadLimits &CurrentUploadLimits();
+UploadLimits &TheUploadLimits();
 // KQ_SetUploadLimits: 0 keeps a limit as it is; false, changing nothing,
 // when any value is negative. Values beyond what the process can address
 // count as no bound below it.
@@ -145,7 +145,7 @@ struct UploadOf {
 // line: one that names another table ends the stale answer, which is
 // dropped, and the upload goes on; any other END line puts the link back
 // in step and the held lines are this answer's. Every line, an empty one
-// too, counts against CurrentUploadLimits(), its own and the total of all
+// too, counts against TheUploadLimits(), its own and the total of all
 // uploads of the process, and is checked against the call's deadline: an
 // upload beyond the limits fails and abandons the link, as it is out of
 // step for good; one past the deadline fails out of step.
@@ -196,15 +196,15 @@ const FlatTable &FlatTableOf() {
 
 void TableInit(const FlatTable &t, void *record);
 int TableClear(const FlatTable &t, CClient *link, int32_t n);
-int TableSetFirst(const FlatTable &t);
-int TableSetNext(const FlatTable &t, const void *record);
+int TableRestartStaging(const FlatTable &t);
+int TableStage(const FlatTable &t, const void *record);
 // count records of the table's size, one after the other, staged as count
 // SetNext calls would; count, or -1 (nothing staged) for a negative count
 // or null records with a positive count.
-int TableSetNextMany(const FlatTable &t, const void *records, int32_t count);
-int TableSet(const FlatTable &t, CClient *link);
-int TableGet(const FlatTable &t, CClient *link, int32_t n);
-int TableGetFirst(const FlatTable &t, CClient *link);
-int TableGetNext(const FlatTable &t, CClient *link, void *record);
+int TableStageMany(const FlatTable &t, const void *records, int32_t count);
+int DownloadFlatTable(const FlatTable &t, CClient *link);
+int UploadFlatTable(const FlatTable &t, CClient *link, int32_t n);
+int TableFirstUploaded(const FlatTable &t, CClient *link);
+int TableNextUploaded(const FlatTable &t, CClient *link, void *record);
 
 }  // namespace vantrel

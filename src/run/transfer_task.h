@@ -18,8 +18,8 @@ namespace vantrel {
 // that the worker had not yet reached when it posted.
 struct TransferMessage {
   enum class Kind {
-    Progress,  // done of total
-    Done,      // the row's last message: its result
+    Progress,   // done of total
+    Done,       // the row's last message: its result
     Cancelled,  // the host cancelled the run (KQ_CancelWindowRun)
   };
   Kind kind = Kind::Done;

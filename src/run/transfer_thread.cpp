@@ -15,7 +15,8 @@ void RunTransferThread(TransferTask &task) noexcept {
   if (task.link) task.link->exchange.downloadUnconfirmed = false;
   // A row is one host call on its link: the link's transfer deadline runs
   // from the row's start, and the run's cancel ends it early.
-  if (task.link) task.link->exchange.deadline.Arm(task.link->exchange.transferDeadlineMs, task.cancelled);
+  if (task.link)
+    task.link->exchange.deadline.Arm(task.link->exchange.transferDeadlineMs, task.cancelled);
   try {
     result = (*task.worker)(task);
   } catch (...) {

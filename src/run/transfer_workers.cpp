@@ -21,7 +21,7 @@ int WithLink(TransferTask &task, Body &&body) {
 
 }  // namespace
 
-TransferWorker FlatSendWorker(const FlatTable &table) {
+TransferWorker FlatDownloadWorker(const FlatTable &table) {
   return [&table](TransferTask &task) {
     return WithLink(task, [&](CClient &link, TaskObserver &observer) {
       return DownloadTable(link, table.schema, table.staging, &observer) ? 1 : 0;
@@ -32,8 +32,8 @@ TransferWorker FlatSendWorker(const FlatTable &table) {
 TransferWorker FlatUploadWorker(const FlatTable &table) {
   return [&table](TransferTask &task) {
     return WithLink(task, [&](CClient &link, TaskObserver &observer) {
-      return UploadTable(link, table.schema, task.param, ArgForm::Signed,
-                         UploadsOf(table, link), &observer)
+      return UploadTable(link, table.schema, task.param, ArgForm::Signed, UploadsOf(table, link),
+                         &observer)
                  ? 1
                  : 0;
     });
@@ -52,34 +52,34 @@ int Ts1UploadClearWorker(TransferTask &task) {
   });
 }
 
-int ReportUploadTaskWorker(TransferTask &task) {
+int ReportUploadWorker(TransferTask &task) {
   TaskObserver observer(task);
-  return ReportUploadWorker(task.link, task.param, ArgForm::Signed, &observer);
+  return UploadReportTable(task.link, task.param, ArgForm::Signed, &observer);
 }
 
-int ReportUploadClearTaskWorker(TransferTask &task) {
+int ReportUploadClearWorker(TransferTask &task) {
   TaskObserver observer(task);
-  return ReportUploadClearWorker(task.link, ArgForm::Signed, &observer);
+  return UploadReportTableAndClear(task.link, ArgForm::Signed, &observer);
 }
 
-int PrintFormatSendTaskWorker(TransferTask &task) {
+int PrintFormatDownloadWorker(TransferTask &task) {
   TaskObserver observer(task);
-  return PrintFormatDownloadWorker(task.link, &observer);
+  return DownloadPrintFormatTable(task.link, &observer);
 }
 
-int PrintFormatUploadTaskWorker(TransferTask &task) {
+int PrintFormatUploadWorker(TransferTask &task) {
   TaskObserver observer(task);
-  return PrintFormatUploadWorker(task.link, task.param, ArgForm::Signed, &observer);
+  return UploadPrintFormatTable(task.link, task.param, ArgForm::Signed, &observer);
 }
 
-int FontSendTaskWorker(TransferTask &task) {
+int FontDownloadWorker(TransferTask &task) {
   TaskObserver observer(task);
-  return FontDownloadWorker(task.link, &observer);
+  return DownloadFontTable(task.link, &observer);
 }
 
-int BitmapSendTaskWorker(TransferTask &task) {
+int BitmapDownloadWorker(TransferTask &task) {
   TaskObserver observer(task);
-  return BitmapDownloadWorker(task.link, &observer);
+  return DownloadBitmapTable(task.link, &observer);
 }
 
 }  // namespace vantrel

@@ -9,18 +9,18 @@
 namespace vantrel {
 
 // Any flat table, from its schema and lists.
-TransferWorker FlatSendWorker(const FlatTable &table);
+TransferWorker FlatDownloadWorker(const FlatTable &table);
 TransferWorker FlatUploadWorker(const FlatTable &table);
 
 // The result of a TS1 upload is the greatest record number or -1, both
 // non-zero and so both success.
 int Ts1UploadWorker(TransferTask &task);
 int Ts1UploadClearWorker(TransferTask &task);
-int ReportUploadTaskWorker(TransferTask &task);
-int ReportUploadClearTaskWorker(TransferTask &task);
-int PrintFormatSendTaskWorker(TransferTask &task);
-int PrintFormatUploadTaskWorker(TransferTask &task);
-int FontSendTaskWorker(TransferTask &task);
-int BitmapSendTaskWorker(TransferTask &task);
+int ReportUploadWorker(TransferTask &task);
+int ReportUploadClearWorker(TransferTask &task);
+int PrintFormatDownloadWorker(TransferTask &task);
+int PrintFormatUploadWorker(TransferTask &task);
+int FontDownloadWorker(TransferTask &task);
+int BitmapDownloadWorker(TransferTask &task);
 
 }  // namespace vantrel

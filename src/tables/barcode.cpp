@@ -23,8 +23,6 @@ const TableSchema &BarcodeSchema() {
   return schema;
 }
 
-const FlatTable &BarcodeTable() {
-  return FlatTableOf<BarcodeSchema>();
-}
+const FlatTable &BarcodeTable() { return FlatTableOf<BarcodeSchema>(); }
 
 }  // namespace vantrel

@@ -32,7 +32,7 @@ void InitTime(TimeRecord &time) {
   time = {now.year, now.month, now.day, now.hour, now.minute, now.second};
 }
 
-bool SetTime(CClient &link, const TimeRecord &time) {
+bool DownloadTime(CClient &link, const TimeRecord &time) {
   LineBuilder line("TIM");
   line.Signed(ShiftYear(time.Year, -kYearBase))
       .Signed(time.Month)
@@ -43,7 +43,7 @@ bool SetTime(CClient &link, const TimeRecord &time) {
   return DownloadLine(link, "TIM", line.Line());
 }
 
-bool GetTime(CClient &link, TimeRecord &time) {
+bool UploadTime(CClient &link, TimeRecord &time) {
   if (!SendFixedLine(link, CommandLine("UPL", "TIM"))) return false;
   InitTime(time);
   return ReceiveUpload(link, {"TIM"},

@@ -8,9 +8,9 @@ namespace vantrel {
 
 // The current local date and time.
 void InitTime(TimeRecord &time);
-bool SetTime(CClient &link, const TimeRecord &time);
+bool DownloadTime(CClient &link, const TimeRecord &time);
 // Prefills the record with the local time once the request is out, so that
 // fields the scale leaves out keep it.
-bool GetTime(CClient &link, TimeRecord &time);
+bool UploadTime(CClient &link, TimeRecord &time);
 
 }  // namespace vantrel

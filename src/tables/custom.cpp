@@ -84,9 +84,7 @@ bool ReadCustomDefinition(std::string_view text, TableSchema &schema) {
 
 const TableSchema &CustomSchema() { return TheCustomSchema(); }
 
-const FlatTable &CustomTable() {
-  return FlatTableOf<CustomSchema>();
-}
+const FlatTable &CustomTable() { return FlatTableOf<CustomSchema>(); }
 
 int LoadCustom(const char *path) {
   std::string text;

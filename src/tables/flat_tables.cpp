@@ -26,10 +26,9 @@ const FlatTable *FlatTableNamed(std::string_view name) {
     const FlatTable &(*table)();
   };
   static constexpr Named kTables[] = {
-      {"plu", PluTable},   {"barcode", BarcodeTable}, {"class", ClassTable},
-      {"dept", DeptTable}, {"unit", UnitTable},       {"scp", ScpTable},
-      {"tr1", Tr1Table},   {"tc1", Tc1Table},         {"ts1", Ts1Table},
-      {"custom", CustomTable},
+      {"plu", PluTable},   {"barcode", BarcodeTable}, {"class", ClassTable}, {"dept", DeptTable},
+      {"unit", UnitTable}, {"scp", ScpTable},         {"tr1", Tr1Table},     {"tc1", Tc1Table},
+      {"ts1", Ts1Table},   {"custom", CustomTable},
   };
   const std::string wanted = CanonicalTableName(name);
   for (const Named &t : kTables) {

@@ -1,6 +1,5 @@
 #include "tables/font_bitmap.h"
 
-
 #include "platform/file_read.h"
 #include "protocol/codec.h"
 
@@ -32,9 +31,7 @@ bool SendPieces(CClient &link, std::string_view head, std::string_view data, OnP
   return link.SendLine("\t\r\n");
 }
 
-int32_t Clamp32(std::size_t n) {
-  return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
-}
+int32_t Clamp32(std::size_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n); }
 
 }  // namespace
 
@@ -80,12 +77,12 @@ bool DownloadBitmaps(CClient &link, const FontBitmapStore &store, TransferObserv
   return EndDownload(link, kBitmapCode);
 }
 
-int FontDownloadWorker(CClient *link, TransferObserver *observer) {
+int DownloadFontTable(CClient *link, TransferObserver *observer) {
   if (!Usable(link)) return 0;
   return DownloadFont(*link, TheFontBitmaps(), observer) ? 1 : 0;
 }
 
-int BitmapDownloadWorker(CClient *link, TransferObserver *observer) {
+int DownloadBitmapTable(CClient *link, TransferObserver *observer) {
   if (!Usable(link)) return 0;
   return DownloadBitmaps(*link, TheFontBitmaps(), observer) ? 1 : 0;
 }

@@ -38,8 +38,8 @@ bool DownloadBitmaps(CClient &link, const FontBitmapStore &store,
 
 // Bodies of the window workers: 1 on success, 0 on failure or for a null
 // or closed link.
-int FontDownloadWorker(CClient *link, TransferObserver *observer);
-int BitmapDownloadWorker(CClient *link, TransferObserver *observer);
+int DownloadFontTable(CClient *link, TransferObserver *observer);
+int DownloadBitmapTable(CClient *link, TransferObserver *observer);
 
 // Export bodies. A file that held no byte leaves the store as it was.
 int LoadFont(const char *path);

@@ -39,7 +39,7 @@ void TakeInfoLine(InfoRecord &r, const Fields &f) {
 
 void InitInfo(InfoRecord &record) { std::memset(&record, 0, sizeof record); }
 
-bool SetInfo(CClient &link, const InfoRecord &record) {
+bool DownloadInfo(CClient &link, const InfoRecord &record) {
   const std::string_view text1 = FieldText(record.InfText1, sizeof record.InfText1);
   const std::string_view text2 = FieldText(record.InfText2, sizeof record.InfText2);
   // Written as they are, without the text encoder.
@@ -49,7 +49,7 @@ bool SetInfo(CClient &link, const InfoRecord &record) {
   return DownloadLine(link, "INF", line.Line());
 }
 
-bool GetInfo(CClient &link, InfoRecord &record) {
+bool UploadInfo(CClient &link, InfoRecord &record) {
   if (!SendFixedLine(link, CommandLine("UPL", "INF"))) return false;
   InitInfo(record);
   // The record comes in two lines; a scale may end it naming either.

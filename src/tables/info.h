@@ -9,9 +9,9 @@ namespace vantrel {
 
 void InitInfo(InfoRecord &record);
 // Sends the Inf texts as they are (no CR LF to VT encoding) and the number.
-bool SetInfo(CClient &link, const InfoRecord &record);
+bool DownloadInfo(CClient &link, const InfoRecord &record);
 // Zeroes the record once the request is out, then fills what the scale
 // sends up to its "END" line.
-bool GetInfo(CClient &link, InfoRecord &record);
+bool UploadInfo(CClient &link, InfoRecord &record);
 
 }  // namespace vantrel

@@ -22,9 +22,7 @@ const TableSchema &ClassSchema() {
   return schema;
 }
 
-const FlatTable &ClassTable() {
-  return FlatTableOf<ClassSchema>();
-}
+const FlatTable &ClassTable() { return FlatTableOf<ClassSchema>(); }
 
 const TableSchema &DeptSchema() {
   static const TableSchema schema{
@@ -37,9 +35,7 @@ const TableSchema &DeptSchema() {
   return schema;
 }
 
-const FlatTable &DeptTable() {
-  return FlatTableOf<DeptSchema>();
-}
+const FlatTable &DeptTable() { return FlatTableOf<DeptSchema>(); }
 
 const TableSchema &UnitSchema() {
   static const TableSchema schema{
@@ -54,25 +50,20 @@ const TableSchema &UnitSchema() {
   return schema;
 }
 
-const FlatTable &UnitTable() {
-  return FlatTableOf<UnitSchema>();
-}
+const FlatTable &UnitTable() { return FlatTableOf<UnitSchema>(); }
 
 const TableSchema &ScpSchema() {
-  static const TableSchema schema{
-      "SCP",
-      sizeof(ScpRecord),
-      {
-          IntField("Value1", offsetof(ScpRecord, Value1)),
-          IntField("Value2", offsetof(ScpRecord, Value2)),
-          IntField("Value3", offsetof(ScpRecord, Value3)),
-      }};
+  static const TableSchema schema{"SCP",
+                                  sizeof(ScpRecord),
+                                  {
+                                      IntField("Value1", offsetof(ScpRecord, Value1)),
+                                      IntField("Value2", offsetof(ScpRecord, Value2)),
+                                      IntField("Value3", offsetof(ScpRecord, Value3)),
+                                  }};
   return schema;
 }
 
-const FlatTable &ScpTable() {
-  return FlatTableOf<ScpSchema>();
-}
+const FlatTable &ScpTable() { return FlatTableOf<ScpSchema>(); }
 
 // Laid out like a department; only the code and the lists differ.
 const TableSchema &Tr1Schema() {
@@ -86,8 +77,6 @@ const TableSchema &Tr1Schema() {
   return schema;
 }
 
-const FlatTable &Tr1Table() {
-  return FlatTableOf<Tr1Schema>();
-}
+const FlatTable &Tr1Table() { return FlatTableOf<Tr1Schema>(); }
 
 }  // namespace vantrel

@@ -12,7 +12,7 @@ namespace vantrel {
 namespace {
 constexpr int32_t kSettleMs = 100;
 constexpr int64_t kInfoReadWaits = 2;
-}
+}  // namespace
 
 void ChooseSendMode(CTcpClient &link) {
   platform::SleepMs(kSettleMs);
@@ -29,7 +29,7 @@ void ChooseSendMode(CTcpClient &link) {
   platform::CallDeadline &deadline = link.exchange.deadline;
   deadline.Arm(0);
   deadline.Tighten(platform::MonotonicMs() + kInfoReadWaits * link.WaitBoundMs());
-  bool read = GetInfo(link, info);
+  bool read = UploadInfo(link, info);
   if (!read && deadline.Passed()) link.Abandon();
   deadline.Arm(0);
   link.AcceptEscapedEnds(false);
@@ -41,8 +41,8 @@ void ChooseSendMode(CTcpClient &link) {
 std::unique_ptr<CTcpClient> OpenTcpLink(const char *address, const TcpSettings &settings,
                                         ConnectCheck check) {
   if (!address) return nullptr;
-  auto link = std::make_unique<CTcpClient>(platform::Socket(), settings.ioTimeoutMs,
-                                           settings.bufferSize);
+  auto link =
+      std::make_unique<CTcpClient>(platform::Socket(), settings.ioTimeoutMs, settings.bufferSize);
   if (!link->Connect(address, settings.connectTimeoutMs)) {
     if (check == ConnectCheck::Required) return nullptr;
     return link;

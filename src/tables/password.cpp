@@ -5,7 +5,7 @@
 
 namespace vantrel {
 
-bool SetPassword(CClient &link, int32_t number, int32_t password) {
+bool DownloadPassword(CClient &link, int32_t number, int32_t password) {
   if (password > kMaxPassword) return false;
   return DownloadLine(link, "PAS", LineBuilder("PAS").Signed(number).Signed(password).Line());
 }

@@ -12,6 +12,6 @@ namespace vantrel {
 inline constexpr int32_t kMaxPassword = 9999999;
 
 // False without sending anything for a password above the limit.
-bool SetPassword(CClient &link, int32_t number, int32_t password);
+bool DownloadPassword(CClient &link, int32_t number, int32_t password);
 
 }  // namespace vantrel

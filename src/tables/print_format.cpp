@@ -99,12 +99,12 @@ bool UploadPrintFormats(CClient &link, int32_t n, ArgForm form, TransferObserver
       [&] { return parser.AtTopLevel(); });
 }
 
-int PrintFormatDownloadWorker(CClient *link, TransferObserver *observer) {
+int DownloadPrintFormatTable(CClient *link, TransferObserver *observer) {
   if (!Usable(link)) return 0;
   return DownloadPrintFormats(*link, ThePrintFormatStaging(), observer) ? 1 : 0;
 }
 
-int PrintFormatUploadWorker(CClient *link, int32_t n, ArgForm form, TransferObserver *observer) {
+int UploadPrintFormatTable(CClient *link, int32_t n, ArgForm form, TransferObserver *observer) {
   if (!Usable(link)) return 0;
   return UploadPrintFormats(*link, n, form, observer) ? 1 : 0;
 }
@@ -120,45 +120,39 @@ int ClearPrintFormat(CClient *link, int32_t n) {
   return ClearTable(*link, PrintFormatSchema().code, n) ? 1 : 0;
 }
 
-int SetFirstPrintFormat() {
+int RestartPrintFormatStaging() {
   PrintFormatStaging &staging = ThePrintFormatStaging();
   staging.formats.Clear();
   staging.items.clear();
   return 1;
 }
 
-int SetNextPrintFormat(const PrintFormatRecord &record) {
+int StagePrintFormat(const PrintFormatRecord &record) {
   ThePrintFormatStaging().formats.Append(&record);
   return 1;
 }
 
-int SetFirstPrintFormatItem(int32_t number) {
+int RestartPrintFormatItemStaging(int32_t number) {
   ThePrintFormatStaging().items[number].clear();
   return 1;
 }
 
-int SetNextPrintFormatItem(int32_t number, const PrintFormatItemRecord &record) {
+int StagePrintFormatItem(int32_t number, const PrintFormatItemRecord &record) {
   ThePrintFormatStaging().items[number].push_back(record);
   return 1;
 }
 
-int SetPrintFormat(CClient *link) { return PrintFormatDownloadWorker(link, nullptr); }
-
-int GetPrintFormat(CClient *link, int32_t n) {
-  return PrintFormatUploadWorker(link, n, ArgForm::Unsigned, nullptr);
-}
-
-int GetFirstPrintFormat(CClient *link) {
+int FirstUploadedPrintFormat(CClient *link) {
   if (!Usable(link)) return 0;
   return static_cast<int>(PrintFormatUploadsOf(*link).formats.First());
 }
 
-int GetNextPrintFormat(CClient *link, PrintFormatRecord &record) {
+int NextUploadedPrintFormat(CClient *link, PrintFormatRecord &record) {
   if (!Usable(link)) return 0;
   return PrintFormatUploadsOf(*link).formats.Next(&record) ? 1 : 0;
 }
 
-int GetFirstPrintFormatItem(CClient *link, int32_t number) {
+int FirstUploadedPrintFormatItem(CClient *link, int32_t number) {
   if (!Usable(link)) return 0;
   PrintFormatUploads &lists = PrintFormatUploadsOf(*link);
   lists.itemCursors[number] = 0;
@@ -166,7 +160,7 @@ int GetFirstPrintFormatItem(CClient *link, int32_t number) {
   return items == lists.items.end() ? 0 : static_cast<int>(items->second.size());
 }
 
-int GetNextPrintFormatItem(CClient *link, int32_t number, PrintFormatItemRecord &record) {
+int NextUploadedPrintFormatItem(CClient *link, int32_t number, PrintFormatItemRecord &record) {
   if (!Usable(link)) return 0;
   PrintFormatUploads &lists = PrintFormatUploadsOf(*link);
   // A number whose walk was not started since the last upload has no cursor.

@@ -66,24 +66,24 @@ bool DownloadPrintFormats(CClient &link, const PrintFormatStaging &staging,
 bool UploadPrintFormats(CClient &link, int32_t n, ArgForm form,
                         TransferObserver *observer = nullptr);
 
-// Bodies of the window workers: 1 on success, 0 on failure or for a null or
-// closed link. The window passes ArgForm::Signed.
-int PrintFormatDownloadWorker(CClient *link, TransferObserver *observer);
-int PrintFormatUploadWorker(CClient *link, int32_t n, ArgForm form, TransferObserver *observer);
+// The transfers of the exports and the window workers: 1 on success, 0 on
+// failure or for a null or closed link. The window passes ArgForm::Signed,
+// the export ArgForm::Unsigned.
+int DownloadPrintFormatTable(CClient *link, TransferObserver *observer = nullptr);
+int UploadPrintFormatTable(CClient *link, int32_t n, ArgForm form,
+                           TransferObserver *observer = nullptr);
 
 // Export bodies.
 void InitPrintFormat(PrintFormatRecord &record);
 void InitPrintFormatItem(PrintFormatItemRecord &record);
 int ClearPrintFormat(CClient *link, int32_t n);
-int SetFirstPrintFormat();
-int SetNextPrintFormat(const PrintFormatRecord &record);
-int SetFirstPrintFormatItem(int32_t number);
-int SetNextPrintFormatItem(int32_t number, const PrintFormatItemRecord &record);
-int SetPrintFormat(CClient *link);
-int GetPrintFormat(CClient *link, int32_t n);
-int GetFirstPrintFormat(CClient *link);
-int GetNextPrintFormat(CClient *link, PrintFormatRecord &record);
-int GetFirstPrintFormatItem(CClient *link, int32_t number);
-int GetNextPrintFormatItem(CClient *link, int32_t number, PrintFormatItemRecord &record);
+int RestartPrintFormatStaging();
+int StagePrintFormat(const PrintFormatRecord &record);
+int RestartPrintFormatItemStaging(int32_t number);
+int StagePrintFormatItem(int32_t number, const PrintFormatItemRecord &record);
+int FirstUploadedPrintFormat(CClient *link);
+int NextUploadedPrintFormat(CClient *link, PrintFormatRecord &record);
+int FirstUploadedPrintFormatItem(CClient *link, int32_t number);
+int NextUploadedPrintFormatItem(CClient *link, int32_t number, PrintFormatItemRecord &record);
 
 }  // namespace vantrel

@@ -11,14 +11,14 @@ namespace {
 constexpr std::size_t kText = 256;
 
 constexpr std::array<std::string_view, 16> kTextANames{
-    "TextA1",  "TextA2",  "TextA3",  "TextA4",  "TextA5",  "TextA6",  "TextA7",  "TextA8",
-    "TextA9",  "TextA10", "TextA11", "TextA12", "TextA13", "TextA14", "TextA15", "TextA16"};
+    "TextA1", "TextA2",  "TextA3",  "TextA4",  "TextA5",  "TextA6",  "TextA7",  "TextA8",
+    "TextA9", "TextA10", "TextA11", "TextA12", "TextA13", "TextA14", "TextA15", "TextA16"};
 constexpr std::array<std::string_view, 16> kTextBNames{
-    "TextB1",  "TextB2",  "TextB3",  "TextB4",  "TextB5",  "TextB6",  "TextB7",  "TextB8",
-    "TextB9",  "TextB10", "TextB11", "TextB12", "TextB13", "TextB14", "TextB15", "TextB16"};
-constexpr std::array<std::string_view, 12> kValueNames{
-    "Value1", "Value2", "Value3", "Value4",  "Value5",  "Value6",
-    "Value7", "Value8", "Value9", "Value10", "Value11", "Value12"};
+    "TextB1", "TextB2",  "TextB3",  "TextB4",  "TextB5",  "TextB6",  "TextB7",  "TextB8",
+    "TextB9", "TextB10", "TextB11", "TextB12", "TextB13", "TextB14", "TextB15", "TextB16"};
+constexpr std::array<std::string_view, 12> kValueNames{"Value1", "Value2",  "Value3",  "Value4",
+                                                       "Value5", "Value6",  "Value7",  "Value8",
+                                                       "Value9", "Value10", "Value11", "Value12"};
 
 // A format integer that is present but unreadable takes its Init value, not
 // 0 as in the flat tables.

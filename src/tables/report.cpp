@@ -125,12 +125,12 @@ ReportUpload UploadReportsAndClear(CClient &link, ArgForm form, TransferObserver
   return result;
 }
 
-int ReportUploadWorker(CClient *link, int32_t n, ArgForm form, TransferObserver *observer) {
+int UploadReportTable(CClient *link, int32_t n, ArgForm form, TransferObserver *observer) {
   if (!Usable(link)) return 0;
   return UploadReports(*link, n, form, observer).ok ? 1 : 0;
 }
 
-int ReportUploadClearWorker(CClient *link, ArgForm form, TransferObserver *observer) {
+int UploadReportTableAndClear(CClient *link, ArgForm form, TransferObserver *observer) {
   if (!Usable(link)) return 0;
   return UploadReportsAndClear(*link, form, observer).ok ? 1 : 0;
 }
@@ -142,24 +142,24 @@ int ClearReport(CClient *link, int32_t n) {
   return ClearTable(*link, ReportHeaderSchema().code, n) ? 1 : 0;
 }
 
-int GetReport(CClient *link, int32_t n) {
+int UploadReportsGreatest(CClient *link, int32_t n) {
   if (!Usable(link)) return 0;
   ReportUpload result = UploadReports(*link, n, ArgForm::Unsigned);
   return result.ok ? result.greatest : 0;
 }
 
-int GetReportClear(CClient *link) {
+int UploadReportsAndClearGreatest(CClient *link) {
   if (!Usable(link)) return 0;
   ReportUpload result = UploadReportsAndClear(*link, ArgForm::Unsigned);
   return result.ok ? result.greatest : 0;
 }
 
-int GetFirstReport(CClient *link) {
+int FirstUploadedReport(CClient *link) {
   if (!Usable(link)) return 0;
   return static_cast<int>(ReportUploads(*link).First());
 }
 
-int GetNextReport(CClient *link, ReportRecord &record) {
+int NextUploadedReport(CClient *link, ReportRecord &record) {
   if (!Usable(link)) return 0;
   return ReportUploads(*link).Next(&record) ? 1 : 0;
 }

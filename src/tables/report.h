@@ -65,16 +65,16 @@ ReportUpload UploadReportsAndClear(CClient &link, ArgForm form,
 
 // Bodies of the window workers: 1 on success, 0 on failure or for a null
 // or closed link. The window passes ArgForm::Signed.
-int ReportUploadWorker(CClient *link, int32_t n, ArgForm form, TransferObserver *observer);
-int ReportUploadClearWorker(CClient *link, ArgForm form, TransferObserver *observer);
+int UploadReportTable(CClient *link, int32_t n, ArgForm form, TransferObserver *observer);
+int UploadReportTableAndClear(CClient *link, ArgForm form, TransferObserver *observer);
 
 // Export bodies.
 void InitReport(ReportRecord &record);
 int ClearReport(CClient *link, int32_t n);
 // The greatest report number (-1 when no report came), 0 on failure.
-int GetReport(CClient *link, int32_t n);
-int GetReportClear(CClient *link);
-int GetFirstReport(CClient *link);
-int GetNextReport(CClient *link, ReportRecord &record);
+int UploadReportsGreatest(CClient *link, int32_t n);
+int UploadReportsAndClearGreatest(CClient *link);
+int FirstUploadedReport(CClient *link);
+int NextUploadedReport(CClient *link, ReportRecord &record);
 
 }  // namespace vantrel

@@ -23,20 +23,20 @@ bool ReadNumbered(CClient &link, std::string_view code, int32_t number, Take tak
 
 }  // namespace
 
-bool SetRWSpec(CClient &link, int32_t number, int32_t value) {
+bool DownloadRWSpec(CClient &link, int32_t number, int32_t value) {
   return DownloadLine(link, "RWS", LineBuilder("RWS").Signed(number).Signed(value).Take());
 }
 
-bool GetRWSpec(CClient &link, int32_t number, int32_t &value) {
+bool UploadRWSpec(CClient &link, int32_t number, int32_t &value) {
   return ReadNumbered(link, "RWS", number, [&](std::string_view v) { value = ReadDecimal(v, 0); });
 }
 
-bool SetRWText(CClient &link, int32_t number, std::string_view text) {
+bool DownloadRWText(CClient &link, int32_t number, std::string_view text) {
   if (!TextTravels(text, true)) return RefuseDownload();
   return DownloadLine(link, "RWT", LineBuilder("RWT").Signed(number).Text(text).Take());
 }
 
-bool GetRWText(CClient &link, int32_t number, char *text) {
+bool UploadRWText(CClient &link, int32_t number, char *text) {
   return ReadNumbered(link, "RWT", number,
                       [&](std::string_view v) { DecodeText(text, kRWTextSize, v); });
 }

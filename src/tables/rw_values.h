@@ -10,13 +10,13 @@
 
 namespace vantrel {
 
-bool SetRWSpec(CClient &link, int32_t number, int32_t value);
+bool DownloadRWSpec(CClient &link, int32_t number, int32_t value);
 // value is written only when a line for number arrives; the last one wins.
-bool GetRWSpec(CClient &link, int32_t number, int32_t &value);
+bool UploadRWSpec(CClient &link, int32_t number, int32_t &value);
 // The text goes through the CR LF to VT encoding.
-bool SetRWText(CClient &link, int32_t number, std::string_view text);
+bool DownloadRWText(CClient &link, int32_t number, std::string_view text);
 // text is a 256-byte buffer, written only when a line for number arrives.
-bool GetRWText(CClient &link, int32_t number, char *text);
+bool UploadRWText(CClient &link, int32_t number, char *text);
 
 inline constexpr std::size_t kRWTextSize = 256;
 

@@ -14,33 +14,32 @@ namespace {
 #define TS1_TEXT(f) TextField(#f, offsetof(Ts1Record, f), sizeof(Ts1Record::f))
 
 TableSchema MakeTs1Schema() {
-  return TableSchema{
-      "TS1",
-      sizeof(Ts1Record),
-      {
-          YearField("Year", offsetof(Ts1Record, Year)),
-          TS1_INT(Month, 1),
-          TS1_INT(Day, 1),
-          TS1_INT(Hour, 0),
-          TS1_INT(Minute, 0),
-          TS1_INT(Second, 0),
-          TS1_INT(Value1, 0),
-          TS1_TEXT(Text1),
-          TS1_REAL(Value2),
-          TS1_REAL(Value3),
-          TS1_REAL(Value4),
-          TS1_INT(Value5, 0),
-          TS1_INT(Value6, 0),
-          TS1_TEXT(Text2),
-          TS1_TEXT(Text3),
-          TS1_TEXT(Text4),
-          TS1_TEXT(Text5),
-          TS1_TEXT(Text6),
-          TS1_TEXT(Text7),
-          TS1_TEXT(Text8),
-          TS1_TEXT(Text9),
-          TS1_INT(RecordNumber, 0),
-      }};
+  return TableSchema{"TS1",
+                     sizeof(Ts1Record),
+                     {
+                         YearField("Year", offsetof(Ts1Record, Year)),
+                         TS1_INT(Month, 1),
+                         TS1_INT(Day, 1),
+                         TS1_INT(Hour, 0),
+                         TS1_INT(Minute, 0),
+                         TS1_INT(Second, 0),
+                         TS1_INT(Value1, 0),
+                         TS1_TEXT(Text1),
+                         TS1_REAL(Value2),
+                         TS1_REAL(Value3),
+                         TS1_REAL(Value4),
+                         TS1_INT(Value5, 0),
+                         TS1_INT(Value6, 0),
+                         TS1_TEXT(Text2),
+                         TS1_TEXT(Text3),
+                         TS1_TEXT(Text4),
+                         TS1_TEXT(Text5),
+                         TS1_TEXT(Text6),
+                         TS1_TEXT(Text7),
+                         TS1_TEXT(Text8),
+                         TS1_TEXT(Text9),
+                         TS1_INT(RecordNumber, 0),
+                     }};
 }
 
 #undef TS1_TEXT
@@ -68,9 +67,7 @@ const TableSchema &Ts1Schema() {
   return schema;
 }
 
-const FlatTable &Ts1Table() {
-  return FlatTableOf<Ts1Schema>();
-}
+const FlatTable &Ts1Table() { return FlatTableOf<Ts1Schema>(); }
 
 int32_t UploadTs1(CClient &link, int32_t n, ArgForm form, TransferObserver *observer) {
   RecordList &list = UploadsOf(Ts1Table(), link);

@@ -29,8 +29,8 @@ void AddLink(const DeviceSearchPorts &ports, CClient *link) {
 // One datagram, or false when none came within waitMs, the socket failed or
 // the search was cancelled. The wait is cut into slices so that a cancel
 // is seen while the network stays quiet.
-bool ReceiveOrCancel(platform::UdpSocket &socket, int32_t waitMs,
-                     const std::atomic<bool> &cancel, platform::Datagram &out) {
+bool ReceiveOrCancel(platform::UdpSocket &socket, int32_t waitMs, const std::atomic<bool> &cancel,
+                     platform::Datagram &out) {
   int64_t deadline = platform::MonotonicMs() + waitMs;
   for (;;) {
     if (cancel.load()) break;

@@ -58,5 +58,4 @@ std::vector<std::string> NamedScales(const std::string &listText);
 void RunDeviceSearch(const DeviceSearchTask &task, const DeviceSearchPorts &ports,
                      const std::atomic<bool> &cancel);
 
-
 }  // namespace vantrel

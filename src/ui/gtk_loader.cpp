@@ -41,9 +41,8 @@ const VtWindowPlugin *LoadAndStart() {
   const std::string self = platform::OwnModulePath();
   if (self.empty()) return nullptr;
   const std::string folder = platform::FolderOf(self);
-  for (const std::string &path :
-       {platform::WindowPluginPath(folder + "/" + kPluginFolder),
-        platform::WindowPluginPath(folder)}) {
+  for (const std::string &path : {platform::WindowPluginPath(folder + "/" + kPluginFolder),
+                                  platform::WindowPluginPath(folder)}) {
     if (const VtWindowPlugin *plugin = LoadAt(path)) return plugin->start() ? plugin : nullptr;
   }
   return nullptr;

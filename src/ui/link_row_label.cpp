@@ -62,7 +62,7 @@ RowLabel LinkRowLabel(CClient *link) {
   auto *tcp = dynamic_cast<CTcpClient *>(link);
   if (link->IsOpen()) {
     InfoRecord info{};
-    if (GetInfo(*link, info) && tcp && !tcp->PeerName().empty()) {
+    if (UploadInfo(*link, info) && tcp && !tcp->PeerName().empty()) {
       std::string name = std::string(FieldText(info.InfText1, sizeof info.InfText1)) + "-" +
                          std::string(FieldText(info.InfText2, sizeof info.InfText2)) + "-" +
                          std::to_string(info.InfNumber);

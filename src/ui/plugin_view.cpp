@@ -75,7 +75,9 @@ void PluginView::AddColumn(std::string_view heading, int widthPixels) {
 void PluginView::SetCell(int row, int column, std::string_view text) {
   plugin_.setCell(window_, row, column, std::string(text).c_str());
 }
-void PluginView::SetCloseEnabled(bool enabled) { plugin_.setCloseEnabled(window_, enabled ? 1 : 0); }
+void PluginView::SetCloseEnabled(bool enabled) {
+  plugin_.setCloseEnabled(window_, enabled ? 1 : 0);
+}
 void PluginView::ShowWarning(std::string_view text, std::string_view caption) {
   plugin_.showWarning(window_, std::string(text).c_str(), std::string(caption).c_str());
 }

@@ -151,8 +151,8 @@ void ProgressDialog::Handle(View &view, const TransferMessage &message) {
     // the cell would show) fills it and no more.
     RowState state = states_[message.row];
     state.total = message.total > 0 ? message.total : 0;
-    state.done = static_cast<int32_t>(std::min<int64_t>(
-        int64_t{message.done} + 1, state.total > 0 ? state.total : INT32_MAX));
+    state.done = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{message.done} + 1, state.total > 0 ? state.total : INT32_MAX));
     SetState(view, message.row, std::move(state));
   }
   if (message.kind == TransferMessage::Kind::Done) HandleDone(view, message);

@@ -36,7 +36,7 @@ void AddRowColumns(View &view);
 struct RowLabel {
   std::string address;
   std::string name;
-  int error = 0;  // the socket error the labelling left, filled by LabelRows
+  int error = 0;          // the socket error the labelling left, filled by LabelRows
   bool linkOpen = false;  // the link was open after its labelling, filled by LabelRows
 };
 using RowLabeler = std::function<RowLabel(CClient *link)>;

@@ -5,18 +5,30 @@
 namespace vantrel {
 
 namespace {
-std::mutex handlerMutex;
-ProgressHandlerSlot slot;
+
+// The host's handler, set from any thread and read by every transfer thread.
+struct HandlerState {
+  std::mutex lock;
+  ProgressHandlerSlot slot;
+};
+
+HandlerState &TheProgressHandler() {
+  static HandlerState state;
+  return state;
+}
+
 }  // namespace
 
 void SetProgressHandler(KQ_ProgressHandler handler, void *user) {
-  std::lock_guard<std::mutex> lock(handlerMutex);
-  slot = {handler, handler ? user : nullptr};
+  HandlerState &state = TheProgressHandler();
+  std::lock_guard<std::mutex> lock(state.lock);
+  state.slot = {handler, handler ? user : nullptr};
 }
 
 ProgressHandlerSlot CurrentProgressHandler() {
-  std::lock_guard<std::mutex> lock(handlerMutex);
-  return slot;
+  HandlerState &state = TheProgressHandler();
+  std::lock_guard<std::mutex> lock(state.lock);
+  return state.slot;
 }
 
 }  // namespace vantrel

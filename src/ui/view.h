@@ -23,8 +23,8 @@ enum class RowStatus { Running, Done, Failed };
 
 struct RowState {
   RowStatus status = RowStatus::Running;
-  int32_t done = 0;   // units finished, as the cell counts them
-  int32_t total = 0;  // 0 or less: no count, no bar
+  int32_t done = 0;    // units finished, as the cell counts them
+  int32_t total = 0;   // 0 or less: no count, no bar
   std::string reason;  // failed rows: why, for a tooltip; else empty
 };
 

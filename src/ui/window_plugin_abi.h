@@ -74,8 +74,7 @@ typedef struct VtWindowPlugin {
   // and colour), done of total for a bar in the row's progress cell,
   // column 2 (total 0 or less: none), and for a failed row the reason for
   // its tooltip ("" otherwise, never NULL).
-  void (*setRowState)(void *window, int row, int outcome, int done, int total,
-                      const char *reason);
+  void (*setRowState)(void *window, int row, int outcome, int done, int total, const char *reason);
   // The line below the list once the run has ended.
   void (*setSummary)(void *window, const char *text);
   // Brings a row into view, unless the user has scrolled the list.

@@ -47,9 +47,11 @@ TEST_F(CliCommands, InfoClockSettingAndTextReadBackWhatWasSet) {
   EXPECT_TOOL_STATUS(RunTool(At({"setting", "set", "12", "345"})), 0);
   EXPECT_EQ(RunTool(At({"setting", "get", "12"})).out, "345\n");
   // "标签" in UTF-8, kept by the scale in GBK.
-  EXPECT_TOOL_STATUS(RunTool(At({"--encoding", "GBK", "text", "set", "3", "\xE6\xA0\x87\xE7\xAD\xBE"})), 0);
+  EXPECT_TOOL_STATUS(
+      RunTool(At({"--encoding", "GBK", "text", "set", "3", "\xE6\xA0\x87\xE7\xAD\xBE"})), 0);
   EXPECT_NE(Log().find("\xB1\xEA\xC7\xA9"), std::string::npos);
-  EXPECT_EQ(RunTool(At({"--encoding", "GBK", "text", "get", "3"})).out, "\xE6\xA0\x87\xE7\xAD\xBE\n");
+  EXPECT_EQ(RunTool(At({"--encoding", "GBK", "text", "get", "3"})).out,
+            "\xE6\xA0\x87\xE7\xAD\xBE\n");
 }
 
 TEST_F(CliCommands, HostNamesAreResolvedAndAnUnreachableScaleIsStatusThree) {
@@ -182,7 +184,8 @@ TEST(CliDiscovery, DiscoverListsTheScalesThatAnswerAndInfoAddsTheirNames) {
   EXPECT_EQ(plain.out, sim.Address() + "\n");
   const ToolResult info = RunTool({"--format", "csv", "discover", "--wait", "300", "--info"});
   EXPECT_TOOL_STATUS(info, 0);
-  EXPECT_NE(info.out.find("\"" + sim.Address() + "\",\"VANTREL-SIM\""), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("\"" + sim.Address() + "\",\"VANTREL-SIM\""), std::string::npos)
+      << info.out;
   EXPECT_NE(info.out.find("\"Deli\",\"SIM\",1"), std::string::npos) << info.out;
   sim.Stop();
   EXPECT_TOOL_STATUS(RunTool({"discover", "--wait", "200"}), 3);
@@ -203,8 +206,10 @@ uint16_t FreePort() {
 TEST(CliListen, ListenPrintsEachScaleThatCallsIn) {
   const uint16_t port = FreePort();
   ToolResult result;
-  std::thread tool([&] { result = RunTool({"--timeout", "200", "listen", "--port", std::to_string(port),
-                                           "--wait", "1500"}); });
+  std::thread tool([&] {
+    result =
+        RunTool({"--timeout", "200", "listen", "--port", std::to_string(port), "--wait", "1500"});
+  });
   const int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;

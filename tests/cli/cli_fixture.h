@@ -30,7 +30,8 @@ inline std::vector<std::string> Args(std::initializer_list<std::string> head,
 // "--scale ADDR" for every scale of a simulator.
 inline std::vector<std::string> ScaleArgs(const SimProcess &sim) {
   std::vector<std::string> args;
-  for (std::size_t i = 0; i < sim.Count(); ++i) args.insert(args.end(), {"--scale", sim.Address(i)});
+  for (std::size_t i = 0; i < sim.Count(); ++i)
+    args.insert(args.end(), {"--scale", sim.Address(i)});
   return args;
 }
 

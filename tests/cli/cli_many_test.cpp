@@ -26,8 +26,10 @@ TEST(CliMany, ThirteenScalesWithOneUnreachableEndInASummaryAndStatusOne) {
 
   const ToolResult put = RunTool(Args({"put", "plu", csv}, scales));
   EXPECT_TOOL_STATUS(put, 1);
-  EXPECT_NE(put.err.find("12 of 13 scales done; 1 failed:\n  127.0.0.1:1: cannot connect: connection refused"),
-            std::string::npos)
+  EXPECT_NE(
+      put.err.find(
+          "12 of 13 scales done; 1 failed:\n  127.0.0.1:1: cannot connect: connection refused"),
+      std::string::npos)
       << put.err;
   // Standard error is a file here: plain lines, one per scale, no cursor
   // movement.
@@ -75,7 +77,8 @@ TEST(CliMany, AScaleThatStopsAnsweringIsNamedWithTheTimeOutItMissed) {
   const ToolResult both = RunTool({"--timeout", "300", "--scale", healthy.Address(), "--scale",
                                    silent.Address(), "get", "plu", "-o", dir.Path("out") + "/"});
   EXPECT_TOOL_STATUS(both, 1);
-  EXPECT_NE(both.err.find("1 of 2 scales done; 1 failed:\n  " + silent.Address() + ": " + reason), std::string::npos)
+  EXPECT_NE(both.err.find("1 of 2 scales done; 1 failed:\n  " + silent.Address() + ": " + reason),
+            std::string::npos)
       << both.err;
 }
 
@@ -90,7 +93,8 @@ TEST(CliMany, AScaleThatDropsWhatItIsSentFailsItsRowAndTheSummary) {
   // information read and the whole download up to its END line.
   SimProcess dropping({"--stall-after", "6"});
   const std::string reason = "no answer within 300 ms; is the scale on?";
-  const ToolResult one = RunTool({"--timeout", "300", "--scale", dropping.Address(), "put", "plu", csv});
+  const ToolResult one =
+      RunTool({"--timeout", "300", "--scale", dropping.Address(), "put", "plu", csv});
   EXPECT_TOOL_STATUS(one, 1);
   EXPECT_EQ(one.err, "vantrel: " + dropping.Address() + ": " + reason + "\n");
   const ToolResult both = RunTool({"--timeout", "300", "--scale", healthy.Address(), "--scale",
@@ -109,9 +113,12 @@ TEST(CliMany, PushCommandsGoesToEveryScaleInTurn) {
   SimProcess sim({"--count", "2", "--log", log});
   const std::string commands = dir.Path("items.txt");
   WriteFile(commands, "PLU\t7\t700\tMilk\t1.5\t2\t3\t4\n");
-  const ToolResult r = RunTool(Args({"push-commands", commands, "--scale", kClosed}, ScaleArgs(sim)));
+  const ToolResult r =
+      RunTool(Args({"push-commands", commands, "--scale", kClosed}, ScaleArgs(sim)));
   EXPECT_TOOL_STATUS(r, 1);
-  EXPECT_NE(r.err.find("2 of 3 scales done; 1 failed:\n  127.0.0.1:1: cannot connect"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 of 3 scales done; 1 failed:\n  127.0.0.1:1: cannot connect"),
+            std::string::npos)
+      << r.err;
   ASSERT_TRUE(WaitForFileText(log, "scale 2 conn 1 < END\\tPLU"));
   EXPECT_EQ(CountInLog(ReadFile(log), "< PLU\\t7\\t700\\t"), 2u);
 }
@@ -137,7 +144,8 @@ TEST(CliMany, OnATerminalTheTableIsRedrawnInPlace) {
   EXPECT_EQ(CountInLog(screen, "vantrel-sim-SIM-"), 3u) << screen;
   EXPECT_EQ(CountInLog(screen, " done\n"), 3u) << screen;
   EXPECT_NE(screen.find("127.0.0.1:1 "), std::string::npos) << screen;
-  EXPECT_NE(screen.find("3 of 4 scales done; 1 failed:\n  127.0.0.1:1: cannot connect: connection refused"),
+  EXPECT_NE(screen.find(
+                "3 of 4 scales done; 1 failed:\n  127.0.0.1:1: cannot connect: connection refused"),
             std::string::npos)
       << screen;
 }
@@ -190,7 +198,8 @@ TEST(CliMany, ThirtyScalesOnAnEightyColumnTerminalStayOnTheScreen) {
 
 TEST(CliMany, InfoAndClockOfManyScalesComeAsATableWithTheAddressFirst) {
   SimProcess sim({"--count", "2", "--name", "Deli"});
-  const ToolResult info = RunTool(Args({"--format", "json", "info", "--scale", kClosed}, ScaleArgs(sim)));
+  const ToolResult info =
+      RunTool(Args({"--format", "json", "info", "--scale", kClosed}, ScaleArgs(sim)));
   EXPECT_TOOL_STATUS(info, 1);
   const Json rows = ParseJson(info);
   ASSERT_EQ(rows.size(), 2u) << info.out;
@@ -198,7 +207,8 @@ TEST(CliMany, InfoAndClockOfManyScalesComeAsATableWithTheAddressFirst) {
     EXPECT_EQ(rows[i]["Address"], sim.Address(i));
     EXPECT_EQ(rows[i]["InfText1"], "Deli");
   }
-  EXPECT_NE(info.err.find("2 of 3 scales done; 1 failed:\n  127.0.0.1:1: cannot connect"), std::string::npos)
+  EXPECT_NE(info.err.find("2 of 3 scales done; 1 failed:\n  127.0.0.1:1: cannot connect"),
+            std::string::npos)
       << info.err;
   const ToolResult clock = RunTool(Args({"--format", "csv", "clock", "get"}, ScaleArgs(sim)));
   EXPECT_TOOL_STATUS(clock, 0);

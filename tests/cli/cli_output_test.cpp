@@ -31,8 +31,12 @@ class CliOutput : public ::testing::Test {
 TEST_F(CliOutput, AFullStandardOutputFailsTheCommandWithStatusOne) {
   PutItems("Number,Name\n1,Apple\n");
   const std::vector<std::string> commands[] = {
-      {"get", "plu"},        {"--format", "json", "get", "plu"}, {"--format", "table", "get", "plu"},
-      {"clock", "get"},      {"info"},                           {"--format", "json", "info"},
+      {"get", "plu"},
+      {"--format", "json", "get", "plu"},
+      {"--format", "table", "get", "plu"},
+      {"clock", "get"},
+      {"info"},
+      {"--format", "json", "info"},
       {"setting", "get", "3"},
   };
   for (const auto &command : commands) {
@@ -58,14 +62,19 @@ TEST_F(CliOutput, AScriptFileOnAFullDiskSaysTheDiskIsFull) {
   ToolCall call;
   // A small tmpfs of its own, filled, in a mount namespace that ends with
   // the tool.
-  call.wrapper = {"unshare", "-m", "sh", "-c",
-                  "mount -t tmpfs -o size=64k tmpfs \"$0\" && cat /dev/zero > \"$0/fill\" 2>/dev/null;"
-                  " exec \"$@\"",
-                  full};
+  call.wrapper = {
+      "unshare",
+      "-m",
+      "sh",
+      "-c",
+      "mount -t tmpfs -o size=64k tmpfs \"$0\" && cat /dev/zero > \"$0/fill\" 2>/dev/null;"
+      " exec \"$@\"",
+      full};
   call.args = {"--script", full + "/items.ecs", "put", "plu", csv};
   const ToolResult r = RunTool(call);
   EXPECT_TOOL_STATUS(r, 1);
-  EXPECT_EQ(r.err, "vantrel: " + full + "/items.ecs: writing the script file failed (the disk is full)\n");
+  EXPECT_EQ(r.err,
+            "vantrel: " + full + "/items.ecs: writing the script file failed (the disk is full)\n");
 }
 
 TEST_F(CliOutput, InputThatIsNoRegularFileOrTooLargeIsRefusedBeforeAnythingIsSent) {
@@ -83,7 +92,8 @@ TEST_F(CliOutput, InputThatIsNoRegularFileOrTooLargeIsRefusedBeforeAnythingIsSen
   } cases[] = {
       {{"--format", "csv", "put", "plu", "/dev/zero"}, "/dev/zero: not a regular file"},
       {{"put", "plu", big}, "big.csv: the file is larger than 64 MiB"},
-      {{"put", "scp", manyCsv}, "many.csv:1000002: more records than one transfer carries (at most 1000000"},
+      {{"put", "scp", manyCsv},
+       "many.csv:1000002: more records than one transfer carries (at most 1000000"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.message);
@@ -125,7 +135,8 @@ TEST(CliTerminal, ControlCharactersInRecordsRoundTripThroughCsvAndJson) {
   ASSERT_EQ(RunTool({"--scale", sim.Address(), "get", "plu", "-o", csv}).status, 0);
   EXPECT_NE(ReadFile(csv).find("\"a\x1b[2Jb\x07\",\"=1+2\""), std::string::npos) << ReadFile(csv);
   ASSERT_EQ(RunTool({"--scale", sim.Address(), "put", "plu", csv, "--clear"}).status, 0);
-  const Json back = ParseJson(RunTool({"--scale", sim.Address(), "--format", "json", "get", "plu"}));
+  const Json back =
+      ParseJson(RunTool({"--scale", sim.Address(), "--format", "json", "get", "plu"}));
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0]["Name"], "a\x1b[2Jb\x07");
 }
@@ -136,7 +147,8 @@ TEST(CliTerminal, ThePasswordPromptGivesTheEchoBackOnControlC) {
   SimProcess sim;
   Tmux tmux(dir.Path("tmux.sock"), 100, 10);
   // The shell ignores Ctrl-C so that it lives to report; the tool takes it.
-  ASSERT_TRUE(tmux.Start("trap \"\" INT; " + std::string(VANTREL_CLI_PATH) + " --scale " + sim.Address() +
+  ASSERT_TRUE(tmux.Start("trap \"\" INT; " + std::string(VANTREL_CLI_PATH) + " --scale " +
+                         sim.Address() +
                          " password set 1; echo STATUS=$? ECHO=$(stty -a | tr \" \" \"\\n\" | "
                          "grep -x -- \"-\\{0,1\\}echo\"); sleep 60"));
   const std::string prompt = tmux.WaitFor("Password 1:");

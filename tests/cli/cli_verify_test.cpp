@@ -48,8 +48,7 @@ TEST(CliVerify, ManyScalesAtOnceFailOnlyTheOneThatDiffers) {
                            ": verify: the scale holds 1 of the 2 records sent otherwise: Number 1: "
                            "Name is \"?pple\" on the scale, \"Apple\" was sent";
   // Through the window run (PLU has one) and on the tool's own threads.
-  const std::vector<std::string> scales =
-      Args({"--scale", altering.Address()}, ScaleArgs(healthy));
+  const std::vector<std::string> scales = Args({"--scale", altering.Address()}, ScaleArgs(healthy));
   const ToolResult plu = RunTool(Args({"put", "plu", csv, "--verify"}, scales));
   EXPECT_TOOL_STATUS(plu, 1);
   EXPECT_NE(plu.err.find(want), std::string::npos) << plu.err;
@@ -58,8 +57,8 @@ TEST(CliVerify, ManyScalesAtOnceFailOnlyTheOneThatDiffers) {
   SimProcess classes({"--corrupt-field", "CLS:Value1"});
   const std::string classCsv = dir.Path("classes.csv");
   WriteFile(classCsv, "Number,Name\n4,Fruit\n");
-  const ToolResult cls = RunTool(Args({"put", "class", classCsv, "--verify", "--scale", classes.Address()},
-                                      ScaleArgs(healthy)));
+  const ToolResult cls = RunTool(Args(
+      {"put", "class", classCsv, "--verify", "--scale", classes.Address()}, ScaleArgs(healthy)));
   EXPECT_TOOL_STATUS(cls, 1);
   EXPECT_NE(cls.err.find("2 of 3 scales done; 1 failed:\n  " + classes.Address() +
                          ": verify: the scale holds 1 of the 1 records sent otherwise: Number 4: "
@@ -75,7 +74,8 @@ TEST(CliVerify, PrintFormatsAreComparedWithTheirItems) {
   WriteFile(json, R"([{"Number":4,"Name":"Shelf","Items":[{"Value1":1},{"Value1":2}]},
                       {"Number":6,"Name":"Bare"}])");
   SimProcess healthy;
-  EXPECT_TOOL_STATUS(RunTool({"--scale", healthy.Address(), "put", "printformat", json, "--verify"}), 0);
+  EXPECT_TOOL_STATUS(
+      RunTool({"--scale", healthy.Address(), "put", "printformat", json, "--verify"}), 0);
   SimProcess altering({"--corrupt-field", "LAB:Param2"});
   const ToolResult bad =
       RunTool({"--scale", altering.Address(), "put", "printformat", json, "--verify"});
@@ -95,8 +95,8 @@ TEST(CliVerify, AGetWhoseFileCannotBeWrittenFailsThatScalesRow) {
   ASSERT_EQ(mkdir((folder + blocked + ".csv").c_str(), 0700), 0);
   const ToolResult r = RunTool(Args({"get", "plu", "-o", folder}, ScaleArgs(sim)));
   EXPECT_TOOL_STATUS(r, 1);
-  EXPECT_NE(r.err.find("1 of 2 scales done; 1 failed:\n  " + sim.Address(1) + ": " + folder + blocked +
-                       ".csv: cannot create the file (it is a folder)"),
+  EXPECT_NE(r.err.find("1 of 2 scales done; 1 failed:\n  " + sim.Address(1) + ": " + folder +
+                       blocked + ".csv: cannot create the file (it is a folder)"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(CountInLog(r.err, " done\n"), 1u) << r.err;

@@ -42,8 +42,6 @@ std::string Tmux::WaitFor(const std::string &text, bool history) const {
   return screen;
 }
 
-void Tmux::Keys(const std::string &keys) const {
-  std::system(Run("send-keys " + keys).c_str());
-}
+void Tmux::Keys(const std::string &keys) const { std::system(Run("send-keys " + keys).c_str()); }
 
 }  // namespace vantrel::test

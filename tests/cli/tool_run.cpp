@@ -61,7 +61,8 @@ ToolResult RunTool(const ToolCall &call) {
   if (rc != 0) throw std::runtime_error("RunTool: cannot start the tool");
   ToolResult result;
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(call.timeoutMs);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(call.timeoutMs);
   for (;;) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;

@@ -15,12 +15,12 @@ struct ToolResult {
 
 struct ToolCall {
   std::vector<std::string> args;
-  std::string input;                  // standard input
-  std::vector<std::string> env;       // extra NAME=VALUE entries
-  int timeoutMs = 60000;              // then the child is killed
-  std::string stdoutPath;             // standard output to this file (out is then empty)
-  std::vector<std::string> wrapper;   // runs the tool through this command, the tool's
-                                      // path and arguments appended
+  std::string input;                 // standard input
+  std::vector<std::string> env;      // extra NAME=VALUE entries
+  int timeoutMs = 60000;             // then the child is killed
+  std::string stdoutPath;            // standard output to this file (out is then empty)
+  std::vector<std::string> wrapper;  // runs the tool through this command, the tool's
+                                     // path and arguments appended
 };
 
 ToolResult RunTool(const ToolCall &call);

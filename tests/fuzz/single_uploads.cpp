@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case 0: {
       InfoRecord info;
       std::memset(&info, 0, sizeof info);
-      ok = GetInfo(link, info);
+      ok = UploadInfo(link, info);
       CheckText(info.InaText1);
       CheckText(info.InaText2);
       CheckText(info.InfText1);
@@ -63,18 +63,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     case 1: {
       TimeRecord time{};
-      ok = GetTime(link, time);
+      ok = UploadTime(link, time);
       break;
     }
     case 2: {
       int32_t value = 0;
-      ok = GetRWSpec(link, static_cast<int32_t>((pick >> 2) & 0x1F) - 16, value);
+      ok = UploadRWSpec(link, static_cast<int32_t>((pick >> 2) & 0x1F) - 16, value);
       break;
     }
     default: {
       char text[kRWTextSize];
       std::memset(text, 0, sizeof text);
-      ok = GetRWText(link, static_cast<int32_t>((pick >> 2) & 0x1F) - 16, text);
+      ok = UploadRWText(link, static_cast<int32_t>((pick >> 2) & 0x1F) - 16, text);
       CheckText(text);
       break;
     }

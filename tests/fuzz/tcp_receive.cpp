@@ -50,7 +50,8 @@ void Readers(std::string_view input) {
     }
   }
   if (plainBytes + plain.PendingBytes() != body.size()) __builtin_trap();
-  if (inPlaceLines != plainLines || inPlace.PendingBytes() != plain.PendingBytes()) __builtin_trap();
+  if (inPlaceLines != plainLines || inPlace.PendingBytes() != plain.PendingBytes())
+    __builtin_trap();
   escaped.TakeRaw();
 }
 

@@ -15,7 +15,8 @@
 namespace {
 
 void CheckTexts(const PluRecord &r) {
-  const char *texts[] = {r.Index, r.Name, r.Text1, r.Text2, r.Text3, r.Text4, r.Text5, r.Text6, r.Text7};
+  const char *texts[] = {r.Index, r.Name,  r.Text1, r.Text2, r.Text3,
+                         r.Text4, r.Text5, r.Text6, r.Text7};
   for (const char *t : texts) {
     std::size_t width = t == r.Index ? sizeof r.Index : sizeof r.Name;
     if (std::memchr(t, 0, width) == nullptr) __builtin_trap();

@@ -31,9 +31,8 @@ const std::string kMilkLine = "PLU\t7\t700\tMilk\t1.5\t2\t3\t4\n";
 std::string MilkRecord() {
   std::string daGroups;
   for (int i = 0; i < 4; ++i) daGroups += "0\t0\t0,0\t0,0\t0,0\t";
-  return "PLU\t7\t700\t\t2\t15,1\t0,0\t0,0\t0\t0\t0\t0\t0\t0\t9\tMilk\t" +
-         std::string(7, '\t') + "0\t0\t0\t0\t3\t0\t0\t0\t0\t4\t0\t0\t0,0\t0,0\t" + daGroups +
-         "0\t0\t0\t0\t0\t0\t";
+  return "PLU\t7\t700\t\t2\t15,1\t0,0\t0,0\t0\t0\t0\t0\t0\t0\t9\tMilk\t" + std::string(7, '\t') +
+         "0\t0\t0\t0\t3\t0\t0\t0\t0\t4\t0\t0\t0,0\t0,0\t" + daGroups + "0\t0\t0\t0\t0\t0\t";
 }
 
 TEST(CommandFileDevice, MilkGoesToTheDefaultScaleWithLfLines) {
@@ -42,13 +41,14 @@ TEST(CommandFileDevice, MilkGoesToTheDefaultScaleWithLfLines) {
   folder.Write("VantrelT.txt", kMilkLine);
   auto wire = ServeOneScale("192.168.1.101", 33581);
   EXPECT_EQ(Vantrel_TxDevice(nullptr, nullptr), 0);
-  EXPECT_EQ(wire.get(),
-            "UPL\tINF\t\r\nUPL\tEND\t\r\n"
-            "DWL\tPLU\t\n" + MilkRecord() + "\nEND\tPLU\t\n"
-            // The scale confirms what it took, then the link ends with the
-            // same clock read.
-            "UPL\tTIM\t\r\nUPL\tEND\t\r\n"
-            "UPL\tTIM\t\r\nUPL\tEND\t\r\n");
+  EXPECT_EQ(wire.get(), "UPL\tINF\t\r\nUPL\tEND\t\r\n"
+                        "DWL\tPLU\t\n" +
+                            MilkRecord() +
+                            "\nEND\tPLU\t\n"
+                            // The scale confirms what it took, then the link ends with the
+                            // same clock read.
+                            "UPL\tTIM\t\r\nUPL\tEND\t\r\n"
+                            "UPL\tTIM\t\r\nUPL\tEND\t\r\n");
 }
 
 }  // namespace

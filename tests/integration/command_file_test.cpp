@@ -25,9 +25,9 @@ std::string CrLf(const std::string &lfText) {
 std::string NumberOnly(int number) {
   std::string daGroups;
   for (int i = 0; i < 4; ++i) daGroups += "0\t0\t0,0\t0,0\t0,0\t";
-  return "PLU\t" + std::to_string(number) +
-         "\t0\t\t0\t0,0\t0,0\t0,0\t0\t0\t0\t0\t0\t0\t9\t" + std::string(8, '\t') +
-         "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0,0\t0,0\t" + daGroups + "0\t0\t0\t0\t0\t0\t";
+  return "PLU\t" + std::to_string(number) + "\t0\t\t0\t0,0\t0,0\t0,0\t0\t0\t0\t0\t0\t0\t9\t" +
+         std::string(8, '\t') + "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0,0\t0,0\t" + daGroups +
+         "0\t0\t0\t0\t0\t0\t";
 }
 
 TEST(CommandFile, TestConversionKeepsNumbersInRangeWithCrLfOnDisk) {

@@ -223,9 +223,9 @@ TEST_F(ConfirmedDownload, ARecordTheWireWouldCorruptNeverReachesTheScale) {
     const char *name;
     double price;
   };
-  const Case cases[] = {{"a\tb", 1.0}, {"a\rb", 1.0},   {"a\nb", 1.0},   {"ok", std::nan("")},
-                        {"ok", inf},   {"ok", 1e7},     {"ok", -1e7},    {"ok", 12345678},
-                        {"ok", 1e9}};
+  const Case cases[] = {{"a\tb", 1.0},        {"a\rb", 1.0},    {"a\nb", 1.0},
+                        {"ok", std::nan("")}, {"ok", inf},      {"ok", 1e7},
+                        {"ok", -1e7},         {"ok", 12345678}, {"ok", 1e9}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.name) + " " + std::to_string(c.price));
     PluRecord good = Item(1);

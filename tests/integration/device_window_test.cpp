@@ -48,13 +48,12 @@ TEST(DeviceWindow, NamedScalesWithoutSearchCloseByThemselves) {
     DeviceSearchDialog dialog(NetworkSearchSetup("@192.168.1.101@192.168.1.102", 0, 0));
     view.RunModal(dialog);
   }
-  EXPECT_EQ(RowCalls(view), (std::vector<std::string>{
-                                "cell 0 0  ", "cell 0 2 Connecting...",
-                                "cell 0 0 192.168.1.101:33581", "cell 0 2 Connected",
-                                "cell 1 0  ", "cell 1 2 Connecting...",
-                                "cell 1 0 192.168.1.102:33581", "cell 1 2 Error",
-                                "cell 2 0  ", "cell 2 2 Device searching finish",
-                                "finished", "end 8"}));
+  EXPECT_EQ(RowCalls(view),
+            (std::vector<std::string>{
+                "cell 0 0  ", "cell 0 2 Connecting...", "cell 0 0 192.168.1.101:33581",
+                "cell 0 2 Connected", "cell 1 0  ", "cell 1 2 Connecting...",
+                "cell 1 0 192.168.1.102:33581", "cell 1 2 Error", "cell 2 0  ",
+                "cell 2 2 Device searching finish", "finished", "end 8"}));
   ASSERT_EQ(KQ_DeviceCount(), 2);
   EXPECT_TRUE(TheDeviceList().Entries()[0]->IsOpen());
   EXPECT_FALSE(TheDeviceList().Entries()[1]->IsOpen());
@@ -77,13 +76,11 @@ TEST(DeviceWindow, SearchConnectsTheAnsweringScaleAndWaitsTheFloor) {
   auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::milliseconds(200 + 3000 - 20));
   EXPECT_LT(elapsed, std::chrono::milliseconds(6000));
-  EXPECT_EQ(RowCalls(view), (std::vector<std::string>{
-                                "cell 0 0  ", "cell 0 2 Searching...",
-                                "cell 0 0 192.168.1.9:" + port,
-                                "cell 0 2 Connected",
-                                "cell 1 0  ", "cell 1 2 Searching...",
-                                "cell 1 2 Device searching finish",
-                                "finished", "end 8"}));
+  EXPECT_EQ(RowCalls(view),
+            (std::vector<std::string>{"cell 0 0  ", "cell 0 2 Searching...",
+                                      "cell 0 0 192.168.1.9:" + port, "cell 0 2 Connected",
+                                      "cell 1 0  ", "cell 1 2 Searching...",
+                                      "cell 1 2 Device searching finish", "finished", "end 8"}));
   EXPECT_EQ(answers.Queries(), std::vector<std::string>(5, "UDP\t\r\n"));
   EXPECT_EQ(KQ_DeviceCount(), 1);
   KQ_FreeDevice();

@@ -80,8 +80,8 @@ TEST(DiscoveryUdp, ScaleAnsweringEveryQueryIsListedOnce) {
 }
 
 TEST(DiscoveryUdp, IgnoresMalformedRepliesAndDefaultsThePort) {
-  VANTREL_TEST_IN_PRIVATE_NETNS({"192.168.1.9", "192.168.1.10", "192.168.1.11", "192.168.1.12",
-                                 "192.168.1.13"});
+  VANTREL_TEST_IN_PRIVATE_NETNS(
+      {"192.168.1.9", "192.168.1.10", "192.168.1.11", "192.168.1.12", "192.168.1.13"});
   StandInScale wrongPort = Scale("192.168.1.13", {"UDP\t1\t"});
   wrongPort.fromPort = 40000;
   UdpResponder scales({
@@ -195,10 +195,10 @@ TEST(DiscoveryUdp, SimulatorScalesAreListedOnceEach) {
 // broadcast on the shared discovery port and answer from their address.
 TEST(DiscoveryUdp, SimulatorsAtTwoAddressesComeBackInByteOrder) {
   VANTREL_TEST_IN_PRIVATE_NETNS({"192.168.1.9", "192.168.1.10"});
-  SimProcess nine({"--listen", "192.168.1.9:33581", "--udp", "--udp-bind", "0.0.0.0", "--udp-answer-from",
-                  "192.168.1.9"});
-  SimProcess ten({"--listen", "192.168.1.10:33581", "--udp", "--udp-bind", "0.0.0.0", "--udp-answer-from",
-                 "192.168.1.10"});
+  SimProcess nine({"--listen", "192.168.1.9:33581", "--udp", "--udp-bind", "0.0.0.0",
+                   "--udp-answer-from", "192.168.1.9"});
+  SimProcess ten({"--listen", "192.168.1.10:33581", "--udp", "--udp-bind", "0.0.0.0",
+                  "--udp-answer-from", "192.168.1.10"});
   EXPECT_EQ(KQ_FindDeviceUDP(kQueryPort, 0, kWaitMs), 2);
   EXPECT_EQ(WalkFound(), (std::vector<std::string>{"192.168.1.10:33581", "192.168.1.9:33581"}));
 }

@@ -78,15 +78,18 @@ int FullDiskChild(const std::string &folder) {
   const std::string script = folder + "/full.ecs";
   KQ_Link *link = KQ_OpenFile(nullptr, script.c_str());
   if (!link) return 10;
-  StageBarcodesFilling(4096 - kHeader.size() - std::strlen("DWL\tBAR\t\r\n") - std::strlen("END\tBAR\t\r\n"));
+  StageBarcodesFilling(4096 - kHeader.size() - std::strlen("DWL\tBAR\t\r\n") -
+                       std::strlen("END\tBAR\t\r\n"));
   if (KQ_SetBarcode(link) != 0 || KQ_GetLastError() != ENOSPC) return 11;
   KQ_SetFirstBarcode();
   // A failed write stays failed, for the same reason.
   if (KQ_SetBarcode(link) != 0 || KQ_GetLastError() != ENOSPC) return 12;
   KQ_Close(link);
   const std::string written = ReadFile(script);
-  if (written.size() != 4096 || !written.starts_with(std::string(kHeader) + "DWL\tBAR\t\r\nBAR\t")) return 13;
-  if (!written.ends_with("\t\r\n" + std::string(kTrailer)) || written.find("END\tBAR") != std::string::npos) {
+  if (written.size() != 4096 || !written.starts_with(std::string(kHeader) + "DWL\tBAR\t\r\nBAR\t"))
+    return 13;
+  if (!written.ends_with("\t\r\n" + std::string(kTrailer)) ||
+      written.find("END\tBAR") != std::string::npos) {
     return 14;
   }
   return 0;
@@ -97,7 +100,8 @@ TEST(ScriptFileOnDisk, AFullDiskFailsTheDownloadWhoseTrailerDoesNotFit) {
   ASSERT_EQ(mkdir(dir.Path("disk").c_str(), 0700), 0);
   const int code = RunInChild([&] { return FullDiskChild(dir.Path("disk")); }, 30);
   if (code == 77) GTEST_SKIP() << "no private mount namespace can be made here";
-  EXPECT_EQ(code, 0) << "10 no link, 11 and 12 downloads not failed with ENOSPC, 13 and 14 script wrong";
+  EXPECT_EQ(code, 0)
+      << "10 no link, 11 and 12 downloads not failed with ENOSPC, 13 and 14 script wrong";
 }
 
 // A file of the proc file system shows the size 0 and has more: the bound

@@ -73,7 +73,8 @@ TEST_F(DownloadOnLinks, FlowControlledModeSendsTheSameLinesAfterItsRequest) {
   std::string got;
   TcpPeer peer([&](PeerConnection &c) {
     got = c.Read(2);
-    c.Write("\x1b" "2S-1");
+    c.Write("\x1b"
+            "2S-1");
     got += c.Read(wire.size());
     got += c.AnswerClockRead();
     got += c.ReadToEnd();
@@ -104,7 +105,8 @@ TEST_F(DownloadOnLinks, SerialPortReceivesEveryLine) {
   const std::string wire = StageVariedPlu(kRecords);
   PtyPair pty;
   ASSERT_TRUE(pty.Ok());
-  OwnedLink link(KQ_OpenSerialDevice(pty.SlavePath().c_str(), 9600, 0, 0, 8, 2000, 2000, 4096, 4096));
+  OwnedLink link(
+      KQ_OpenSerialDevice(pty.SlavePath().c_str(), 9600, 0, 0, 8, 2000, 2000, 4096, 4096));
   ASSERT_TRUE(link);
   std::string got;
   std::thread scale([&] {

@@ -48,7 +48,8 @@ std::string SeedState() {
   std::string s = "ECS\tVER\t100\t\r\nDWL\tPLU\t\r\n";
   for (int i = 1; i <= 3; ++i) s += PluLine(i) + "\r\n";
   s += "END\tPLU\t\r\n";
-  s += "DWL\tREP\t\r\nREP\t24\t1\t2\t3\t4\t5\t7\t0\t0\t\r\nRES\t9\t2,1\t\r\nREE\t\r\nEND\tREP\t\r\n";
+  s +=
+      "DWL\tREP\t\r\nREP\t24\t1\t2\t3\t4\t5\t7\t0\t0\t\r\nRES\t9\t2,1\t\r\nREE\t\r\nEND\tREP\t\r\n";
   s += "DWL\tTIM\t\r\nTIM\t31\t7\t1\t12\t0\t0\t\r\nEND\tTIM\t\r\n";
   s += "DWL\tRWS\t\r\nRWS\t3\t77\t\r\nEND\tRWS\t\r\n";
   return s + "END\tECS\t\r\n";
@@ -108,7 +109,8 @@ const std::vector<Kind> &Kinds() {
          int greatest = KQ_GetReport(link, 1);
          if (greatest == 0) return 0;
          ReportRecord r;
-         if (greatest != 7 || KQ_GetFirstReport(link) != 1 || !KQ_GetNextReport(link, &r)) return -1;
+         if (greatest != 7 || KQ_GetFirstReport(link) != 1 || !KQ_GetNextReport(link, &r))
+           return -1;
          return r.Detail1 == 9 ? 1 : -1;
        },
        nullptr},
@@ -150,19 +152,46 @@ using Args = std::vector<std::string>;
 const std::vector<Fault> &Faults() {
   static const std::vector<Fault> faults = {
       {"None", [](const std::string &) { return Args{}; }},
-      {"CloseAfter3", [](const std::string &) { return Args{"--close-after", "3"}; }},
-      {"StallAfter2", [](const std::string &) { return Args{"--stall-after", "2"}; }},
-      {"Delay", [](const std::string &) { return Args{"--delay-ms", "30"}; }},
-      {"Split", [](const std::string &) { return Args{"--split", "64"}; }},
+      {"CloseAfter3",
+       [](const std::string &) {
+         return Args{"--close-after", "3"};
+       }},
+      {"StallAfter2",
+       [](const std::string &) {
+         return Args{"--stall-after", "2"};
+       }},
+      {"Delay",
+       [](const std::string &) {
+         return Args{"--delay-ms", "30"};
+       }},
+      {"Split",
+       [](const std::string &) {
+         return Args{"--split", "64"};
+       }},
       {"Garbage", [](const std::string &) { return Args{"--garbage"}; }},
       {"NoEnd", [](const std::string &) { return Args{"--no-end"}; }},
-      {"Late", [](const std::string &) { return Args{"--late-ms", "500"}; }},
-      {"Endless", [](const std::string &code) { return Args{"--endless", code}; }},
-      {"EmptyLines", [](const std::string &code) { return Args{"--empty-lines", code}; }},
+      {"Late",
+       [](const std::string &) {
+         return Args{"--late-ms", "500"};
+       }},
+      {"Endless",
+       [](const std::string &code) {
+         return Args{"--endless", code};
+       }},
+      {"EmptyLines",
+       [](const std::string &code) {
+         return Args{"--empty-lines", code};
+       }},
       // One line every 100 ms never lets a wait pass: only the deadline ends it.
-      {"Trickle", [](const std::string &code) { return Args{"--endless", code, "--delay-ms", "100"}; },
+      {"Trickle",
+       [](const std::string &code) {
+         return Args{"--endless", code, "--delay-ms", "100"};
+       },
        500},
-      {"ForeignEnd", [](const std::string &code) { return Args{"--foreign-end", code}; }},
+      {"ForeignEnd",
+       [](const std::string &code) {
+         return Args{"--foreign-end", code};
+       }},
   };
   return faults;
 }

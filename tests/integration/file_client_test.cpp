@@ -129,7 +129,7 @@ TEST_F(ScriptFile, OnlyAScriptFileRefusesUploadsAndTakesDownloadsAndClears) {
   EXPECT_EQ(KQ_SetBarcode(link), 1);
   KQ_Close(link);
   EXPECT_EQ(ReadFile(script), kHeader + "CLR\tBAR\t4294967295\t\r\nCLR\tEND\t\r\n" +
-                                   "DWL\tBAR\t\r\nEND\tBAR\t\r\n" + kTrailer);
+                                  "DWL\tBAR\t\r\nEND\tBAR\t\r\n" + kTrailer);
 }
 
 TEST_F(ScriptFile, MissingBlockFailsWhileABlockFurtherDownIsFound) {
@@ -171,11 +171,10 @@ TEST_F(ScriptFile, FontAndBitmapsReachTheScriptWhole) {
   std::string fontText, iconText;
   for (int i = 0; i < 600; ++i) fontText += "DJ";
   for (int i = 0; i < 520; ++i) iconText += "@A";
-  EXPECT_EQ(ReadFile(script),
-            kHeader + "DWL\tBAR\t\r\n" + kBar1 + kBar2 + "END\tBAR\t\r\n" +
-                "DWL\tFNT\t\r\nFNT\t" + fontText + "\t\r\n" +
-                "END\tFNT\t\r\n" + "DWL\tBMP\t\r\nBMP\t2\t@@OO\t\r\nBMP\t7\t" + iconText +
-                "\t\r\nEND\tBMP\t\r\n" + kTrailer);
+  EXPECT_EQ(ReadFile(script), kHeader + "DWL\tBAR\t\r\n" + kBar1 + kBar2 + "END\tBAR\t\r\n" +
+                                  "DWL\tFNT\t\r\nFNT\t" + fontText + "\t\r\n" + "END\tFNT\t\r\n" +
+                                  "DWL\tBMP\t\r\nBMP\t2\t@@OO\t\r\nBMP\t7\t" + iconText +
+                                  "\t\r\nEND\tBMP\t\r\n" + kTrailer);
 
   link = KQ_OpenFile(script.c_str(), nullptr);
   ASSERT_NE(link, nullptr);
@@ -286,8 +285,8 @@ TEST_F(ScriptFile, WhatReachesTheScript) {
     std::string script = dir.Path("s.ecs");
     {
       CFileClient link(nullptr, script.c_str());
-      for (const std::string &s : c.sends) EXPECT_TRUE(link.SendLine(s) || s.starts_with("UPL"))
-                                               << c.name;
+      for (const std::string &s : c.sends)
+        EXPECT_TRUE(link.SendLine(s) || s.starts_with("UPL")) << c.name;
     }
     EXPECT_EQ(ReadFile(script), kHeader + c.script + kTrailer) << c.name;
   }

@@ -169,8 +169,8 @@ TEST(LateScale, ALateAnswerIsNeverTakenForTheNextOne) {
     SCOPED_TRACE(c.table);
     // The information read at connect is an upload too: the late one is
     // the first asked for after it, on the second connection.
-    SimProcess sim({"--name", "Late", "--late-ms", "800", "--late-table", c.table, "--fault-conn",
-                    "2"});
+    SimProcess sim(
+        {"--name", "Late", "--late-ms", "800", "--late-table", c.table, "--fault-conn", "2"});
     {
       KQ_Link *seed = Connect(sim, 2000);
       ASSERT_NE(seed, nullptr);
@@ -213,7 +213,8 @@ TEST(VanishingScale, ADownloadToAScaleThatClosedIsNoSuccess) {
       // More than the socket buffers hold, so the close is met on the way.
       {{"--close-after", "5", "--fault-conn", "2"}, 3000},
       {{"--close-after", "5", "--fault-conn", "2"}, 20},
-      {{"--close-after", "5", "--fault-conn", "2", "--connect-type", "1", "--allowance", "200"}, 20},
+      {{"--close-after", "5", "--fault-conn", "2", "--connect-type", "1", "--allowance", "200"},
+       20},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args.size());

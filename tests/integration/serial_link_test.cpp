@@ -147,7 +147,8 @@ TEST_F(SerialLink, WriteHeldByXoffFailsAfterTheWriteTimeOut) {
   OwnedLink link = Open();
   ASSERT_TRUE(link);
   // The line after XOFF shows that the port has taken the XOFF in.
-  ASSERT_TRUE(pty.Write("\x13" "X\t\r\n"));
+  ASSERT_TRUE(pty.Write("\x13"
+                        "X\t\r\n"));
   std::string line;
   ASSERT_TRUE(Client(link).ReceiveLine(line));
   ASSERT_EQ(line, "X\t");

@@ -17,7 +17,8 @@ namespace {
 std::string CongestionControl(const Socket &socket) {
   char name[32] = {};
   socklen_t size = sizeof name - 1;
-  if (getsockopt(static_cast<int>(socket.Handle()), IPPROTO_TCP, TCP_CONGESTION, name, &size) != 0) return {};
+  if (getsockopt(static_cast<int>(socket.Handle()), IPPROTO_TCP, TCP_CONGESTION, name, &size) != 0)
+    return {};
   return std::string(name, strnlen(name, size));
 }
 

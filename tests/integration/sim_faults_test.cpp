@@ -73,7 +73,8 @@ TEST(SimFaults, DelayWaitsBeforeEachAnsweredLine) {
 TEST(SimFaults, DelayedAnswersKeepTheirScheduleAndTheirBytes) {
   std::string download = "DWL\tBAR\t\r\n";
   std::string records;
-  for (int i = 1; i <= 20; ++i) records += "BAR\t" + std::to_string(i) + "\titem " + std::to_string(i) + "\t\r\n";
+  for (int i = 1; i <= 20; ++i)
+    records += "BAR\t" + std::to_string(i) + "\titem " + std::to_string(i) + "\t\r\n";
   download += records + "END\tBAR\t\r\n";
   const std::string noise = "\r\nZZZ\tnoise\t\r\n";
   std::string noisy;
@@ -152,7 +153,8 @@ TEST(SimFaults, ForeignEndPutsAnotherTablesEndHalfWay) {
   SimProcess sim({"--foreign-end", "ALL"});
   RawClient client(sim.Port());
   client.Send(kTwoRecords);
-  EXPECT_EQ(client.Upload("BAR", "0"), "BAR\t1\tone\t\r\nEND\tPLU\t\r\nBAR\t2\ttwo\t\r\nEND\tBAR\t\r\n");
+  EXPECT_EQ(client.Upload("BAR", "0"),
+            "BAR\t1\tone\t\r\nEND\tPLU\t\r\nBAR\t2\ttwo\t\r\nEND\tBAR\t\r\n");
   EXPECT_EQ(client.Upload("RWS", "1"), "END\tBAR\t\r\nEND\tRWS\t\r\n");
 }
 
@@ -273,7 +275,8 @@ TEST(SimFaults, AHostThatStopsReadingHoldsUpNoOtherDelayedAnswer) {
   for (int i = 0; i < 17; ++i) others.push_back(std::make_unique<RawClient>(sim.Port()));
   auto start = std::chrono::steady_clock::now();
   for (auto &other : others) other->Send("UPL\tDEP\t0\t\r\n");
-  for (auto &other : others) EXPECT_EQ(other->ReadUntil("END\tDEP\t\r\n", 2000), departments.answer);
+  for (auto &other : others)
+    EXPECT_EQ(other->ReadUntil("END\tDEP\t\r\n", 2000), departments.answer);
   EXPECT_LT(Since(start), Ms(2000));
   EXPECT_EQ(stalled.ReadUntil("END\tBAR\t\r\n", 5000), bars.answer);
 }

@@ -20,11 +20,21 @@ TEST(SimFlow, AnAllowanceRequestIsAnsweredWithItsDigits) {
     std::string reply;
   };
   const std::vector<Case> cases = {
-      {{}, "\x1b" "4S4096"},
-      {{"--allowance", "300"}, "\x1b" "3S300"},
-      {{"--allowance", "-1"}, "\x1b" "2S-1"},
-      {{"--allowance", "0"}, "\x1b" "1S0"},
-      {{"--allowance", "99999999"}, "\x1b" "8S99999999"},
+      {{},
+       "\x1b"
+       "4S4096"},
+      {{"--allowance", "300"},
+       "\x1b"
+       "3S300"},
+      {{"--allowance", "-1"},
+       "\x1b"
+       "2S-1"},
+      {{"--allowance", "0"},
+       "\x1b"
+       "1S0"},
+      {{"--allowance", "99999999"},
+       "\x1b"
+       "8S99999999"},
   };
   for (const Case &c : cases) {
     std::vector<std::string> args = {"--connect-type", "1"};
@@ -43,8 +53,8 @@ TEST(SimFlow, AnAllowanceRequestIsAnsweredWithItsDigits) {
 TEST(SimFlow, TheInformationRecordAsksForTheMode) {
   SimProcess sim({"--connect-type", "1"});
   RawClient client(sim.Port());
-  EXPECT_EQ(client.Upload("INF"),
-            "INA\tVANTREL-SIM\t" VANTREL_VERSION_STRING "\t1\t\r\nINF\tvantrel-sim\tSIM\t1\t\t\r\nEND\tINF\t\r\n");
+  EXPECT_EQ(client.Upload("INF"), "INA\tVANTREL-SIM\t" VANTREL_VERSION_STRING
+                                  "\t1\t\r\nINF\tvantrel-sim\tSIM\t1\t\t\r\nEND\tINF\t\r\n");
 }
 
 TEST(SimFlow, DoubledEscBytesAreStoredOnce) {
@@ -55,17 +65,23 @@ TEST(SimFlow, DoubledEscBytesAreStoredOnce) {
   // The request may also fall between the bytes of a line.
   client.Send("DWL\tRWT\t\r\nRWT\t1\ta\x1b\x1b");
   client.Send("\x1bRb\x1b\x1b\x1b\x1b\t\r\nEND\tRWT\t\r\n");
-  EXPECT_EQ(client.ReadUntil("-1"), "\x1b" "2S-1");
-  EXPECT_EQ(client.Upload("RWT", "1"), "RWT\t1\ta\x1b" "b\x1b\x1b\t\r\nEND\tRWT\t\r\n");
+  EXPECT_EQ(client.ReadUntil("-1"), "\x1b"
+                                    "2S-1");
+  EXPECT_EQ(client.Upload("RWT", "1"), "RWT\t1\ta\x1b"
+                                       "b\x1b\x1b\t\r\nEND\tRWT\t\r\n");
 }
 
 TEST(SimFlow, AnExchangeSentByteByByteGivesTheSameAnswer) {
   SimProcess sim({"--connect-type", "1", "--allowance", "-1"});
   RawClient client(sim.Port());
-  const std::string wire = "\x1bRDWL\tRWT\t\r\nRWT\t2\t\x1b\x1bx\t\r\nEND\tRWT\t\r\n\x1bRUPL\tRWT\t2\t\n";
+  const std::string wire =
+      "\x1bRDWL\tRWT\t\r\nRWT\t2\t\x1b\x1bx\t\r\nEND\tRWT\t\r\n\x1bRUPL\tRWT\t2\t\n";
   for (char c : wire) ASSERT_TRUE(client.Send(std::string(1, c)));
-  EXPECT_EQ(client.ReadUntil("END\tRWT\t\r\n"),
-            "\x1b" "2S-1" "\x1b" "2S-1" "RWT\t2\t\x1bx\t\r\nEND\tRWT\t\r\n");
+  EXPECT_EQ(client.ReadUntil("END\tRWT\t\r\n"), "\x1b"
+                                                "2S-1"
+                                                "\x1b"
+                                                "2S-1"
+                                                "RWT\t2\t\x1bx\t\r\nEND\tRWT\t\r\n");
 }
 
 TEST(SimFlow, PlainModeKeepsEscBytesAsTheyCame) {
@@ -86,7 +102,8 @@ TEST(SimFlow, BytesBeyondTheAllowanceAreReported) {
     client.Send("\x1bR");
     client.ReadUntil("S10");
     // 10 bytes allowed, 16 sent (the doubled ESC counts twice).
-    client.Send("DWL\tRWS\t\r\n\x1b\x1b" "abcd");
+    client.Send("DWL\tRWS\t\r\n\x1b\x1b"
+                "abcd");
     client.Send("\x1bR");
     client.ReadUntil("S10");
     client.Send("0123456789");
@@ -124,7 +141,8 @@ TEST(SimFlow, StoredTablesAnswerEndAsAsked) {
     SimProcess sim({"--line-end", c.lineEnd});
     RawClient client(sim.Port());
     client.Send("DWL\tPLU\t\r\nPLU\t1\tone\t\r\nPLU\t2\ttwo\t\r\nEND\tPLU\t\r\n");
-    const std::string answer = "PLU\t1\tone\t" + c.end + "PLU\t2\ttwo\t" + c.end + "END\tPLU\t" + c.end;
+    const std::string answer =
+        "PLU\t1\tone\t" + c.end + "PLU\t2\ttwo\t" + c.end + "END\tPLU\t" + c.end;
     for (int round = 0; round < 2; ++round) {
       client.Send("UPL\tPLU\t0\t\r\n");
       EXPECT_EQ(client.ReadUntil("END\tPLU\t" + c.end), answer) << "round " << round;

@@ -34,7 +34,8 @@ TEST(SimProcessTest, CountRunsIndependentScalesOnTheirOwnPorts) {
   RawClient second(sim.Port(1));
   EXPECT_EQ(second.Upload("BAR", "0"), "END\tBAR\t\r\n");
   RawClient third(sim.Port(2));
-  EXPECT_EQ(third.Upload("INF"), "INA\tVANTREL-SIM\t" VANTREL_VERSION_STRING "\t0\t\r\nINF\tvantrel-sim\tSIM\t3\t\t\r\nEND\tINF\t\r\n");
+  EXPECT_EQ(third.Upload("INF"), "INA\tVANTREL-SIM\t" VANTREL_VERSION_STRING
+                                 "\t0\t\r\nINF\tvantrel-sim\tSIM\t3\t\t\r\nEND\tINF\t\r\n");
 }
 
 TEST(SimProcessTest, ManyScalesServeConnectionsAtOnce) {
@@ -70,9 +71,11 @@ TEST(SimProcessTest, ADiscoveryQueryGetsOneReplyPerScaleFromTheDiscoveryPort) {
     char buffer[256];
     sockaddr_in from{};
     socklen_t fromSize = sizeof from;
-    ssize_t n = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromSize);
+    ssize_t n =
+        recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromSize);
     ASSERT_GT(n, 0);
-    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), "UDP\t" + std::to_string(sim.Port(i)) + "\tDeli\t\r\n");
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)),
+              "UDP\t" + std::to_string(sim.Port(i)) + "\tDeli\t\r\n");
     EXPECT_EQ(ntohs(from.sin_port), sim.UdpPort());
   }
   close(fd);
@@ -84,11 +87,13 @@ TEST(SimProcessTest, IPv6LoopbackServesConnectionsAndDiscovery) {
   probe.sin6_family = AF_INET6;
   probe.sin6_addr = in6addr_loopback;
   int probeFd = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  bool haveIpv6 = probeFd >= 0 && bind(probeFd, reinterpret_cast<sockaddr *>(&probe), sizeof probe) == 0;
+  bool haveIpv6 =
+      probeFd >= 0 && bind(probeFd, reinterpret_cast<sockaddr *>(&probe), sizeof probe) == 0;
   if (probeFd >= 0) close(probeFd);
   if (!haveIpv6) GTEST_SKIP() << "no ::1 here";
 
-  SimProcess sim({"--listen", "[::1]:0", "--name", "Deli", "--udp", "--udp-bind", "::1", "--udp-port", "0"});
+  SimProcess sim(
+      {"--listen", "[::1]:0", "--name", "Deli", "--udp", "--udp-bind", "::1", "--udp-port", "0"});
   ASSERT_EQ(sim.Address(), "[::1]:" + std::to_string(sim.Port()));
   ASSERT_NE(sim.UdpPort(), 0);
 
@@ -104,7 +109,8 @@ TEST(SimProcessTest, IPv6LoopbackServesConnectionsAndDiscovery) {
       close(fd);
       return got;
     }
-    sendto(fd, request.data(), request.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&to), sizeof to);
+    sendto(fd, request.data(), request.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&to),
+           sizeof to);
     pollfd p{fd, POLLIN, 0};
     char buffer[512];
     while (!got.ends_with(until) && poll(&p, 1, 5000) == 1) {
@@ -115,7 +121,8 @@ TEST(SimProcessTest, IPv6LoopbackServesConnectionsAndDiscovery) {
     close(fd);
     return got;
   };
-  EXPECT_EQ(exchange(SOCK_STREAM, sim.Port(), "UPL\tBAR\t0\t\r\n", "END\tBAR\t\r\n"), "END\tBAR\t\r\n");
+  EXPECT_EQ(exchange(SOCK_STREAM, sim.Port(), "UPL\tBAR\t0\t\r\n", "END\tBAR\t\r\n"),
+            "END\tBAR\t\r\n");
   EXPECT_EQ(exchange(SOCK_DGRAM, sim.UdpPort(), "UDP\t\r\n", "\r\n"),
             "UDP\t" + std::to_string(sim.Port()) + "\tDeli\t\r\n");
 }
@@ -160,18 +167,21 @@ TEST(SimProcessTest, HelpExplainsEveryOption) {
   char buffer[4096];
   while (std::size_t n = std::fread(buffer, 1, sizeof buffer, help)) text.append(buffer, n);
   EXPECT_EQ(pclose(help), 0);
-  for (const char *option : {"--listen", "--count", "--name", "--udp ", "--udp-port", "--udp-bind", "--connect-type",
-                             "--allowance", "--line-end", "--close-after", "--stall-after", "--delay-ms", "--split",
-                             "--garbage", "--no-end", "--endless", "--empty-lines", "--foreign-end",
-                             "--corrupt-field", "--fault-conn", "--state", "--log", "--dump", "--help"}) {
+  for (const char *option :
+       {"--listen",      "--count",        "--name",        "--udp ",          "--udp-port",
+        "--udp-bind",    "--connect-type", "--allowance",   "--line-end",      "--close-after",
+        "--stall-after", "--delay-ms",     "--split",       "--garbage",       "--no-end",
+        "--endless",     "--empty-lines",  "--foreign-end", "--corrupt-field", "--fault-conn",
+        "--state",       "--log",          "--dump",        "--help"}) {
     EXPECT_NE(text.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   EXPECT_NE(text.find("private network namespaces only"), std::string::npos);
 }
 
 TEST(SimProcessTest, BadOptionsAreRefused) {
-  for (std::string bad : {"--count=0", "--allowance=-2", "--line-end=cr", "--bogus", "--listen=nohost",
-                          "--corrupt-field=PLU:Prise", "--corrupt-field=ZZZ:Name", "--corrupt-field=PLU"}) {
+  for (std::string bad :
+       {"--count=0", "--allowance=-2", "--line-end=cr", "--bogus", "--listen=nohost",
+        "--corrupt-field=PLU:Prise", "--corrupt-field=ZZZ:Name", "--corrupt-field=PLU"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(SimProcess({bad}), std::runtime_error);
   }

@@ -70,7 +70,8 @@ TEST(SimState, InformationAndClockAreSavedAsBlocksAnAnswerFileCanUse) {
   client.Send("DWL\tTIM\t\r\nTIM\t12\t4\t22\t9\t5\t7\t\r\nEND\tTIM\t\r\n");
   client.Upload("RWS", "1");
   std::string text = ReadFile(state);
-  EXPECT_NE(text.find("DWL\tINF\t\r\nINA\tVANTREL-SIM\t" VANTREL_VERSION_STRING "\t0\t\r\nINF\tShop\tDesk\t4\t\t\r\nEND\tINF\t\r\n"),
+  EXPECT_NE(text.find("DWL\tINF\t\r\nINA\tVANTREL-SIM\t" VANTREL_VERSION_STRING
+                      "\t0\t\r\nINF\tShop\tDesk\t4\t\t\r\nEND\tINF\t\r\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("DWL\tTIM\t\r\nTIM\t12\t4\t22\t9\t5\t"), std::string::npos) << text;
@@ -100,12 +101,11 @@ TEST(SimState, LogAndDumpMaskPasswords) {
   EXPECT_NE(text.find("conn 1 > BAR\\t1\\tx\\x1b\\t\n"), std::string::npos) << text;
   EXPECT_NE(text.find("conn 1 - ignored: PAS\\t4\\t****\\t\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("7654321"), std::string::npos);
-  EXPECT_EQ(sim.Output(),
-            "scale 1\n"
-            "ECS\tVER\t100\t\r\n"
-            "DWL\tBAR\t\r\nBAR\t1\tx\x1b\t\r\nEND\tBAR\t\r\n"
-            "DWL\tPAS\t\r\nPAS\t3\t****\t\r\nEND\tPAS\t\r\n"
-            "END\tECS\t\r\n");
+  EXPECT_EQ(sim.Output(), "scale 1\n"
+                          "ECS\tVER\t100\t\r\n"
+                          "DWL\tBAR\t\r\nBAR\t1\tx\x1b\t\r\nEND\tBAR\t\r\n"
+                          "DWL\tPAS\t\r\nPAS\t3\t****\t\r\nEND\tPAS\t\r\n"
+                          "END\tECS\t\r\n");
 }
 
 }  // namespace

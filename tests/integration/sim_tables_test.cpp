@@ -62,7 +62,8 @@ TEST_F(SimTables, AnUnknownTableAnswersOnlyEnd) {
 TEST_F(SimTables, ARecordReplacesTheOneWithItsKeyInPlace) {
   client.Send(Block("PLU", {"PLU\t1\tone\t", "PLU\t2\ttwo\t"}));
   client.Send(Block("PLU", {"PLU\t1\tuno\t", "PLU\t3\ttres\t"}));
-  EXPECT_EQ(client.Upload("PLU"), Answer("PLU", {"PLU\t1\tuno\t", "PLU\t2\ttwo\t", "PLU\t3\ttres\t"}));
+  EXPECT_EQ(client.Upload("PLU"),
+            Answer("PLU", {"PLU\t1\tuno\t", "PLU\t2\ttwo\t", "PLU\t3\ttres\t"}));
   // The font has one record whatever it holds.
   client.Send(Block("FNT", {"FNT\t@A\t"}));
   client.Send(Block("FNT", {"FNT\t@B\t"}));
@@ -70,8 +71,8 @@ TEST_F(SimTables, ARecordReplacesTheOneWithItsKeyInPlace) {
 }
 
 TEST_F(SimTables, APrintFormatIsKeptWithItsItems) {
-  client.Send(Block("LAB", {"LAB\t1\tone\t", "LAS\t1\t2\t", "LAS\t3\t4\t", "LAE\t", "LAB\t2\ttwo\t", "LAE\t",
-                            "LAS\t9\t", "PLU\t1\t"}));
+  client.Send(Block("LAB", {"LAB\t1\tone\t", "LAS\t1\t2\t", "LAS\t3\t4\t", "LAE\t", "LAB\t2\ttwo\t",
+                            "LAE\t", "LAS\t9\t", "PLU\t1\t"}));
   client.Send(Block("LAB", {"LAB\t1\tnew\t", "LAS\t5\t", "LAE\t"}));
   EXPECT_EQ(client.Upload("LAB", "0"),
             Answer("LAB", {"LAB\t1\tnew\t", "LAS\t5\t", "LAE\t", "LAB\t2\ttwo\t", "LAE\t"}));
@@ -90,8 +91,12 @@ TEST_F(SimTables, ClearWithACountRemovesReportsAndTs1RecordsUpToIt) {
   std::vector<std::string> ts1;
   for (int n : {5, 3, 8}) ts1.push_back("TS1\t24\t1\t2" + ts1Tail + std::to_string(n) + "\t");
   client.Send(Block("TS1", ts1));
-  const std::vector<std::string> reports = {"REP\t24\t1\t2\t3\t4\t5\t5\t0\t0\t", "RES\t1\t",  "REE\t",
-                                            "REP\t24\t1\t2\t3\t4\t5\t8\t0\t0\t", "RES\t2\t",  "RES\t3\t",
+  const std::vector<std::string> reports = {"REP\t24\t1\t2\t3\t4\t5\t5\t0\t0\t",
+                                            "RES\t1\t",
+                                            "REE\t",
+                                            "REP\t24\t1\t2\t3\t4\t5\t8\t0\t0\t",
+                                            "RES\t2\t",
+                                            "RES\t3\t",
                                             "REE\t"};
   client.Send(Block("REP", reports));
   client.Send("CLR\tTS1\t5\t\r\nCLR\tEND\t\r\nCLR\tREP\t5\t\r\nCLR\tEND\t\r\n");
@@ -108,7 +113,8 @@ TEST_F(SimTables, EveryChangeShowsInTheNextUpload) {
   RawClient other(sim.Port());
   // A TS1 record's number, its key, is its field 22.
   auto ts1 = [](int n) {
-    return "TS1\t24\t1\t2\t1\t2\t3\t4\t5\ta\tb\tc\td\te\tf\tg\th\ti\t6\t7\t8\t9\t" + std::to_string(n) + "\t11\t";
+    return "TS1\t24\t1\t2\t1\t2\t3\t4\t5\ta\tb\tc\td\te\tf\tg\th\ti\t6\t7\t8\t9\t" +
+           std::to_string(n) + "\t11\t";
   };
   struct Step {
     const char *what;
@@ -123,7 +129,8 @@ TEST_F(SimTables, EveryChangeShowsInTheNextUpload) {
        Answer("PLU", {"PLU\t1\tuno\t", "PLU\t2\ttwo\t", "PLU\t3\ttres\t"})},
       {"cleared", "CLR\tPLU\t0\t\r\nCLR\tEND\t\r\n", "PLU", "END\tPLU\t\r\n"},
       {"stored again", Block("PLU", {"PLU\t4\tvier\t"}), "PLU", Answer("PLU", {"PLU\t4\tvier\t"})},
-      {"another table", Block("TS1", {ts1(5), ts1(3), ts1(8)}), "TS1", Answer("TS1", {ts1(5), ts1(3), ts1(8)})},
+      {"another table", Block("TS1", {ts1(5), ts1(3), ts1(8)}), "TS1",
+       Answer("TS1", {ts1(5), ts1(3), ts1(8)})},
       {"cleared up to a number", "CLR\tTS1\t5\t\r\nCLR\tEND\t\r\n", "TS1", Answer("TS1", {ts1(8)})},
       {"the first table kept", "", "PLU", Answer("PLU", {"PLU\t4\tvier\t"})},
   };
@@ -147,11 +154,11 @@ TEST_F(SimTables, ADownloadWithoutEndIsDroppedWhenTheNextCommandComes) {
 }
 
 TEST_F(SimTables, TheInformationRecordHasTwoLinesAndTakesNewTexts) {
-  EXPECT_EQ(client.Upload("INF"),
-            "INA\tVANTREL-SIM\t" VANTREL_VERSION_STRING "\t0\t\r\nINF\tvantrel-sim\tSIM\t1\t\t\r\nEND\tINF\t\r\n");
+  EXPECT_EQ(client.Upload("INF"), "INA\tVANTREL-SIM\t" VANTREL_VERSION_STRING
+                                  "\t0\t\r\nINF\tvantrel-sim\tSIM\t1\t\t\r\nEND\tINF\t\r\n");
   client.Send(Block("INF", {"INF\tShop\tCounter 2\t42\t"}));
-  EXPECT_EQ(client.Upload("INF"),
-            "INA\tVANTREL-SIM\t" VANTREL_VERSION_STRING "\t0\t\r\nINF\tShop\tCounter 2\t42\t\t\r\nEND\tINF\t\r\n");
+  EXPECT_EQ(client.Upload("INF"), "INA\tVANTREL-SIM\t" VANTREL_VERSION_STRING
+                                  "\t0\t\r\nINF\tShop\tCounter 2\t42\t\t\r\nEND\tINF\t\r\n");
 }
 
 TEST_F(SimTables, TheClockKeepsTheTimeItWasSet) {

@@ -29,8 +29,8 @@ class StartUp : public ::testing::Test {
     std::string command =
         std::string("'") + VANTREL_STARTUP_PROBE + "' '" + (dir / name).string() + "'";
     if (!moveTo.empty()) {
-      command = "cd '" + dir.string() + "' && '" + VANTREL_STARTUP_PROBE + "' './" + name +
-                "' '" + moveTo + "'";
+      command = "cd '" + dir.string() + "' && '" + VANTREL_STARTUP_PROBE + "' './" + name + "' '" +
+                moveTo + "'";
     }
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe) return "popen failed";
@@ -49,15 +49,13 @@ class StartUp : public ::testing::Test {
 };
 
 TEST_F(StartUp, DefaultsWithoutALangFile) {
-  EXPECT_EQ(Probe("libother.so"),
-            "caption:Download PLU\ncaption:Upload PLU\ntemplate:-1\n");
+  EXPECT_EQ(Probe("libother.so"), "caption:Download PLU\ncaption:Upload PLU\ntemplate:-1\n");
 }
 
 TEST_F(StartUp, ThreeTranslatedLinesBesideARenamedCopy) {
   WriteLang("libother.lang", "\xEF\xBB\xBFPLU senden\nPLU holen\nBerichte\n");
   // The copy finds its own file, whatever version suffix it carries.
-  EXPECT_EQ(Probe("libother.so.1.0.0"),
-            "caption:PLU senden\ncaption:PLU holen\ntemplate:-1\n");
+  EXPECT_EQ(Probe("libother.so.1.0.0"), "caption:PLU senden\ncaption:PLU holen\ntemplate:-1\n");
 }
 
 TEST_F(StartUp, CrLfFileAndATemplateLine) {
@@ -67,8 +65,8 @@ TEST_F(StartUp, CrLfFileAndATemplateLine) {
 
 TEST_F(StartUp, LongLineSpillsIntoTheNextSlot) {
   WriteLang("libother.lang", std::string(300, 'x') + "\n");
-  EXPECT_EQ(Probe("libother.so"), "caption:" + std::string(259, 'x') + "\ncaption:" +
-                                      std::string(41, 'x') + "\ntemplate:-1\n");
+  EXPECT_EQ(Probe("libother.so"), "caption:" + std::string(259, 'x') +
+                                      "\ncaption:" + std::string(41, 'x') + "\ntemplate:-1\n");
 }
 
 // The settings file is read long after the load, when the host may have
@@ -83,14 +81,12 @@ TEST_F(StartUp, SettingsBesideALibraryLoadedByARelativePathAfterTheHostMoved) {
 
 TEST_F(StartUp, AnotherLibrarysFileIsNotRead) {
   WriteLang("libvantrel.lang", "not mine\n");
-  EXPECT_EQ(Probe("libother.so"),
-            "caption:Download PLU\ncaption:Upload PLU\ntemplate:-1\n");
+  EXPECT_EQ(Probe("libother.so"), "caption:Download PLU\ncaption:Upload PLU\ntemplate:-1\n");
 }
 
 TEST_F(StartUp, AFolderNamedLikeTheLangFileDoesNotStopTheLoad) {
   fs::create_directory(dir / "libother.lang");
-  EXPECT_EQ(Probe("libother.so"),
-            "caption:Download PLU\ncaption:Upload PLU\ntemplate:-1\n");
+  EXPECT_EQ(Probe("libother.so"), "caption:Download PLU\ncaption:Upload PLU\ntemplate:-1\n");
 }
 
 }  // namespace

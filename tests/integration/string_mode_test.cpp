@@ -176,7 +176,8 @@ TEST(StringModeExample, ItemsGoToAScaleAndComeBack) {
   TempDir dir;
   SimProcess sim;
   std::string out = dir.Path("back.txt");
-  EXPECT_EQ(KQs_ToScale_Device_PLU(VANTREL_SOURCE_DIR "/examples/items.txt", sim.Address().c_str()), 1);
+  EXPECT_EQ(KQs_ToScale_Device_PLU(VANTREL_SOURCE_DIR "/examples/items.txt", sim.Address().c_str()),
+            1);
   EXPECT_EQ(KQs_FromScale_Device_PLU(sim.Address().c_str(), out.c_str()), 1);
   LoadInterfaceStrings("");
   EXPECT_EQ(ReadFile(out),

@@ -27,7 +27,8 @@ namespace vantrel::test {
 namespace {
 
 const std::string kRequest = "\x1bR";
-const std::string kUnlimited = "\x1b" "2S-1";
+const std::string kUnlimited = "\x1b"
+                               "2S-1";
 
 class FlowControl : public testing::Test {
  protected:
@@ -63,11 +64,15 @@ TEST_F(FlowControl, UnlimitedAllowanceEscDoublingAndNoFurtherRequests) {
     wire += c.Read(4);
   });
   auto link = Open(peer);
-  EXPECT_TRUE(link->SendLine("A\x1b" "B\t\r\n"));
+  EXPECT_TRUE(link->SendLine("A\x1b"
+                             "B\t\r\n"));
   EXPECT_EQ(link->Flow().TxAllowed, -1);
   EXPECT_TRUE(link->SendLine("C\t\r\n"));
   peer.Join();
-  EXPECT_EQ(wire, kRequest + "A\x1b\x1b" "B\t\r\n" + "C\t\r\n");
+  EXPECT_EQ(wire, kRequest +
+                      "A\x1b\x1b"
+                      "B\t\r\n" +
+                      "C\t\r\n");
   EXPECT_EQ(TraceStarting("Set TxAllowed"), std::vector<std::string>{"Set TxAllowed [2] [-1]\n"});
   EXPECT_EQ(TraceStarting("TxAllowedReq"), std::vector<std::string>{"TxAllowedReq [0][2]\n"});
 }
@@ -88,10 +93,9 @@ TEST_F(FlowControl, ALongLineGoesInChunksOfAThousandWithAPauseAfterEach) {
   peer.Join();
   EXPECT_EQ(got, line);
   EXPECT_GE(spent, 200);
-  EXPECT_EQ(TraceStarting("send "),
-            (std::vector<std::string>{"send [1000][1000][xxxxxxxxxx]\n",
-                                      "send [1000][1000][xxxxxxxxxx]\n",
-                                      "send [500][500][xxxxxxxxxx]\n"}));
+  EXPECT_EQ(TraceStarting("send "), (std::vector<std::string>{"send [1000][1000][xxxxxxxxxx]\n",
+                                                              "send [1000][1000][xxxxxxxxxx]\n",
+                                                              "send [500][500][xxxxxxxxxx]\n"}));
   EXPECT_EQ(TraceStarting("m_buffer_t"),
             std::vector<std::string>{"m_buffer_t [2500] [xxxxxxxxxx] [2500][xxxxxxxxxx]\n"});
   EXPECT_EQ(TraceStarting("count").back(),
@@ -104,10 +108,12 @@ TEST_F(FlowControl, AnAllowanceOfThreeHundredSplitsTheLineWithANewRequest) {
   std::string wire;
   TcpPeer peer([&](PeerConnection &c) {
     wire += c.Read(2);
-    c.Write("\x1b" "3S300");
+    c.Write("\x1b"
+            "3S300");
     wire += c.Read(300);
     wire += c.Read(2);
-    c.Write("\x1b" "3S300");
+    c.Write("\x1b"
+            "3S300");
     wire += c.Read(200);
   });
   auto link = Open(peer);
@@ -122,16 +128,21 @@ TEST_F(FlowControl, ADoubledEscWaitsForTheNextAllowance) {
   std::string wire;
   TcpPeer peer([&](PeerConnection &c) {
     wire += c.Read(2);
-    c.Write("\x1b" "1S3");
+    c.Write("\x1b"
+            "1S3");
     wire += c.Read(2);
     wire += c.Read(2);
-    c.Write("\x1b" "1S9");
+    c.Write("\x1b"
+            "1S9");
     wire += c.Read(5);
   });
   auto link = Open(peer);
-  EXPECT_TRUE(link->SendLine("AB\x1b" "C\r\n"));
+  EXPECT_TRUE(link->SendLine("AB\x1b"
+                             "C\r\n"));
   peer.Join();
-  EXPECT_EQ(wire, kRequest + "AB" + kRequest + "\x1b\x1b" "C\r\n");
+  EXPECT_EQ(wire, kRequest + "AB" + kRequest +
+                      "\x1b\x1b"
+                      "C\r\n");
 }
 
 TEST_F(FlowControl, AZeroByteDoesNotCutTheLine) {
@@ -152,7 +163,8 @@ TEST_F(FlowControl, AnAllowanceBelowMinusOneCountsAsNoneAndIsAskedForAgain) {
   std::string wire;
   TcpPeer peer([&](PeerConnection &c) {
     wire += c.Read(2);
-    c.Write("\x1b" "2S-5");
+    c.Write("\x1b"
+            "2S-5");
     wire += c.Read(2);  // after a listening pass that heard nothing more
     c.Write(kUnlimited);
     wire += c.Read(3);
@@ -182,7 +194,8 @@ TEST_F(FlowControl, AMalformedReplyFailsTheSendAndNothingOfTheLineGoesOut) {
   std::string after;
   TcpPeer peer([&](PeerConnection &c) {
     c.Read(2);
-    c.Write("\x1b" "2X-1");
+    c.Write("\x1b"
+            "2X-1");
     after = c.ReadToEnd();
   });
   auto link = Open(peer);
@@ -325,26 +338,33 @@ TEST_F(FlowControl, TheHostsTraceHandlerTakesEveryLineAndStandardOutputStaysEmpt
   EXPECT_TRUE(link->SendLine("X\t\r\n"));
   peer.Join();
   const std::string printed = out.Text();
-  EXPECT_EQ(wire, "DWL\tPAS\t\r\n" "PAS\t1\t7654321\t\r\n" "END\tPAS\t\r\n" + kClockRead + "X\t\r\n");
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "m_buffer_t [10] [DWL\tPAS\t\r\n] [10][DWL\tPAS\t\r\n]",
-                       "TxAllowedReq [0][2]", "TxAllowedRecv [1][0][1b]", "TxAllowedRecv [1][1][32]",
-                       "TxAllowedRecv [1][2][53]", "TxAllowedRecv [1][3][2d]",
-                       "TxAllowedRecv [1][4][31]", "Set TxAllowed [2] [-1]",
-                       "send [10][10][DWL\tPAS\t\r\n]",
-                       "count len:[0] count:[10] TxAllowed:[-1] SendCount:[10]",
-                       "m_buffer_t [16] [PAS\t******] [16][PAS\t******]",
-                       "send [16][16][PAS\t******]",
-                       "count len:[0] count:[16] TxAllowed:[-1] SendCount:[26]",
-                       "m_buffer_t [10] [END\tPAS\t\r\n] [10][END\tPAS\t\r\n]",
-                       "send [10][10][END\tPAS\t\r\n]",
-                       "count len:[0] count:[10] TxAllowed:[-1] SendCount:[36]",
-                       "m_buffer_t [10] [UPL\tTIM\t\r\n] [10][UPL\tTIM\t\r\n]",
-                       "send [10][10][UPL\tTIM\t\r\n]",
-                       "count len:[0] count:[10] TxAllowed:[-1] SendCount:[46]",
-                       "m_buffer_t [10] [UPL\tEND\t\r\n] [10][UPL\tEND\t\r\n]",
-                       "send [10][10][UPL\tEND\t\r\n]",
-                       "count len:[0] count:[10] TxAllowed:[-1] SendCount:[56]"}));
+  EXPECT_EQ(wire, "DWL\tPAS\t\r\n"
+                  "PAS\t1\t7654321\t\r\n"
+                  "END\tPAS\t\r\n" +
+                      kClockRead + "X\t\r\n");
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"m_buffer_t [10] [DWL\tPAS\t\r\n] [10][DWL\tPAS\t\r\n]",
+                                      "TxAllowedReq [0][2]",
+                                      "TxAllowedRecv [1][0][1b]",
+                                      "TxAllowedRecv [1][1][32]",
+                                      "TxAllowedRecv [1][2][53]",
+                                      "TxAllowedRecv [1][3][2d]",
+                                      "TxAllowedRecv [1][4][31]",
+                                      "Set TxAllowed [2] [-1]",
+                                      "send [10][10][DWL\tPAS\t\r\n]",
+                                      "count len:[0] count:[10] TxAllowed:[-1] SendCount:[10]",
+                                      "m_buffer_t [16] [PAS\t******] [16][PAS\t******]",
+                                      "send [16][16][PAS\t******]",
+                                      "count len:[0] count:[16] TxAllowed:[-1] SendCount:[26]",
+                                      "m_buffer_t [10] [END\tPAS\t\r\n] [10][END\tPAS\t\r\n]",
+                                      "send [10][10][END\tPAS\t\r\n]",
+                                      "count len:[0] count:[10] TxAllowed:[-1] SendCount:[36]",
+                                      "m_buffer_t [10] [UPL\tTIM\t\r\n] [10][UPL\tTIM\t\r\n]",
+                                      "send [10][10][UPL\tTIM\t\r\n]",
+                                      "count len:[0] count:[10] TxAllowed:[-1] SendCount:[46]",
+                                      "m_buffer_t [10] [UPL\tEND\t\r\n] [10][UPL\tEND\t\r\n]",
+                                      "send [10][10][UPL\tEND\t\r\n]",
+                                      "count len:[0] count:[10] TxAllowed:[-1] SendCount:[56]"}));
   EXPECT_EQ(printed, "m_buffer_t [4] [      X\t\r\n] [4][      X\t\r\n]\n"
                      "send [4][4][      X\t\r\n]\n"
                      "count len:[0] count:[4] TxAllowed:[-1] SendCount:[60]\n");

@@ -27,7 +27,8 @@ std::unique_ptr<CTcpClient> Direct(const TcpPeer &peer, int ioMs = kIoMs, int bu
   return link;
 }
 
-std::string Name(int(VANTREL_CALL *fn)(KQ_Link *, char *, unsigned), KQ_Link *link, unsigned maxChars) {
+std::string Name(int(VANTREL_CALL *fn)(KQ_Link *, char *, unsigned), KQ_Link *link,
+                 unsigned maxChars) {
   char buf[64];
   std::memset(buf, 'z', sizeof buf);
   if (fn(link, buf, maxChars) != 1) return "<failed>";

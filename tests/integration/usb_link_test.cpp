@@ -277,12 +277,12 @@ TEST_F(UsbLink, AStaleAnswerIsSkippedAtItsEndLine) {
 
 // An upload beyond its limits lets the device go at once.
 TEST_F(UsbLink, AnUploadBeyondItsLimitsReleasesTheDevice) {
-  CurrentUploadLimits() = {3, std::size_t{1} << 30};
+  TheUploadLimits() = {3, std::size_t{1} << 30};
   OwnedLink link = Open();
   ASSERT_TRUE(link);
   Answer("PLU\t1\t\r\nPLU\t2\t\r\nPLU\t3\t\r\nPLU\t4\t\r\nEND\tPLU\t\r\n");
   EXPECT_EQ(KQ_GetPLU(link.get(), 0), 0);
-  CurrentUploadLimits() = {};
+  TheUploadLimits() = {};
   EXPECT_EQ(KQ_IsConnected(link.get()), 0);
   EXPECT_EQ(device->liveHandles, 0);
 }

@@ -32,7 +32,9 @@ void StagePlus(int count) {
   }
 }
 
-std::vector<int> Rows() { return {KQ_GetDeviceResult(0), KQ_GetDeviceResult(1), KQ_GetDeviceResult(2)}; }
+std::vector<int> Rows() {
+  return {KQ_GetDeviceResult(0), KQ_GetDeviceResult(1), KQ_GetDeviceResult(2)};
+}
 
 int64_t Timed(const std::function<void()> &call) {
   auto start = std::chrono::steady_clock::now();
@@ -68,7 +70,10 @@ TEST_F(WindowFaults, OnlyTheFaultyScalesRowFailsAndNoRowClaimsMore) {
       // Larger than the socket buffers, so the close is met on the way.
       {"closes half-way", {"--close-after", "5"}, 3000, false, 10000},
       {"refuses connections", {"--refuse"}, 3, false, 5000},
-      {"silent in flow mode", {"--connect-type", "1", "--stall-after", "2"}, 3, false,
+      {"silent in flow mode",
+       {"--connect-type", "1", "--stall-after", "2"},
+       3,
+       false,
        12 * kIoMs + 5000},
       {"answers late", {"--late-ms", "500", "--late-table", "PLU"}, 3, true, 5000},
   };

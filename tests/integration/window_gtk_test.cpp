@@ -54,7 +54,8 @@ class WindowGtk : public ::testing::Test {
   }
   void SetUp() override {
     if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-    if (RunCommand("sh -c 'command -v xdotool'").empty()) GTEST_SKIP() << "xdotool is not installed";
+    if (RunCommand("sh -c 'command -v xdotool'").empty())
+      GTEST_SKIP() << "xdotool is not installed";
     ASSERT_TRUE(xvfb && xvfb->Running());
     setenv("DISPLAY", xvfb->Display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
@@ -89,9 +90,8 @@ TEST_F(WindowGtk, RunningDialogShowsItsRowsWarnsOnEscapeAndStaysUntilClosed) {
   KQ_AddDevice(ToHandle(gated));
   StagePlu(8);
   const unsigned long parent = std::stoul(hostId);
-  auto run = std::async(std::launch::async, [parent] {
-    return KQ_SetPLU_Window(reinterpret_cast<void *>(parent), 0);
-  });
+  auto run = std::async(std::launch::async,
+                        [parent] { return KQ_SetPLU_Window(reinterpret_cast<void *>(parent), 0); });
 
   std::string shown = DescribeWhen("row=unknown||1 / 8 (12%)");
   EXPECT_NE(shown.find("title=Download PLU\n"), std::string::npos) << shown;
@@ -100,7 +100,8 @@ TEST_F(WindowGtk, RunningDialogShowsItsRowsWarnsOnEscapeAndStaysUntilClosed) {
   EXPECT_NE(shown.find("state=0|done|100|mark|\n"), std::string::npos) << shown;
   EXPECT_NE(shown.find("modal=1\ndeletable=0\ngrid=both\n"
                        "column=Address|150\ncolumn=Name|150\ncolumn=Progress|150\n"
-                       "row=" + sim.Address() + "|vantrel-sim-SIM-1|8 / 8 (100%), Done\n"),
+                       "row=" +
+                       sim.Address() + "|vantrel-sim-SIM-1|8 / 8 (100%), Done\n"),
             std::string::npos)
       << shown;
 
@@ -108,8 +109,7 @@ TEST_F(WindowGtk, RunningDialogShowsItsRowsWarnsOnEscapeAndStaysUntilClosed) {
   const std::string dialogId = RunCommand("xdotool search --name '^Download PLU$'");
   char hex[32];
   std::snprintf(hex, sizeof hex, "0x%lx", parent);
-  EXPECT_NE(RunCommand("xprop -id " + dialogId.substr(0, dialogId.find('\n')) +
-                       " WM_TRANSIENT_FOR")
+  EXPECT_NE(RunCommand("xprop -id " + dialogId.substr(0, dialogId.find('\n')) + " WM_TRANSIENT_FOR")
                 .find(hex),
             std::string::npos);
 

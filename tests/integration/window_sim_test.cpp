@@ -43,7 +43,8 @@ Strings Uploaded(KQ_Link *link) {
 
 Strings Expected(int count) {
   Strings out;
-  for (int i = 0; i < count; ++i) out.push_back(std::to_string(100 + i) + " Item " + std::to_string(i));
+  for (int i = 0; i < count; ++i)
+    out.push_back(std::to_string(100 + i) + " Item " + std::to_string(i));
   return out;
 }
 
@@ -94,8 +95,8 @@ TEST_F(WindowSim, TwoScalesReportEveryStepAndBothReceiveAllEightRecords) {
               (Strings{"caption Download PLU -1 -1", "cell 0 0 " + sim.Address(0),
                        "cell 0 1 vantrel-sim-SIM-1", "cell 1 0 " + sim.Address(1),
                        "cell 1 1 vantrel-sim-SIM-2"}));
-    const Strings progress = {"1 / 8 (12%)", "2 / 8 (25%)", "3 / 8 (37%)",
-                              "4 / 8 (50%)", "5 / 8 (62%)", "6 / 8 (75%)",
+    const Strings progress = {"1 / 8 (12%)", "2 / 8 (25%)",  "3 / 8 (37%)",
+                              "4 / 8 (50%)", "5 / 8 (62%)",  "6 / 8 (75%)",
                               "7 / 8 (87%)", "8 / 8 (100%)", "8 / 8 (100%), Done"};
     EXPECT_EQ(events.Column(0, 2), progress);
     EXPECT_EQ(events.Column(1, 2), progress);

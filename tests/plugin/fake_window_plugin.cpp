@@ -9,7 +9,7 @@
 #include "ui/window_plugin_abi.h"
 
 #ifndef FAKE_PLUGIN_SIZE
-#  define FAKE_PLUGIN_SIZE sizeof(VtWindowPlugin)
+#define FAKE_PLUGIN_SIZE sizeof(VtWindowPlugin)
 #endif
 
 namespace {

@@ -25,9 +25,8 @@ std::vector<BarcodeRecord> Samples() {
   return {first, second};
 }
 
-const char kRecordLines[] =
-    "BAR\t1\tEAN13 weight\t13\t-2\t0\t0\tA000A000A000A000A000A000\t\r\n"
-    "BAR\t42\ttwo\vlines\t0\t0\t0\t7\tFFNNNNNWWWWWC\t\r\n";
+const char kRecordLines[] = "BAR\t1\tEAN13 weight\t13\t-2\t0\t0\tA000A000A000A000A000A000\t\r\n"
+                            "BAR\t42\ttwo\vlines\t0\t0\t0\t7\tFFNNNNNWWWWWC\t\r\n";
 
 }  // namespace
 

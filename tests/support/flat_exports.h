@@ -25,11 +25,11 @@ struct FlatExports {
 
 }  // namespace vantrel::test
 
-#define VANTREL_TEST_FLAT_EXPORTS(S, R)                                                 \
-  ::vantrel::test::FlatExports {                                                        \
-    #S, sizeof(R), [](void *r) { return KQ_Init##S(static_cast<R *>(r)); }, KQ_Clear##S, \
+#define VANTREL_TEST_FLAT_EXPORTS(S, R)                                                \
+  ::vantrel::test::FlatExports {                                                       \
+#S, sizeof(R), [](void *r) { return KQ_Init##S(static_cast<R *>(r)); }, KQ_Clear##S, \
         KQ_SetFirst##S,                                                                 \
         [](const void *r) { return KQ_SetNext##S(static_cast<const R *>(r)); }, KQ_Set##S, \
         KQ_Get##S, KQ_GetFirst##S,                                                      \
-        [](KQ_Link *l, void *r) { return KQ_GetNext##S(l, static_cast<R *>(r)); }       \
+        [](KQ_Link *l, void *r) { return KQ_GetNext##S(l, static_cast<R *>(r)); } \
   }

@@ -23,11 +23,11 @@ NetnsRole EnterPrivateNetns(const std::vector<std::string> &addresses);
 
 }  // namespace vantrel::test
 
-#define VANTREL_TEST_IN_PRIVATE_NETNS(...)                                          \
-  do {                                                                              \
-    ::vantrel::test::NetnsRole netnsRole_ =                                         \
-        ::vantrel::test::EnterPrivateNetns(std::vector<std::string> __VA_ARGS__);   \
-    if (netnsRole_ == ::vantrel::test::NetnsRole::Unavailable)                      \
-      GTEST_SKIP() << "no private network namespace can be created here";           \
-    if (netnsRole_ == ::vantrel::test::NetnsRole::Parent) return;                   \
+#define VANTREL_TEST_IN_PRIVATE_NETNS(...)                                        \
+  do {                                                                            \
+    ::vantrel::test::NetnsRole netnsRole_ =                                       \
+        ::vantrel::test::EnterPrivateNetns(std::vector<std::string> __VA_ARGS__); \
+    if (netnsRole_ == ::vantrel::test::NetnsRole::Unavailable)                    \
+      GTEST_SKIP() << "no private network namespace can be created here";         \
+    if (netnsRole_ == ::vantrel::test::NetnsRole::Parent) return;                 \
   } while (0)

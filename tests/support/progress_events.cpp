@@ -2,7 +2,8 @@
 
 namespace vantrel::test {
 
-void VANTREL_CALL ProgressEvents::Record(void *user, int event, int row, int column, const char *text) {
+void VANTREL_CALL ProgressEvents::Record(void *user, int event, int row, int column,
+                                         const char *text) {
   auto *self = static_cast<ProgressEvents *>(user);
   switch (event) {
     case KQ_PROGRESS_CAPTION:

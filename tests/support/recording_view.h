@@ -39,12 +39,13 @@ class RecordingView : public View {
   // cell updates keep their order in calls.
   void SetRowState(int row, const RowState &state) override {
     static const char *const kStatuses[] = {"running", "done", "failed"};
-    drawn.push_back("row " + std::to_string(row) + " " +
-                    kStatuses[static_cast<int>(state.status)] + " " + std::to_string(state.done) +
-                    "/" + std::to_string(state.total) +
+    drawn.push_back("row " + std::to_string(row) + " " + kStatuses[static_cast<int>(state.status)] +
+                    " " + std::to_string(state.done) + "/" + std::to_string(state.total) +
                     (state.reason.empty() ? "" : " " + state.reason));
   }
-  void SetSummary(std::string_view text) override { drawn.push_back("summary " + std::string(text)); }
+  void SetSummary(std::string_view text) override {
+    drawn.push_back("summary " + std::string(text));
+  }
   void ShowRow(int row) override { drawn.push_back("show " + std::to_string(row)); }
   // Opens the dialog and pumps until it has finished (bounded).
   int RunModal(ModalDialog &dialog) override;

@@ -67,7 +67,8 @@ SimProcess::SimProcess(const std::vector<std::string> &prefix, std::vector<std::
   Stop();
   close(stdout_);
   stdout_ = -1;
-  throw std::runtime_error("SimProcess: the simulator did not get ready (exit status " + std::to_string(status_) + ")");
+  throw std::runtime_error("SimProcess: the simulator did not get ready (exit status " +
+                           std::to_string(status_) + ")");
 }
 
 SimProcess::~SimProcess() {

@@ -61,8 +61,8 @@ XvfbServer::XvfbServer() {
   posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const char *argv[] = {kXvfb,  "-displayfd", "3",        "-screen", "0",
-                        "800x600x24", "-nolisten", "tcp", nullptr};
+  const char *argv[] = {kXvfb,        "-displayfd", "3",   "-screen", "0",
+                        "800x600x24", "-nolisten",  "tcp", nullptr};
   const int rc = posix_spawn(&pid_, kXvfb, &actions, nullptr, const_cast<char **>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);

@@ -10,7 +10,7 @@ namespace {
 struct ReplyCase {
   std::string bytes;
   AllowanceReply::Step last;
-  int32_t allowance;  // when Complete
+  int32_t allowance;     // when Complete
   std::size_t consumed;  // bytes fed up to the last step
 };
 
@@ -40,25 +40,51 @@ TEST_P(AllowanceReplyTest, ReadsTheReply) {
 using S = AllowanceReply::Step;
 INSTANTIATE_TEST_SUITE_P(
     Cases, AllowanceReplyTest,
-    testing::Values(
-        ReplyCase{"\x1b" "2S-1", S::Complete, -1, 5},
-        ReplyCase{"\x1b" "3S300", S::Complete, 300, 6},
-        ReplyCase{"xy\x1b" "3S300", S::Complete, 300, 8},          // bytes before ESC dropped
-        ReplyCase{"\x1b" "0S7", S::Complete, 7, 4},                // a count of 0 still takes one
-        ReplyCase{"\x1b" "2S5x", S::Complete, 5, 5},               // the number they begin with
-        ReplyCase{"\x1b" "2Sab", S::Complete, 0, 5},               // no number: 0
-        ReplyCase{"\x1b" "8S12345678", S::Complete, 12345678, 11},
-        ReplyCase{"\x1b" "9S123456789", S::Malformed, 0, 12},      // a ninth digit byte
-        ReplyCase{"\x1b" "2X-1", S::Malformed, 0, 3},
-        ReplyCase{"\x1b" "3S30", S::NeedMore, 0, 5}));
+    testing::Values(ReplyCase{"\x1b"
+                              "2S-1",
+                              S::Complete, -1, 5},
+                    ReplyCase{"\x1b"
+                              "3S300",
+                              S::Complete, 300, 6},
+                    ReplyCase{"xy\x1b"
+                              "3S300",
+                              S::Complete, 300, 8},  // bytes before ESC dropped
+                    ReplyCase{"\x1b"
+                              "0S7",
+                              S::Complete, 7, 4},  // a count of 0 still takes one
+                    ReplyCase{"\x1b"
+                              "2S5x",
+                              S::Complete, 5, 5},  // the number they begin with
+                    ReplyCase{"\x1b"
+                              "2Sab",
+                              S::Complete, 0, 5},  // no number: 0
+                    ReplyCase{"\x1b"
+                              "8S12345678",
+                              S::Complete, 12345678, 11},
+                    ReplyCase{"\x1b"
+                              "9S123456789",
+                              S::Malformed, 0, 12},  // a ninth digit byte
+                    ReplyCase{"\x1b"
+                              "2X-1",
+                              S::Malformed, 0, 3},
+                    ReplyCase{"\x1b"
+                              "3S30",
+                              S::NeedMore, 0, 5}));
 
 TEST(AllowanceReply, ResetStartsAFreshReply) {
   AllowanceReply r;
   std::size_t consumed = 0;
-  FeedAll(r, "\x1b" "3S3", consumed);
+  FeedAll(r,
+          "\x1b"
+          "3S3",
+          consumed);
   EXPECT_EQ(r.Position(), 4u);
   r.Reset();
-  EXPECT_EQ(FeedAll(r, "\x1b" "1S9", consumed), S::Complete);
+  EXPECT_EQ(FeedAll(r,
+                    "\x1b"
+                    "1S9",
+                    consumed),
+            S::Complete);
   EXPECT_EQ(r.Allowance(), 9);
 }
 

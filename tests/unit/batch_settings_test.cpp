@@ -70,9 +70,8 @@ TEST(BatchSettings, LineRules) {
 
 TEST(BatchSettings, EveryKeyAndLongLines) {
   BatchSettings s;
-  ApplyBatchSettings(s,
-                     "TxFormat=FILE_PLU#S\nTCPDevice=127.0.0.1:9\r\nTCPList=@1@2\n"
-                     "AutoClose=-1\nOther=1\n# TxFile=comment\n");
+  ApplyBatchSettings(s, "TxFormat=FILE_PLU#S\nTCPDevice=127.0.0.1:9\r\nTCPList=@1@2\n"
+                        "AutoClose=-1\nOther=1\n# TxFile=comment\n");
   EXPECT_EQ(s.txFormat, "FILE_PLU#S");
   EXPECT_EQ(s.tcpDevice, "127.0.0.1:9");
   EXPECT_EQ(s.tcpList, "@1@2");

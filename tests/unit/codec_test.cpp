@@ -82,9 +82,8 @@ TEST(ReadPort, Cases) {
     bool ok;
     uint16_t port;
   } cases[] = {
-      {"4000", true, 4000}, {"65535", true, 65535}, {"65536", false, 0},
-      {"abc", false, 0},    {"", false, 0},         {"-1", true, 65535},
-      {" +80", true, 80},   {"80x", true, 80},
+      {"4000", true, 4000}, {"65535", true, 65535}, {"65536", false, 0}, {"abc", false, 0},
+      {"", false, 0},       {"-1", true, 65535},    {" +80", true, 80},  {"80x", true, 80},
   };
   for (const auto &c : cases) {
     uint16_t port = 0;
@@ -134,9 +133,9 @@ TEST(ReadReal, Cases) {
     double def;
     double expected;
   } cases[] = {
-      {"1234,2", 0, 12.34}, {"5", 0, 5.0},      {"7,x", 0, 7.0},    {"", 1.0, 1.0},
+      {"1234,2", 0, 12.34}, {"5", 0, 5.0},        {"7,x", 0, 7.0},  {"", 1.0, 1.0},
       {"abc", 1.0, 0.0},    {"-125,2", 0, -1.25}, {"35,1", 0, 3.5}, {"12,0", 0, 12.0},
-      {"12,-3", 0, 12.0},   {"1,2,3", 0, 0.01}, {",5", 0, 0.0},     {"5,", 0, 5.0},
+      {"12,-3", 0, 12.0},   {"1,2,3", 0, 0.01},   {",5", 0, 0.0},   {"5,", 0, 5.0},
   };
   for (const auto &c : cases) EXPECT_DOUBLE_EQ(ReadReal(c.field, c.def), c.expected) << c.field;
 }
@@ -154,12 +153,8 @@ TEST(EncodeText, Cases) {
     std::string text;
     std::string expected;
   } cases[] = {
-      {"a\r\nb", "a\vb"},
-      {"a\rb", "a\rb"},
-      {"a\r\r\nb", "a\r\vb"},
-      {"a\nb", "a\nb"},
-      {"a\tb", "a\tb"},
-      {"\r\n\r\n", "\v\v"},
+      {"a\r\nb", "a\vb"}, {"a\rb", "a\rb"}, {"a\r\r\nb", "a\r\vb"},
+      {"a\nb", "a\nb"},   {"a\tb", "a\tb"}, {"\r\n\r\n", "\v\v"},
       {"", ""},
   };
   for (const auto &c : cases) EXPECT_EQ(EncodeText(c.text), c.expected);

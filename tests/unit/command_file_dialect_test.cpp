@@ -75,10 +75,10 @@ TEST(CommandFileDialect, TextSteps) {
 
 TEST(CommandFileDialect, PartStep) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"2", "cdef"},   {"2.3", "cde"}, {"0.2", "ab"},   {"0", "abcdef"}, {"6", ""},
-      {"9.2", ""},     {"-1.2", "ef"}, {"-3.2", "cd"},  {"-3", ""},      {"-3.9", "abcd"},
-      {"-6.2", "a"},   {"-7.2", ""},   {"2.-1", "cdef"}, {"-1.-1", ""},  {"x", "abcdef"},
-      {"-2147483648.3", ""},
+      {"2", "cdef"},    {"2.3", "cde"},   {"0.2", "ab"},   {"0", "abcdef"},
+      {"6", ""},        {"9.2", ""},      {"-1.2", "ef"},  {"-3.2", "cd"},
+      {"-3", ""},       {"-3.9", "abcd"}, {"-6.2", "a"},   {"-7.2", ""},
+      {"2.-1", "cdef"}, {"-1.-1", ""},    {"x", "abcdef"}, {"-2147483648.3", ""},
   };
   for (const auto &[arg, want] : cases) {
     auto record = Convert("S#P" + arg + "#@Name", "abcdef");

@@ -50,11 +50,10 @@ void ExpectFields(const TableSchema &schema, const std::vector<Expected> &expect
 
 TEST_F(CustomTest, DefinitionGivesCodeAndClampedSlots) {
   EXPECT_EQ(CustomSchema().code, "PLX");
-  ExpectFields(CustomSchema(),
-               {{"Id", offsetof(CustomRecord, Id), FieldKind::Integer},
-                {"Text2", offsetof(CustomRecord, Text[2]), FieldKind::Text},
-                {"Dec5", offsetof(CustomRecord, Dec[5]), FieldKind::Real},
-                {"Int39", offsetof(CustomRecord, Int[39]), FieldKind::Integer}});
+  ExpectFields(CustomSchema(), {{"Id", offsetof(CustomRecord, Id), FieldKind::Integer},
+                                {"Text2", offsetof(CustomRecord, Text[2]), FieldKind::Text},
+                                {"Dec5", offsetof(CustomRecord, Dec[5]), FieldKind::Real},
+                                {"Int39", offsetof(CustomRecord, Int[39]), FieldKind::Integer}});
   EXPECT_EQ(CustomSchema().Find("int39"), &CustomSchema().fields[3]);
 }
 
@@ -99,7 +98,8 @@ TEST_F(CustomTest, RecordLineFollowsTheDefinition) {
 }
 
 TEST_F(CustomTest, ReceivedLinesFillTheSlotsTheyCarry) {
-  link.Answer("PLX\t7\ta\x0b" "b\t25,1\t-3\t")
+  link.Answer("PLX\t7\ta\x0b"
+              "b\t25,1\t-3\t")
       .Answer("PLX\t9\tB\t")  // stops at the first missing field
       .Answer("PLX")
       .Answer("PLY\t1\t")

@@ -71,7 +71,8 @@ TEST_F(DeviceList, FreeReadsTheClockOnOpenLinksOnlyAndDestroysEveryLink) {
   ASSERT_EQ(KQ_AddDevice_NoCheck(closed->Handle()), 1);
   KQ_FreeDevice();
   EXPECT_EQ(KQ_DeviceCount(), 0);
-  EXPECT_EQ(log.Sorted(), (std::vector<std::string>{"closed ", "open UPL\tTIM\t\r\nUPL\tEND\t\r\n"}));
+  EXPECT_EQ(log.Sorted(),
+            (std::vector<std::string>{"closed ", "open UPL\tTIM\t\r\nUPL\tEND\t\r\n"}));
 }
 
 TEST_F(DeviceList, FreeEndsALinkListedTwiceOnce) {

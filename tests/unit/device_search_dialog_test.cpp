@@ -51,7 +51,6 @@ struct Rig {
   }
 };
 
-
 TEST(DeviceSearchDialog, NamedScaleWithoutSearchClosesByItself) {
   Rig rig;
   test::RecordingView view;
@@ -88,12 +87,12 @@ TEST(DeviceSearchDialog, RowsOfScalesThatCouldNotBeReachedStandOutWithTheirReaso
     DeviceSearchDialog dialog(rig.Setup(0, "@up@down:1", 0));
     view.RunModal(dialog);
   }
-  EXPECT_EQ(view.drawn, (std::vector<std::string>{
-                            "row 0 done 0/0",
-                            "row 1 failed 0/0 " +
-                                platform::ErrorText(platform::ConnectionResetError()),
-                            "show 1",
-                        }));
+  EXPECT_EQ(view.drawn,
+            (std::vector<std::string>{
+                "row 0 done 0/0",
+                "row 1 failed 0/0 " + platform::ErrorText(platform::ConnectionResetError()),
+                "show 1",
+            }));
 }
 
 // Nothing found and close rule 0: the window stays, with its finishing
@@ -106,9 +105,9 @@ TEST(DeviceSearchDialog, EmptyListStaysOpenUntilCancelled) {
   ASSERT_TRUE(view.PumpUntilFinished(dialog));
   EXPECT_FALSE(view.ended);
   std::vector<std::string> tail(view.calls.end() - 5, view.calls.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"cell 0 0  ", "cell 0 2 Device searching finish",
-                                            "finished", "caption Device searching finish",
-                                            "close on"}));
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{"cell 0 0  ", "cell 0 2 Device searching finish", "finished",
+                                      "caption Device searching finish", "close on"}));
   dialog.Cancel(view);
   EXPECT_EQ(view.calls.back(), "end 8");
 }
@@ -119,8 +118,8 @@ TEST(DeviceSearchDialog, CloseRules) {
     std::string list;
     bool closes;
   };
-  for (const Case &c : std::vector<Case>{{-1, "@a", false}, {5, "", true}, {1, "", true},
-                                         {0, "@down", true}, {-3, "", false}}) {
+  for (const Case &c : std::vector<Case>{
+           {-1, "@a", false}, {5, "", true}, {1, "", true}, {0, "@down", true}, {-3, "", false}}) {
     Rig rig;
     test::RecordingView view;
     DeviceSearchDialog dialog(rig.Setup(0, c.list, c.rule));
@@ -143,14 +142,11 @@ TEST(DeviceSearchDialog, SearchRowsAfterEarlierLinks) {
     view.RunModal(dialog);
   }
   std::vector<std::string> rows(view.calls.begin() + 5, view.calls.end());
-  EXPECT_EQ(rows, (std::vector<std::string>{
-                      "cell 0 0  ", "cell 0 2 Searching...",
-                      "cell 0 0 ", "cell 0 2 Connected",
-                      "cell 1 0  ", "cell 1 2 Searching...",
-                      "cell 1 0 ", "cell 1 2 Error",
-                      "cell 2 0  ", "cell 2 2 Searching...",
-                      "cell 2 2 Device searching finish",
-                      "finished", "end 8"}));
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{
+                "cell 0 0  ", "cell 0 2 Searching...", "cell 0 0 ", "cell 0 2 Connected",
+                "cell 1 0  ", "cell 1 2 Searching...", "cell 1 0 ", "cell 1 2 Error", "cell 2 0  ",
+                "cell 2 2 Searching...", "cell 2 2 Device searching finish", "finished", "end 8"}));
   EXPECT_EQ(rig.devices.size(), 4u);
   EXPECT_EQ(rig.devices[3], nullptr);
 }

@@ -81,8 +81,8 @@ void ExpectEvents(const std::vector<SearchEvent> &got, const std::vector<Expecte
 TEST(DeviceSearch, NamedScalesOnlyWithoutSearch) {
   WorkerRig rig;
   rig.Run(0, "@192.168.1.101@down:1");
-  EXPECT_EQ(rig.connects, (std::vector<std::pair<std::string, bool>>{
-                              {"192.168.1.101", false}, {"down:1", false}}));
+  EXPECT_EQ(rig.connects, (std::vector<std::pair<std::string, bool>>{{"192.168.1.101", false},
+                                                                     {"down:1", false}}));
   EXPECT_TRUE(rig.searchWaits.empty());
   ExpectEvents(rig.events, {{Kind::Status, 0, kStrConnecting},
                             {Kind::Device, 0, 0},
@@ -101,10 +101,9 @@ TEST(DeviceSearch, SearchConnectsEveryAnswerWithTheFloor) {
   rig.answers = {"10.0.0.2:33581", "down:5", "10.0.0.2:33581"};
   rig.Run(1000, "");
   EXPECT_EQ(rig.searchWaits, std::vector<int32_t>{3000});
-  EXPECT_EQ(rig.connects, (std::vector<std::pair<std::string, bool>>{
-                              {"10.0.0.2:33581", true},
-                              {"down:5", true},
-                              {"10.0.0.2:33581", true}}));
+  EXPECT_EQ(rig.connects,
+            (std::vector<std::pair<std::string, bool>>{
+                {"10.0.0.2:33581", true}, {"down:5", true}, {"10.0.0.2:33581", true}}));
   ExpectEvents(rig.events, {{Kind::Status, 0, kStrSearching},
                             {Kind::Device, 0, 0},
                             {Kind::Status, 1, kStrSearching},
@@ -120,9 +119,14 @@ TEST(DeviceSearch, SearchConnectsEveryAnswerWithTheFloor) {
 }
 
 TEST(DeviceSearch, SearchTimesAndFailedQueries) {
-  for (auto [time, wait] : std::vector<std::pair<int32_t, int32_t>>{
-           {1, 3000}, {2999, 3000}, {3000, 3000}, {4500, 4500}, {-5, 3000},
-           {600000, 600000}, {600001, 600000}, {2147483647, 600000}}) {
+  for (auto [time, wait] : std::vector<std::pair<int32_t, int32_t>>{{1, 3000},
+                                                                    {2999, 3000},
+                                                                    {3000, 3000},
+                                                                    {4500, 4500},
+                                                                    {-5, 3000},
+                                                                    {600000, 600000},
+                                                                    {600001, 600000},
+                                                                    {2147483647, 600000}}) {
     WorkerRig rig;
     rig.Run(time, "");
     EXPECT_EQ(rig.searchWaits, std::vector<int32_t>{wait}) << time;

@@ -24,7 +24,10 @@ TEST(DisplayText, KeepsUtf8AndDecodesEverythingElseFromGb18030) {
       // GB18030's four-byte form: U+00A5 (yen sign) is 81 30 84 36.
       {"four-byte GB18030", "\x81\x30\x84\x36\xBC\xDB", "\xC2\xA5\xE4\xBB\xB7"},
       {"cut after a lead byte", "\xBC\xDB\xB8", "\xE4\xBB\xB7?"},
-      {"bytes of no code page", "A\x80\xFF" "B", "A??B"},
+      {"bytes of no code page",
+       "A\x80\xFF"
+       "B",
+       "A??B"},
   };
   for (const auto &c : cases) {
     const std::string shown = DisplayText(c.bytes);

@@ -186,7 +186,8 @@ TEST_F(DownloadEnd, ALateClockAnswerDoesNotConfirmTheNextDownload) {
 TEST_F(DownloadEnd, AnUploadThatClearsConfirmsOnlyItsClear) {
   TestLink link;
   link.scale = true;
-  link.Answer("TS1\t26\t1\t1\t0\t0\t0\t0\t\t0,0\t0,0\t0,0\t0\t0\t\t\t\t\t\t\t\t\t5\t").Answer("END\t");
+  link.Answer("TS1\t26\t1\t1\t0\t0\t0\t0\t\t0,0\t0,0\t0,0\t0\t0\t\t\t\t\t\t\t\t\t5\t")
+      .Answer("END\t");
   link.ClockAnswer();
   EXPECT_EQ(KQ_GetTS1_Clear(link.Handle()), 5);
   EXPECT_TRUE(link.Wire().ends_with("UPL\tEND\t\r\nCLR\tTS1\t5\t\r\nCLR\tEND\t\r\n" + kClockRead))
@@ -232,25 +233,25 @@ TEST(RefusedRecords, EveryTextAndRealOfEveryFlatTable) {
       } else {
         std::strcpy(at, "a\tb");
       }
-      TableSetFirst(*table);
-      TableSetNext(*table, good.data());
-      TableSetNext(*table, bad.data());
+      TableRestartStaging(*table);
+      TableStage(*table, good.data());
+      TableStage(*table, bad.data());
       TestLink link;
       link.scale = true;
       link.ClockAnswer();
-      EXPECT_EQ(TableSet(*table, &link), 0);
+      EXPECT_EQ(DownloadFlatTable(*table, &link), 0);
       EXPECT_TRUE(link.sent.empty());
       // Staged many at once, the same.
-      TableSetFirst(*table);
+      TableRestartStaging(*table);
       std::vector<char> both = good;
       both.insert(both.end(), bad.begin(), bad.end());
-      ASSERT_EQ(TableSetNextMany(*table, both.data(), 2), 2);
-      EXPECT_EQ(TableSet(*table, &link), 0);
+      ASSERT_EQ(TableStageMany(*table, both.data(), 2), 2);
+      EXPECT_EQ(DownloadFlatTable(*table, &link), 0);
       EXPECT_EQ(KQ_GetLastError(), EINVAL);
       EXPECT_TRUE(link.sent.empty());
       ASSERT_EQ(table->staging.Count(), 2u);
       EXPECT_EQ(std::memcmp(table->staging.At(1), bad.data(), bad.size()), 0);
-      TableSetFirst(*table);
+      TableRestartStaging(*table);
     }
   }
 }

@@ -80,7 +80,8 @@ void ExpectLinePositions(const char *table, int(VANTREL_CALL *stageFirst)(),
   std::vector<std::string_view> got = SplitFields(line, '\t');
   ASSERT_EQ(got.size(), fields.size() + 1);
   for (const VantrelField &f : fields) {
-    EXPECT_EQ(got[static_cast<std::size_t>(f.position)], expected[static_cast<std::size_t>(f.position)])
+    EXPECT_EQ(got[static_cast<std::size_t>(f.position)],
+              expected[static_cast<std::size_t>(f.position)])
         << f.name;
   }
 }
@@ -101,9 +102,14 @@ TEST(FieldExports, NamesKeysAndUnknownTables) {
     const char *key;  // null: no key
     std::size_t count;
   } cases[] = {
-      {"plu", "Number", 62},         {"PLU", "Number", 62},   {"ts1", "RecordNumber", 22},
-      {"scp", "Value1", 3},          {"class", "Number", 3},  {"print_format", "Number", 38},
-      {"PrintFormat-Item", nullptr, 12}, {"report", nullptr, 0},
+      {"plu", "Number", 62},
+      {"PLU", "Number", 62},
+      {"ts1", "RecordNumber", 22},
+      {"scp", "Value1", 3},
+      {"class", "Number", 3},
+      {"print_format", "Number", 38},
+      {"PrintFormat-Item", nullptr, 12},
+      {"report", nullptr, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.table);

@@ -44,71 +44,147 @@ R &As(void *p) {
 // the line must show as VT.
 void FillPlu(void *p) {
   auto &r = As<PluRecord>(p);
-  r.Number = 1; r.ItemCode = 2; std::strcpy(r.Index, "t\r\n3"); r.Unit = 4;
-  r.Price = 5.5; r.Cost = 6.5; r.Tare = 7.5;
-  r.B1_Print = 8; r.B1_Bar = 9; r.B1_BarFlag = 10; r.B2_Print = 11; r.B2_Bar = 12;
-  r.B2_BarFlag = 13; r.Class = 14;
-  std::strcpy(r.Name, "t15"); std::strcpy(r.Text1, "t16"); std::strcpy(r.Text2, "t17");
-  std::strcpy(r.Text3, "t18"); std::strcpy(r.Text4, "t19"); std::strcpy(r.Text5, "t20");
-  std::strcpy(r.Text6, "t21"); std::strcpy(r.Text7, "t\r\n22");
-  r.PS_SaleDate = 23; r.PS_SaleTime = 24; r.PS_PackDate = 25; r.PS_PackTime = 26;
-  r.PS_ShelfDate = 27; r.PC_SaleDate = 28; r.PC_SaleTime = 29; r.PC_PackDate = 30;
-  r.PC_PackTime = 31; r.PC_ShelfDate = 32; r.DF_LowerSort = 33; r.DF_UpperSort = 34;
-  r.DF_LowerNumber = 35.5; r.DF_UpperNumber = 36.5;
-  r.DA1_Sort = 37; r.DA1_Day = 38; r.DA1_LowerLimit = 39.5; r.DA1_UpperLimit = 40.5;
+  r.Number = 1;
+  r.ItemCode = 2;
+  std::strcpy(r.Index, "t\r\n3");
+  r.Unit = 4;
+  r.Price = 5.5;
+  r.Cost = 6.5;
+  r.Tare = 7.5;
+  r.B1_Print = 8;
+  r.B1_Bar = 9;
+  r.B1_BarFlag = 10;
+  r.B2_Print = 11;
+  r.B2_Bar = 12;
+  r.B2_BarFlag = 13;
+  r.Class = 14;
+  std::strcpy(r.Name, "t15");
+  std::strcpy(r.Text1, "t16");
+  std::strcpy(r.Text2, "t17");
+  std::strcpy(r.Text3, "t18");
+  std::strcpy(r.Text4, "t19");
+  std::strcpy(r.Text5, "t20");
+  std::strcpy(r.Text6, "t21");
+  std::strcpy(r.Text7, "t\r\n22");
+  r.PS_SaleDate = 23;
+  r.PS_SaleTime = 24;
+  r.PS_PackDate = 25;
+  r.PS_PackTime = 26;
+  r.PS_ShelfDate = 27;
+  r.PC_SaleDate = 28;
+  r.PC_SaleTime = 29;
+  r.PC_PackDate = 30;
+  r.PC_PackTime = 31;
+  r.PC_ShelfDate = 32;
+  r.DF_LowerSort = 33;
+  r.DF_UpperSort = 34;
+  r.DF_LowerNumber = 35.5;
+  r.DF_UpperNumber = 36.5;
+  r.DA1_Sort = 37;
+  r.DA1_Day = 38;
+  r.DA1_LowerLimit = 39.5;
+  r.DA1_UpperLimit = 40.5;
   r.DA1_Number = 41.5;
-  r.DA2_Sort = 42; r.DA2_Day = 43; r.DA2_LowerLimit = 44.5; r.DA2_UpperLimit = 45.5;
+  r.DA2_Sort = 42;
+  r.DA2_Day = 43;
+  r.DA2_LowerLimit = 44.5;
+  r.DA2_UpperLimit = 45.5;
   r.DA2_Number = 46.5;
-  r.DA3_Sort = 47; r.DA3_Day = 48; r.DA3_LowerLimit = 49.5; r.DA3_UpperLimit = 50.5;
+  r.DA3_Sort = 47;
+  r.DA3_Day = 48;
+  r.DA3_LowerLimit = 49.5;
+  r.DA3_UpperLimit = 50.5;
   r.DA3_Number = 51.5;
-  r.DA4_Sort = 52; r.DA4_Day = 53; r.DA4_LowerLimit = 54.5; r.DA4_UpperLimit = 55.5;
+  r.DA4_Sort = 52;
+  r.DA4_Day = 53;
+  r.DA4_LowerLimit = 54.5;
+  r.DA4_UpperLimit = 55.5;
   r.DA4_Number = 56.5;
-  r.TaxType = 57; r.TaxRate = 58;
-  r.SspValue1 = 59; r.SspValue2 = 60; r.SspValue3 = 61; r.SspValue4 = 62;
+  r.TaxType = 57;
+  r.TaxRate = 58;
+  r.SspValue1 = 59;
+  r.SspValue2 = 60;
+  r.SspValue3 = 61;
+  r.SspValue4 = 62;
 }
-const char kFilledPlu[] =
-    "PLU\t1\t2\tt\v3\t4\t55,1\t65,1\t75,1\t8\t9\t10\t11\t12\t13\t14\t"
-    "t15\tt16\tt17\tt18\tt19\tt20\tt21\tt\v22\t"
-    "23\t24\t25\t26\t27\t28\t29\t30\t31\t32\t33\t34\t355,1\t365,1\t"
-    "37\t38\t395,1\t405,1\t415,1\t42\t43\t445,1\t455,1\t465,1\t"
-    "47\t48\t495,1\t505,1\t515,1\t52\t53\t545,1\t555,1\t565,1\t"
-    "57\t58\t59\t60\t61\t62\t";
+const char kFilledPlu[] = "PLU\t1\t2\tt\v3\t4\t55,1\t65,1\t75,1\t8\t9\t10\t11\t12\t13\t14\t"
+                          "t15\tt16\tt17\tt18\tt19\tt20\tt21\tt\v22\t"
+                          "23\t24\t25\t26\t27\t28\t29\t30\t31\t32\t33\t34\t355,1\t365,1\t"
+                          "37\t38\t395,1\t405,1\t415,1\t42\t43\t445,1\t455,1\t465,1\t"
+                          "47\t48\t495,1\t505,1\t515,1\t52\t53\t545,1\t555,1\t565,1\t"
+                          "57\t58\t59\t60\t61\t62\t";
 
 void FillClass(void *p) {
   auto &r = As<ClassRecord>(p);
-  r.Number = 1; std::strcpy(r.Name, "t\r\n2"); r.Value1 = 3;
+  r.Number = 1;
+  std::strcpy(r.Name, "t\r\n2");
+  r.Value1 = 3;
 }
 void FillDept(void *p) {
   auto &r = As<DeptRecord>(p);
-  r.Number = 1; std::strcpy(r.Name, "t2");
+  r.Number = 1;
+  std::strcpy(r.Name, "t2");
 }
 void FillUnit(void *p) {
   auto &r = As<UnitRecord>(p);
-  r.Number = 1; std::strcpy(r.Name, "t2"); r.Value1 = 3; r.Value2 = 4.25;
+  r.Number = 1;
+  std::strcpy(r.Name, "t2");
+  r.Value1 = 3;
+  r.Value2 = 4.25;
 }
 void FillScp(void *p) {
   auto &r = As<ScpRecord>(p);
-  r.Value1 = 1; r.Value2 = 2; r.Value3 = 3;
+  r.Value1 = 1;
+  r.Value2 = 2;
+  r.Value3 = 3;
 }
 void FillTr1(void *p) {
   auto &r = As<Tr1Record>(p);
-  r.Number = 1; std::strcpy(r.Name, "t2");
+  r.Number = 1;
+  std::strcpy(r.Name, "t2");
 }
 void FillTc1(void *p) {
   auto &r = As<Tc1Record>(p);
-  r.Number = 1; std::strcpy(r.Text1, "t2"); std::strcpy(r.Text2, "t3");
-  std::strcpy(r.Text3, "t4"); std::strcpy(r.Text4, "t5"); std::strcpy(r.Text5, "t\r\n6");
-  r.Value1 = 7.5; r.Value2 = 8; r.Year = 2009; r.Month = 10; r.Day = 11; r.Hour = 12;
-  r.Minute = 13; r.Second = 14; r.Value3 = 15; r.Value4 = 16.5;
+  r.Number = 1;
+  std::strcpy(r.Text1, "t2");
+  std::strcpy(r.Text2, "t3");
+  std::strcpy(r.Text3, "t4");
+  std::strcpy(r.Text4, "t5");
+  std::strcpy(r.Text5, "t\r\n6");
+  r.Value1 = 7.5;
+  r.Value2 = 8;
+  r.Year = 2009;
+  r.Month = 10;
+  r.Day = 11;
+  r.Hour = 12;
+  r.Minute = 13;
+  r.Second = 14;
+  r.Value3 = 15;
+  r.Value4 = 16.5;
 }
 void FillTs1(void *p) {
   auto &r = As<Ts1Record>(p);
-  r.Year = 2001; r.Month = 2; r.Day = 3; r.Hour = 4; r.Minute = 5; r.Second = 6;
-  r.Value1 = 7; std::strcpy(r.Text1, "t8"); r.Value2 = 9.5; r.Value3 = 10.5; r.Value4 = 11.5;
-  r.Value5 = 12; r.Value6 = 13;
-  std::strcpy(r.Text2, "t14"); std::strcpy(r.Text3, "t15"); std::strcpy(r.Text4, "t16");
-  std::strcpy(r.Text5, "t17"); std::strcpy(r.Text6, "t18"); std::strcpy(r.Text7, "t19");
-  std::strcpy(r.Text8, "t20"); std::strcpy(r.Text9, "t\r\n21");
+  r.Year = 2001;
+  r.Month = 2;
+  r.Day = 3;
+  r.Hour = 4;
+  r.Minute = 5;
+  r.Second = 6;
+  r.Value1 = 7;
+  std::strcpy(r.Text1, "t8");
+  r.Value2 = 9.5;
+  r.Value3 = 10.5;
+  r.Value4 = 11.5;
+  r.Value5 = 12;
+  r.Value6 = 13;
+  std::strcpy(r.Text2, "t14");
+  std::strcpy(r.Text3, "t15");
+  std::strcpy(r.Text4, "t16");
+  std::strcpy(r.Text5, "t17");
+  std::strcpy(r.Text6, "t18");
+  std::strcpy(r.Text7, "t19");
+  std::strcpy(r.Text8, "t20");
+  std::strcpy(r.Text9, "t\r\n21");
   r.RecordNumber = 0;  // keeps the upload result at -1 like the other cases' 1
 }
 
@@ -116,8 +192,8 @@ std::vector<Family> Families() {
   return {
       {FAMILY(PLU, PluRecord), 1, "CLS",
        "PLU\t0\t0\t\t0\t0,0\t0,0\t0,0\t" + Repeat("0\t", 6) + "9\t" + Repeat("\t", 8) +
-           Repeat("0\t", 10) + "0\t0\t0,0\t0,0\t" + Repeat("0\t0\t0,0\t0,0\t0,0\t", 4) +
-           "0\t0\t" + Repeat("0\t", 4),
+           Repeat("0\t", 10) + "0\t0\t0,0\t0,0\t" + Repeat("0\t0\t0,0\t0,0\t0,0\t", 4) + "0\t0\t" +
+           Repeat("0\t", 4),
        FillPlu, kFilledPlu},
       {FAMILY(Class, ClassRecord), 1, "PLU", "CLS\t0\t\t10\t", FillClass, "CLS\t1\tt\v2\t3\t"},
       {FAMILY(Dept, DeptRecord), 1, "TR1", "DEP\t0\t\t", FillDept, "DEP\t1\tt2\t"},
@@ -156,8 +232,8 @@ TEST_F(FlatTables, RecordFreshFromInitSendsExactLines) {
     EXPECT_EQ(f.setNext(record.data()), 1);
     TestLink link;
     EXPECT_EQ(f.set(link.Handle()), 1);
-    EXPECT_EQ(link.sent, (std::vector<std::string>{Command("DWL", f), Line(f.freshLine),
-                                                   Command("END", f)}));
+    EXPECT_EQ(link.sent,
+              (std::vector<std::string>{Command("DWL", f), Line(f.freshLine), Command("END", f)}));
   }
 }
 
@@ -199,8 +275,8 @@ TEST_F(FlatTables, LineHoldingOnlyTheCodeGivesTheInitRecord) {
     TestLink link;
     link.Answer(Code(f)).Answer(Code(f) + "\t").Answer("END");
     EXPECT_EQ(f.get(link.Handle(), 1), f.getOk);
-    EXPECT_EQ(link.sent, (std::vector<std::string>{Line("UPL\t" + Code(f) + "\t1\t"),
-                                                   Line("UPL\tEND\t")}));
+    EXPECT_EQ(link.sent,
+              (std::vector<std::string>{Line("UPL\t" + Code(f) + "\t1\t"), Line("UPL\tEND\t")}));
     std::vector<char> expected(f.size), back(f.size, '\x55');
     f.init(expected.data());
     ASSERT_EQ(f.getFirst(link.Handle()), 2);
@@ -264,16 +340,11 @@ TEST_F(FlatTables, LongTextsAreCutToTheirField) {
     std::size_t kept;
   };
   const Cut cuts[] = {
-      {0, 3, offsetof(PluRecord, Index), 30, 23},
-      {0, 15, offsetof(PluRecord, Name), 300, 255},
-      {0, 22, offsetof(PluRecord, Text7), 300, 255},
-      {1, 2, offsetof(ClassRecord, Name), 300, 255},
-      {2, 2, offsetof(DeptRecord, Name), 300, 255},
-      {3, 2, offsetof(UnitRecord, Name), 300, 255},
-      {5, 2, offsetof(Tr1Record, Name), 300, 255},
-      {6, 6, offsetof(Tc1Record, Text5), 300, 255},
-      {7, 8, offsetof(Ts1Record, Text1), 300, 255},
-      {7, 21, offsetof(Ts1Record, Text9), 300, 255},
+      {0, 3, offsetof(PluRecord, Index), 30, 23},    {0, 15, offsetof(PluRecord, Name), 300, 255},
+      {0, 22, offsetof(PluRecord, Text7), 300, 255}, {1, 2, offsetof(ClassRecord, Name), 300, 255},
+      {2, 2, offsetof(DeptRecord, Name), 300, 255},  {3, 2, offsetof(UnitRecord, Name), 300, 255},
+      {5, 2, offsetof(Tr1Record, Name), 300, 255},   {6, 6, offsetof(Tc1Record, Text5), 300, 255},
+      {7, 8, offsetof(Ts1Record, Text1), 300, 255},  {7, 21, offsetof(Ts1Record, Text9), 300, 255},
   };
   for (const Cut &c : cuts) {
     const Family &f = families[c.family];

@@ -22,7 +22,10 @@ std::vector<std::size_t> Chunks(const std::string &escaped, int32_t allowance) {
 }
 
 TEST(FlowChunks, DoublesEveryEsc) {
-  EXPECT_EQ(DoubleEsc("A\x1b" "B\x1b\x1b"), "A\x1b\x1b" "B\x1b\x1b\x1b\x1b");
+  EXPECT_EQ(DoubleEsc("A\x1b"
+                      "B\x1b\x1b"),
+            "A\x1b\x1b"
+            "B\x1b\x1b\x1b\x1b");
   EXPECT_EQ(DoubleEsc(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
@@ -34,12 +37,13 @@ TEST(FlowChunks, AtMostAThousandBytesAndNeverMoreThanAllowed) {
 }
 
 TEST(FlowChunks, ADoubledEscIsNeverCut) {
-  std::string escaped = DoubleEsc("AB\x1b" "C");  // A B ESC ESC C
+  std::string escaped = DoubleEsc("AB\x1b"
+                                  "C");  // A B ESC ESC C
   EXPECT_EQ(NextChunk(escaped, 0, 3), 2u);
   EXPECT_EQ(NextChunk(escaped, 2, 3), 3u);
-  EXPECT_EQ(NextChunk(escaped, 2, 1), 0u);       // no room for the pair
+  EXPECT_EQ(NextChunk(escaped, 2, 1), 0u);  // no room for the pair
   EXPECT_EQ(NextChunk(escaped, 0, 4), 4u);
-  std::string run = DoubleEsc("\x1b\x1b\x1b");    // six ESC bytes
+  std::string run = DoubleEsc("\x1b\x1b\x1b");  // six ESC bytes
   EXPECT_EQ(NextChunk(run, 0, 5), 4u);
   std::string longLine = std::string(999, 'x') + "\x1b";
   EXPECT_EQ(Chunks(DoubleEsc(longLine), -1), (std::vector<std::size_t>{999, 2}));

@@ -45,7 +45,7 @@ TEST_F(FontBitmapTest, ThreeBytesGiveSixCharacters) {
 TEST_F(FontBitmapTest, LongFontGoesInPiecesWithProgress) {
   ASSERT_EQ(KQ_LoadFont(File("f.bin", 1500, '\x12').c_str()), 1);
   RecordingObserver observer;
-  EXPECT_EQ(FontDownloadWorker(&link, &observer), 1);
+  EXPECT_EQ(DownloadFontTable(&link, &observer), 1);
   ASSERT_EQ(link.sent.size(), 7u);
   EXPECT_EQ(link.sent[1], "FNT\t");
   std::string all;
@@ -64,7 +64,7 @@ TEST_F(FontBitmapTest, LongFontGoesInPiecesWithProgress) {
 
 TEST_F(FontBitmapTest, NoFontSendsOnlyTheFrame) {
   RecordingObserver observer;
-  EXPECT_EQ(FontDownloadWorker(&link, &observer), 1);
+  EXPECT_EQ(DownloadFontTable(&link, &observer), 1);
   EXPECT_EQ(link.sent, (std::vector<std::string>{"DWL\tFNT\t\r\n", "END\tFNT\t\r\n"}));
   EXPECT_TRUE(observer.totals.empty());
   EXPECT_TRUE(observer.dones.empty());
@@ -89,7 +89,7 @@ TEST_F(FontBitmapTest, OnlyLoadedSlotsAreSentInSlotOrder) {
   ASSERT_EQ(KQ_LoadBitmap(2, File("b2.bin", 600, '\x22').c_str()), 1);
   ASSERT_EQ(KQ_LoadBitmap(15, File("empty.bin", 0).c_str()), 1);
   RecordingObserver observer;
-  EXPECT_EQ(BitmapDownloadWorker(&link, &observer), 1);
+  EXPECT_EQ(DownloadBitmapTable(&link, &observer), 1);
   std::string slot2;
   for (int i = 0; i < 600; ++i) slot2 += "BB";
   EXPECT_EQ(link.sent, (std::vector<std::string>{
@@ -127,7 +127,7 @@ TEST_F(FontBitmapTest, AFailedPieceStopsTheDownload) {
   ASSERT_EQ(KQ_LoadBitmap(1, File("b.bin", 1500).c_str()), 1);
   RecordingObserver observer;
   link.failSendAt = 3;  // the second piece
-  EXPECT_EQ(FontDownloadWorker(&link, &observer), 0);
+  EXPECT_EQ(DownloadFontTable(&link, &observer), 0);
   EXPECT_EQ(link.sent.size(), 3u);
   EXPECT_EQ(observer.dones, std::vector<int32_t>{1023});
   TestLink other;

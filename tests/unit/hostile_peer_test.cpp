@@ -40,11 +40,16 @@ struct StaleCase {
 TEST(OutOfStepLink, AStaleAnswerEndsAtAnEndNamingAnotherTable) {
   const StaleCase cases[] = {
       {"stale PLU answer then ours",
-       {"PLU\t1\tStale\t", "END\tPLU\t", "INF\tShop\tB\t1\tC\t", "END\tINF\t"}, 1, "Shop", false},
+       {"PLU\t1\tStale\t", "END\tPLU\t", "INF\tShop\tB\t1\tC\t", "END\tINF\t"},
+       1,
+       "Shop",
+       false},
       {"our own END ends at once", {"INF\tShop\tB\t1\tC\t", "END\tINF\t"}, 1, "Shop", false},
       {"a bare END ends at once", {"INF\tShop\tB\t1\tC\t", "END\t"}, 1, "Shop", false},
       {"stale lines are not ours",
-       {"INF\tStale\tB\t1\tC\t", "END\tPLU\t", "INF\tShop\tB\t1\tC\t", "END\tINF\t"}, 1, "Shop",
+       {"INF\tStale\tB\t1\tC\t", "END\tPLU\t", "INF\tShop\tB\t1\tC\t", "END\tINF\t"},
+       1,
+       "Shop",
        false},
       {"a stale answer alone is no answer", {"PLU\t1\tStale\t", "END\tPLU\t"}, 0, "", true},
   };
@@ -116,18 +121,23 @@ TEST(InStepLink, TheEndsAnUploadMayHave) {
       {"END of another table", [](KQ_Link *l) { return KQ_GetPLU(l, 0); }, {"END\tBAR\t"}, 0},
       {"a report ends with its kinds",
        [](KQ_Link *l) { return KQ_GetReport(l, 1); },
-       {"REP\t1\t1\t1\t0\t0\t0\t4\t", "REE\t", "END\tREE\t"}, 4},
+       {"REP\t1\t1\t1\t0\t0\t0\t4\t", "REE\t", "END\tREE\t"},
+       4},
       {"inside a report another table's END fails",
        [](KQ_Link *l) { return KQ_GetReport(l, 1); },
-       {"REP\t1\t1\t1\t0\t0\t0\t4\t", "END\tPLU\t", "REE\t", "END\tREP\t"}, 0},
+       {"REP\t1\t1\t1\t0\t0\t0\t4\t", "END\tPLU\t", "REE\t", "END\tREP\t"},
+       0},
       {"a print format ends with its kinds",
-       [](KQ_Link *l) { return KQ_GetPrintFormat(l, 0); }, {"LAB\t1\t", "LAE\t", "END\tLAE\t"}, 1},
+       [](KQ_Link *l) { return KQ_GetPrintFormat(l, 0); },
+       {"LAB\t1\t", "LAE\t", "END\tLAE\t"},
+       1},
       {"the information ends with either line's code",
        [](KQ_Link *l) {
          InfoRecord info;
          return KQ_GetInfo(l, &info);
        },
-       {"INA\ta\t", "END\tINA\t"}, 1},
+       {"INA\ta\t", "END\tINA\t"},
+       1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,7 +152,10 @@ TEST(InStepLink, TheEndsAnUploadMayHave) {
 TEST(OutOfStepLink, TheClockIsNotTheHostsOwnAfterAStaleAnswer) {
   TestLink link;
   TimeOutOnce(link);
-  link.Answer("INF\tShop\t").Answer("END\tINF\t").Answer("TIM\t20\t1\t2\t3\t4\t5\t").Answer("END\tTIM\t");
+  link.Answer("INF\tShop\t")
+      .Answer("END\tINF\t")
+      .Answer("TIM\t20\t1\t2\t3\t4\t5\t")
+      .Answer("END\tTIM\t");
   TimeRecord t{};
   ASSERT_EQ(KQ_GetTime(link.Handle(), &t), 1);
   EXPECT_EQ(t.Year, 2020);
@@ -151,8 +164,8 @@ TEST(OutOfStepLink, TheClockIsNotTheHostsOwnAfterAStaleAnswer) {
 
 class UploadLimit : public ::testing::Test {
  protected:
-  void SetUp() override { CurrentUploadLimits() = {3, std::size_t{1} << 30}; }
-  void TearDown() override { CurrentUploadLimits() = {}; }
+  void SetUp() override { TheUploadLimits() = {3, std::size_t{1} << 30}; }
+  void TearDown() override { TheUploadLimits() = {}; }
 };
 
 TEST_F(UploadLimit, AnUploadBeyondItsRecordsFailsAndAbandonsTheLink) {
@@ -167,7 +180,7 @@ TEST_F(UploadLimit, AnUploadBeyondItsRecordsFailsAndAbandonsTheLink) {
 
 TEST_F(UploadLimit, TheByteLimitCountsTheRecordEachLineFills) {
   // Three PLU lines fit the record limit but not 3 x 2352 bytes.
-  CurrentUploadLimits() = {100, 2 * sizeof(PluRecord)};
+  TheUploadLimits() = {100, 2 * sizeof(PluRecord)};
   TestLink link;
   link.Answer("PLU\t1\t").Answer("PLU\t2\t").Answer("PLU\t3\t").Answer("END\tPLU\t");
   EXPECT_EQ(KQ_GetPLU(link.Handle(), 0), 0);
@@ -188,15 +201,18 @@ const UploadKind kUploadKinds[] = {
     {"flat", [](KQ_Link *l) { return KQ_GetPLU(l, 0); }},
     {"report", [](KQ_Link *l) { return KQ_GetReport(l, 1) != 0 ? 1 : 0; }},
     {"print format", [](KQ_Link *l) { return KQ_GetPrintFormat(l, 0); }},
-    {"info", [](KQ_Link *l) {
+    {"info",
+     [](KQ_Link *l) {
        InfoRecord info;
        return KQ_GetInfo(l, &info);
      }},
-    {"clock", [](KQ_Link *l) {
+    {"clock",
+     [](KQ_Link *l) {
        TimeRecord t;
        return KQ_GetTime(l, &t);
      }},
-    {"RW value", [](KQ_Link *l) {
+    {"RW value",
+     [](KQ_Link *l) {
        int value = 0;
        return KQ_GetRWSpec(l, 3, &value);
      }},
@@ -238,7 +254,7 @@ TEST(CallDeadline, EmptyLinesMeetTheDeadlineToo) {
 // record, the END line too.
 TEST_F(UploadLimit, AllUploadsTogetherStayWithinTheProcessTotal) {
   constexpr std::size_t kLine = sizeof(PluRecord);
-  CurrentUploadLimits() = {100, std::size_t{1} << 30, 4 * kLine};
+  TheUploadLimits() = {100, std::size_t{1} << 30, 4 * kLine};
   const std::size_t before = UploadCharge::Held();
   auto answer = [](TestLink &link, int records) {
     for (int i = 1; i <= records; ++i) link.Answer("PLU\t" + std::to_string(i) + "\t");
@@ -277,12 +293,13 @@ TEST_F(UploadLimit, AllUploadsTogetherStayWithinTheProcessTotal) {
 
 TEST_F(UploadLimit, TheHostSetsTheLimitsZeroKeepsAValue) {
   EXPECT_EQ(KQ_SetUploadLimits(10, 0, 1 << 20), 1);
-  EXPECT_EQ(CurrentUploadLimits().maxRecords, 10u);
-  EXPECT_EQ(CurrentUploadLimits().maxBytes, std::size_t{1} << 30);  // kept from SetUp
-  EXPECT_EQ(CurrentUploadLimits().maxTotalBytes, std::size_t{1} << 20);
+  EXPECT_EQ(TheUploadLimits().maxRecords, 10u);
+  EXPECT_EQ(TheUploadLimits().maxBytes, std::size_t{1} << 30);  // kept from SetUp
+  EXPECT_EQ(TheUploadLimits().maxTotalBytes, std::size_t{1} << 20);
   EXPECT_EQ(KQ_SetUploadLimits(5, -1, 0), 0);
-  EXPECT_EQ(CurrentUploadLimits().maxRecords, 10u);
-  EXPECT_EQ(UploadLimits{}.maxTotalBytes, sizeof(void *) >= 8 ? std::size_t{2} << 30 : std::size_t{512} << 20);
+  EXPECT_EQ(TheUploadLimits().maxRecords, 10u);
+  EXPECT_EQ(UploadLimits{}.maxTotalBytes,
+            sizeof(void *) >= 8 ? std::size_t{2} << 30 : std::size_t{512} << 20);
 }
 
 TEST_F(UploadLimit, AnUploadWithinTheLimitsIsUntouched) {
@@ -298,7 +315,7 @@ TEST(CallDeadline, AnUploadPastTheDeadlineFailsOutOfStep) {
   link.Answer("TIM\t20\t1\t2\t3\t4\t5\t").Answer("END\tTIM\t");
   TimeRecord t{};
   platform::SetLastSocketError(0);
-  EXPECT_FALSE(GetTime(link, t));
+  EXPECT_FALSE(UploadTime(link, t));
   EXPECT_TRUE(link.IsOpen());
   EXPECT_TRUE(link.exchange.outOfStep);
   EXPECT_EQ(platform::LastSocketError(), platform::TimedOutError());

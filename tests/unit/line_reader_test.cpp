@@ -96,9 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         EscapedCase{"crlf", "INA\tM\t1\t\r\nEND\t\r\n", {"INA\tM\t1\t", "END\t"}},
         EscapedCase{"escaped", "INA\tM\t1\t\\\r\\\nEND\t\\\r\\\n", {"INA\tM\t1\t", "END\t"}},
-        EscapedCase{"short and empty lines",
-                    "a\\\r\\\n\\\r\\\nb\r\n\r\n",
-                    {"a", "", "b", ""}},
+        EscapedCase{"short and empty lines", "a\\\r\\\n\\\r\\\nb\r\n\r\n", {"a", "", "b", ""}},
         EscapedCase{"lone escaped ends", "a\\\rb\\\nc\\\r\nd\r\n", {"a", "b", "c", "d"}},
         EscapedCase{"backslash as data", "C:\\x\\\\\t\r\n", {"C:\\x\\\\\t"}},
         EscapedCase{"lone CR and LF are data", "a\rb\nc\r\n", {"a\rb\nc"}}),
@@ -123,19 +121,25 @@ TEST(LineReaders, InPlaceReceiveGivesTheSameLinesAndKeepsThemUntilMoreRoomIsAske
   };
   const std::string plain = "INA\tM\t\r\n\r\nBAR\t7\ta\rb\nc\t\r\nEND\tINF\t\r\nTAIL";
   const Case cases[] = {
-      {"crlf", [] { return std::make_unique<CrLfLineReader>(5); }, plain,
+      {"crlf",
+       [] { return std::make_unique<CrLfLineReader>(5); },
+       plain,
        {"INA\tM\t", "", "BAR\t7\ta\rb\nc\t", "END\tINF\t"}},
-      {"lf", [] { return std::make_unique<LfLineReader>(); }, "A\tB\n\r\nC\rD\r\n\nE",
+      {"lf",
+       [] { return std::make_unique<LfLineReader>(); },
+       "A\tB\n\r\nC\rD\r\n\nE",
        {"A\tB", "", "C\rD", ""}},
-      {"escaped", [] { return std::make_unique<EscapedLineReader>(); }, "a\\\r\\\nb\r\nc",
+      {"escaped",
+       [] { return std::make_unique<EscapedLineReader>(); },
+       "a\\\r\\\nb\r\nc",
        {"a", "b"}},
   };
   for (const Case &c : cases) {
     for (std::size_t cut = 0; cut <= c.stream.size(); ++cut) {
       std::unique_ptr<LineReader> r = c.make();
       std::vector<std::string> got;
-      for (std::string_view part : {std::string_view(c.stream).substr(0, cut),
-                                    std::string_view(c.stream).substr(cut)}) {
+      for (std::string_view part :
+           {std::string_view(c.stream).substr(0, cut), std::string_view(c.stream).substr(cut)}) {
         // Received in two pieces of at most 4 bytes each time, as a small
         // socket buffer would hand them over.
         while (!part.empty()) {
@@ -239,7 +243,10 @@ TEST(TextLines, EachLineWithItsEndAndAsAStreamReadsIt) {
       {"last line without end", "a\nlast", {"a\n", "last"}, {"a", "last"}},
       {"last line ending in CR", "a\nlast\r", {"a\n", "last\r"}, {"a", "last"}},
       {"nothing", "", {}, {}},
-      {"zero bytes are data", std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}, {std::string("a\0b", 3)}},
+      {"zero bytes are data",
+       std::string("a\0b\n", 4),
+       {std::string("a\0b\n", 4)},
+       {std::string("a\0b", 3)}},
   };
   for (const Case &c : cases) {
     std::vector<std::string> raw, stream;

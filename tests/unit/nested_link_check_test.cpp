@@ -49,14 +49,12 @@ TEST(NestedTablesLinkCheck, NullAndClosedLinksGiveZeroWithoutSending) {
       [](KQ_Link *l) { return KQ_SetFont(l); },
       [](KQ_Link *l) { return KQ_ClearBitmap(l, 1); },
       [](KQ_Link *l) { return KQ_SetBitmap(l); },
-      [](KQ_Link *l) { return ReportUploadWorker(FromHandle(l), 1, ArgForm::Signed, nullptr); },
-      [](KQ_Link *l) { return ReportUploadClearWorker(FromHandle(l), ArgForm::Signed, nullptr); },
-      [](KQ_Link *l) { return PrintFormatDownloadWorker(FromHandle(l), nullptr); },
-      [](KQ_Link *l) {
-        return PrintFormatUploadWorker(FromHandle(l), 1, ArgForm::Signed, nullptr);
-      },
-      [](KQ_Link *l) { return FontDownloadWorker(FromHandle(l), nullptr); },
-      [](KQ_Link *l) { return BitmapDownloadWorker(FromHandle(l), nullptr); },
+      [](KQ_Link *l) { return UploadReportTable(FromHandle(l), 1, ArgForm::Signed, nullptr); },
+      [](KQ_Link *l) { return UploadReportTableAndClear(FromHandle(l), ArgForm::Signed, nullptr); },
+      [](KQ_Link *l) { return DownloadPrintFormatTable(FromHandle(l), nullptr); },
+      [](KQ_Link *l) { return UploadPrintFormatTable(FromHandle(l), 1, ArgForm::Signed, nullptr); },
+      [](KQ_Link *l) { return DownloadFontTable(FromHandle(l), nullptr); },
+      [](KQ_Link *l) { return DownloadBitmapTable(FromHandle(l), nullptr); },
   };
   for (std::size_t i = 0; i < std::size(calls); ++i) {
     EXPECT_EQ(calls[i](nullptr), 0) << i;

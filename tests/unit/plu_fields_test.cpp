@@ -28,25 +28,60 @@ struct Name {
   Kind kind;
 };
 
-#define N(f, k) Name{#f, offsetof(PluRecord, f), sizeof(PluRecord::f), Kind::k}
-#define DA(g)                                                                            \
+#define N(f, k) \
+  Name { #f, offsetof(PluRecord, f), sizeof(PluRecord::f), Kind::k }
+#define DA(g)                                                                          \
   N(g##_Sort, Int), N(g##_Day, Int), N(g##_LowerLimit, Real), N(g##_UpperLimit, Real), \
       N(g##_Number, Real)
 
 const std::vector<Name> &AllNames() {
   static const std::vector<Name> names{
-      N(Number, Int),        N(ItemCode, Int),       N(Index, Text),        N(Unit, Int),
-      N(Price, Real),        N(Cost, Real),          N(Tare, Real),         N(B1_Print, Int),
-      N(B1_Bar, Int),        N(B1_BarFlag, Int),     N(B2_Print, Int),      N(B2_Bar, Int),
-      N(B2_BarFlag, Int),    N(Class, Int),          N(Name, Text),         N(Text1, Text),
-      N(Text2, Text),        N(Text3, Text),         N(Text4, Text),        N(Text5, Text),
-      N(Text6, Text),        N(Text7, Text),         N(PS_SaleDate, Int),   N(PS_SaleTime, Int),
-      N(PS_PackDate, Int),   N(PS_PackTime, Int),    N(PS_ShelfDate, Int),  N(PC_SaleDate, Int),
-      N(PC_SaleTime, Int),   N(PC_PackDate, Int),    N(PC_PackTime, Int),   N(PC_ShelfDate, Int),
-      N(DF_LowerSort, Int),  N(DF_UpperSort, Int),   N(DF_LowerNumber, Real),
-      N(DF_UpperNumber, Real), DA(DA1), DA(DA2), DA(DA3), DA(DA4),
-      N(TaxType, Int),       N(TaxRate, Int),        N(SspValue1, Int),     N(SspValue2, Int),
-      N(SspValue3, Int),     N(SspValue4, Int),
+      N(Number, Int),
+      N(ItemCode, Int),
+      N(Index, Text),
+      N(Unit, Int),
+      N(Price, Real),
+      N(Cost, Real),
+      N(Tare, Real),
+      N(B1_Print, Int),
+      N(B1_Bar, Int),
+      N(B1_BarFlag, Int),
+      N(B2_Print, Int),
+      N(B2_Bar, Int),
+      N(B2_BarFlag, Int),
+      N(Class, Int),
+      N(Name, Text),
+      N(Text1, Text),
+      N(Text2, Text),
+      N(Text3, Text),
+      N(Text4, Text),
+      N(Text5, Text),
+      N(Text6, Text),
+      N(Text7, Text),
+      N(PS_SaleDate, Int),
+      N(PS_SaleTime, Int),
+      N(PS_PackDate, Int),
+      N(PS_PackTime, Int),
+      N(PS_ShelfDate, Int),
+      N(PC_SaleDate, Int),
+      N(PC_SaleTime, Int),
+      N(PC_PackDate, Int),
+      N(PC_PackTime, Int),
+      N(PC_ShelfDate, Int),
+      N(DF_LowerSort, Int),
+      N(DF_UpperSort, Int),
+      N(DF_LowerNumber, Real),
+      N(DF_UpperNumber, Real),
+      DA(DA1),
+      DA(DA2),
+      DA(DA3),
+      DA(DA4),
+      N(TaxType, Int),
+      N(TaxRate, Int),
+      N(SspValue1, Int),
+      N(SspValue2, Int),
+      N(SspValue3, Int),
+      N(SspValue4, Int),
   };
   return names;
 }
@@ -137,11 +172,20 @@ TEST(PluFields, TextValuesAreReadAsNumbers) {
     int32_t asInt;
     double asReal;
   } cases[] = {
-      {"42", 42, 42.0},          {"  -3.9e1xyz", -39, -39.0}, {"+.5", 0, 0.5},
-      {"\t7.25 kg", 7, 7.25},    {"abc", 0, 0.0},             {"", 0, 0.0},
-      {"-", 0, 0.0},             {".", 0, 0.0},               {"0x1A", 0, 0.0},
-      {"inf", 0, 0.0},           {"nan", 0, 0.0},             {"1e400", 2147483647, inf},
-      {"-1e400", -2147483647 - 1, -inf},                      {"1e-400", 0, 0.0},
+      {"42", 42, 42.0},
+      {"  -3.9e1xyz", -39, -39.0},
+      {"+.5", 0, 0.5},
+      {"\t7.25 kg", 7, 7.25},
+      {"abc", 0, 0.0},
+      {"", 0, 0.0},
+      {"-", 0, 0.0},
+      {".", 0, 0.0},
+      {"0x1A", 0, 0.0},
+      {"inf", 0, 0.0},
+      {"nan", 0, 0.0},
+      {"1e400", 2147483647, inf},
+      {"-1e400", -2147483647 - 1, -inf},
+      {"1e-400", 0, 0.0},
       {"3000000000", 2147483647, 3e9},
   };
   for (const Case &c : cases) {

@@ -92,7 +92,8 @@ TEST(PluginView, DrawsBesideTheCellsOnlyThroughEntriesTheTableHas) {
     std::vector<std::string> drawn;
   };
   const Case cases[] = {
-      {"current", sizeof(VtWindowPlugin),
+      {"current",
+       sizeof(VtWindowPlugin),
        {"row 3 2 5/8 the scale did not confirm", "summary 7 of 8 scales done, 1 failed", "show 3"}},
       {"before them", static_cast<uint32_t>(offsetof(VtWindowPlugin, setRowState)), {}},
       {"first plugins", VANTREL_WINDOW_PLUGIN_MIN_SIZE, {}},

@@ -63,8 +63,9 @@ TEST_F(PrintFormatTest, Param4TravelsBetweenTheTextBlocks) {
   KQ_SetNextPrintFormat(&f);
   KQ_SetPrintFormat(link.Handle());
   ASSERT_EQ(link.sent.size(), 4u);
-  EXPECT_EQ(link.sent[1], "LAB\t3\ta\x0b" "b\t1\t40\t30\t" + Tabs(15) + "lastA\t-7\tfirstB\t" +
-                              Tabs(15) + "\r\n");
+  EXPECT_EQ(link.sent[1], "LAB\t3\ta\x0b"
+                          "b\t1\t40\t30\t" +
+                              Tabs(15) + "lastA\t-7\tfirstB\t" + Tabs(15) + "\r\n");
 }
 
 TEST_F(PrintFormatTest, ItemsFollowEveryFormatOfTheirNumberOnly) {
@@ -79,13 +80,12 @@ TEST_F(PrintFormatTest, ItemsFollowEveryFormatOfTheirNumberOnly) {
   KQ_SetNextPrintFormatItem(1, &i2);
   KQ_SetNextPrintFormatItem(9, &orphan);
   RecordingObserver observer;
-  EXPECT_EQ(PrintFormatDownloadWorker(&link, &observer), 1);
+  EXPECT_EQ(DownloadPrintFormatTable(&link, &observer), 1);
   const std::string las11 = "LAS\t11\t0\t0\t0\t1\t0\t0\t0\t20\t20\t200\t50\t\r\n";
   const std::string las12 = "LAS\t12\t0\t0\t0\t1\t0\t0\t0\t20\t20\t200\t50\t\r\n";
-  EXPECT_EQ(link.sent,
-            (std::vector<std::string>{"DWL\tLAB\t\r\n", FreshLab(1), las11, las12, "LAE\t\r\n",
-                                      FreshLab(1), las11, las12, "LAE\t\r\n", FreshLab(2),
-                                      "LAE\t\r\n", "END\tLAB\t\r\n"}));
+  EXPECT_EQ(link.sent, (std::vector<std::string>{
+                           "DWL\tLAB\t\r\n", FreshLab(1), las11, las12, "LAE\t\r\n", FreshLab(1),
+                           las11, las12, "LAE\t\r\n", FreshLab(2), "LAE\t\r\n", "END\tLAB\t\r\n"}));
   EXPECT_EQ(observer.totals, std::vector<int32_t>{3});
   EXPECT_EQ(observer.dones, (std::vector<int32_t>{0, 1, 2}));
 }
@@ -158,7 +158,7 @@ TEST_F(PrintFormatTest, UploadNestingAndItemWalk) {
       .Answer("LAE\t")
       .Answer("END\t");
   RecordingObserver observer;
-  EXPECT_EQ(PrintFormatUploadWorker(&link, -1, ArgForm::Signed, &observer), 1);
+  EXPECT_EQ(UploadPrintFormatTable(&link, -1, ArgForm::Signed, &observer), 1);
   EXPECT_EQ(link.sent, (std::vector<std::string>{"UPL\tLAB\t-1\t\r\n", "UPL\tEND\t\r\n"}));
   EXPECT_EQ(observer.totals, std::vector<int32_t>{-1});
   EXPECT_EQ(observer.dones, (std::vector<int32_t>{0, 1}));

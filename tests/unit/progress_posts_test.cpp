@@ -41,7 +41,8 @@ TEST(ProgressPosts, LongTransferPostsItsFirstStepsThenSpacedOutAndAlwaysItsLast)
   EXPECT_EQ(dones.back(), kSteps - 1);
   EXPECT_TRUE(std::is_sorted(dones.begin(), dones.end()));
   // One post per interval begun, the first steps and the last on top.
-  const auto bound = static_cast<std::size_t>(kFirst + elapsedMs / TaskObserver::kProgressIntervalMs + 2);
+  const auto bound =
+      static_cast<std::size_t>(kFirst + elapsedMs / TaskObserver::kProgressIntervalMs + 2);
   EXPECT_LE(dones.size(), bound) << elapsedMs << " ms";
 }
 

@@ -15,11 +15,11 @@
 #include "protocol/record_list.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#  define VANTREL_UNDER_SANITIZER 1
+#define VANTREL_UNDER_SANITIZER 1
 #elif defined(__has_feature)
-#  if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#    define VANTREL_UNDER_SANITIZER 1
-#  endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VANTREL_UNDER_SANITIZER 1
+#endif
 #endif
 
 namespace vantrel {

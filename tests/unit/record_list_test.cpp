@@ -89,7 +89,8 @@ TEST(LargeBlocks, RefusedAsNullAndGivenZeroedAndWritable) {
   EXPECT_EQ(platform::AllocateLargeBlock(SIZE_MAX), nullptr);
   EXPECT_EQ(platform::AllocateLargeBlock(SIZE_MAX - platform::kLargeBlockBytes), nullptr);
   if constexpr (sizeof(void *) == 8) {
-    EXPECT_EQ(platform::AllocateLargeBlock(std::size_t{1} << 60), nullptr);  // beyond any address space
+    EXPECT_EQ(platform::AllocateLargeBlock(std::size_t{1} << 60),
+              nullptr);  // beyond any address space
   }
   platform::FreeLargeBlock(nullptr, platform::kLargeBlockBytes);
 

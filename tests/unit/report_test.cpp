@@ -121,10 +121,10 @@ TEST(ReportUpload, HeaderDefaultsAndReadDefaults) {
 TEST(ReportUpload, DetailReadDefaultsEmptyVersusAbsent) {
   TestLink link;
   link.Answer("REP\t1\t1\t1\t0\t0\t0\t2\t")
-      .Answer("RES\t1\t")                    // Detail2 absent, first line: 0.0
-      .Answer("RES\t2\t\tx\t")               // empty real: 1.0; unreadable Detail3: 1
-      .Answer("RES\t3\t")                    // absent: keeps the 1.0 before it
-      .Answer("RES\t4\tabc\t\t")             // a real that is not a number: 0.0
+      .Answer("RES\t1\t")         // Detail2 absent, first line: 0.0
+      .Answer("RES\t2\t\tx\t")    // empty real: 1.0; unreadable Detail3: 1
+      .Answer("RES\t3\t")         // absent: keeps the 1.0 before it
+      .Answer("RES\t4\tabc\t\t")  // a real that is not a number: 0.0
       .Answer("RES\t5\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t01234567890123456789\t")
       .Answer("REE\t")
       .Answer("END\t");
@@ -199,14 +199,14 @@ TEST(ReportWorkers, SignedCountProgressAndClear) {
   TestLink link;
   ScriptTwoReports(link);
   RecordingObserver observer;
-  EXPECT_EQ(ReportUploadWorker(&link, -1, ArgForm::Signed, &observer), 1);
+  EXPECT_EQ(UploadReportTable(&link, -1, ArgForm::Signed, &observer), 1);
   EXPECT_EQ(link.sent.front(), "UPL\tREP\t-1\t\r\n");
   EXPECT_EQ(observer.totals, std::vector<int32_t>{-1});
   EXPECT_EQ(observer.dones, (std::vector<int32_t>{0, 1, 2}));
 
   TestLink clearing;
   ScriptTwoReports(clearing);
-  EXPECT_EQ(ReportUploadClearWorker(&clearing, ArgForm::Signed, nullptr), 1);  // not 5
+  EXPECT_EQ(UploadReportTableAndClear(&clearing, ArgForm::Signed, nullptr), 1);  // not 5
   EXPECT_EQ(clearing.sent, (std::vector<std::string>{"UPL\tREP\t1\t\r\n", "UPL\tEND\t\r\n",
                                                      "CLR\tREP\t5\t\r\n", "CLR\tEND\t\r\n"}));
 }

@@ -42,7 +42,8 @@ TEST(SampleFiles, TheSettingsSampleGivesEverySettingItsBuiltInValue) {
 TEST(SampleFiles, TheInterfaceStringsSampleHoldsTheBuiltInTexts) {
   LoadInterfaceStrings("");
   std::array<std::string, kInterfaceStringSlots> builtIn;
-  for (int slot = 1; slot <= kInterfaceStringSlots; ++slot) builtIn[slot - 1] = InterfaceStringUtf8(slot);
+  for (int slot = 1; slot <= kInterfaceStringSlots; ++slot)
+    builtIn[slot - 1] = InterfaceStringUtf8(slot);
   // The sample's name as the library would look for it beside Vantrel.dll.
   LoadInterfaceStrings(kSamples + "Vantrel.dll");
   EXPECT_EQ(InterfaceStringCount(), kInterfaceStringSlots) << "the sample was not read";

@@ -85,8 +85,8 @@ TEST(SerialSettings, ValuesTermiosCannotExpressAreRefused) {
       {9600, 0, 5, 8},  {9600, 0, -1, 8}, {9600, 0, 0, 4},   {9600, 0, 0, 9},
   };
   for (const SerialSettings &s : refused) {
-    SCOPED_TRACE(testing::Message() << s.baudRate << " " << s.stopBits << " " << s.parity
-                                    << " " << s.byteSize);
+    SCOPED_TRACE(testing::Message()
+                 << s.baudRate << " " << s.stopBits << " " << s.parity << " " << s.byteSize);
     EXPECT_FALSE(TermiosFor(CookedPort(), s).has_value());
   }
 }

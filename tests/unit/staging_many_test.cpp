@@ -17,11 +17,16 @@ using vantrel::test::FlatExports;
 using vantrel::test::TestLink;
 
 std::vector<FlatExports> Tables() {
-  return {VANTREL_TEST_FLAT_EXPORTS(PLU, PluRecord),     VANTREL_TEST_FLAT_EXPORTS(Barcode, BarcodeRecord),
-          VANTREL_TEST_FLAT_EXPORTS(Class, ClassRecord), VANTREL_TEST_FLAT_EXPORTS(Dept, DeptRecord),
-          VANTREL_TEST_FLAT_EXPORTS(Unit, UnitRecord),   VANTREL_TEST_FLAT_EXPORTS(SCP, ScpRecord),
-          VANTREL_TEST_FLAT_EXPORTS(TR1, Tr1Record),     VANTREL_TEST_FLAT_EXPORTS(TC1, Tc1Record),
-          VANTREL_TEST_FLAT_EXPORTS(TS1, Ts1Record),     VANTREL_TEST_FLAT_EXPORTS(Custom, CustomRecord)};
+  return {VANTREL_TEST_FLAT_EXPORTS(PLU, PluRecord),
+          VANTREL_TEST_FLAT_EXPORTS(Barcode, BarcodeRecord),
+          VANTREL_TEST_FLAT_EXPORTS(Class, ClassRecord),
+          VANTREL_TEST_FLAT_EXPORTS(Dept, DeptRecord),
+          VANTREL_TEST_FLAT_EXPORTS(Unit, UnitRecord),
+          VANTREL_TEST_FLAT_EXPORTS(SCP, ScpRecord),
+          VANTREL_TEST_FLAT_EXPORTS(TR1, Tr1Record),
+          VANTREL_TEST_FLAT_EXPORTS(TC1, Tc1Record),
+          VANTREL_TEST_FLAT_EXPORTS(TS1, Ts1Record),
+          VANTREL_TEST_FLAT_EXPORTS(Custom, CustomRecord)};
 }
 
 // Three records from Init, each with its own first field, in one array.

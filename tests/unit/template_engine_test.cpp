@@ -132,8 +132,8 @@ TEST(TemplateEngine, StepsTowardsTheScale) {
 TEST(TemplateEngine, AtStepSetsTheNamedFieldFromTheCurrentValue) {
   FakeRecord record;
   TemplateEngine engine(Dialect::StringMode, record);
-  ASSERT_TRUE(engine.ToScale(SplitTemplate("#S#@Name#S#F#@Price", Dialect::StringMode),
-                             "Apple\t12.5", 0));
+  ASSERT_TRUE(
+      engine.ToScale(SplitTemplate("#S#@Name#S#F#@Price", Dialect::StringMode), "Apple\t12.5", 0));
   EXPECT_EQ(Describe(record.fields["Name"]), Text("Apple"));
   EXPECT_EQ(Describe(record.fields["Price"]), Number(12.5));
 }
@@ -189,8 +189,7 @@ TEST(TemplateEngine, StepsFromTheScale) {
     TemplateEngine engine(Dialect::StringMode, record);
     SCOPED_TRACE(c.steps);
     std::string output = "untouched";
-    ASSERT_EQ(engine.FromScale(SplitTemplate(c.steps, Dialect::StringMode), c.row, output),
-              c.kept);
+    ASSERT_EQ(engine.FromScale(SplitTemplate(c.steps, Dialect::StringMode), c.row, output), c.kept);
     if (c.kept) {
       EXPECT_EQ(output, c.output);
     }
@@ -229,7 +228,8 @@ TEST(TemplateEngine, AHugeWidthFromTheScaleCostsNoMoreThanTheCut) {
   ASSERT_TRUE(engine.FromScale(SplitTemplate("#l2147483647#@t", Dialect::StringMode), 0, output));
   EXPECT_EQ(output, std::string(127, ' '));
   TemplateEngine unbounded(Dialect::CommandFile, record);
-  ASSERT_TRUE(unbounded.FromScale(SplitTemplate("#L2000000000#@t", Dialect::CommandFile), 0, output));
+  ASSERT_TRUE(
+      unbounded.FromScale(SplitTemplate("#L2000000000#@t", Dialect::CommandFile), 0, output));
   EXPECT_EQ(output, std::string(4094, ' ') + "ab");
   EXPECT_LT(platform::MonotonicMs() - start, 1000);
 }

@@ -88,21 +88,25 @@ struct UploadCase {
 
 TEST_F(WindowExports, UploadWorkersWriteNSignedAndReportTheirCounts) {
   const UploadCase cases[] = {
-      {"PLU", [] { return KQ_GetPLU_Window(-1, nullptr, 1); },
+      {"PLU",
+       [] { return KQ_GetPLU_Window(-1, nullptr, 1); },
        {"PLU\t1\t", "PLU\t2\t", "END\tPLU\t"},
        {"UPL\tPLU\t-1\t\r\n", "UPL\tEND\t\r\n"},
        "2, Done"},
-      {"TC1", [] { return KQ_GetTC1_Window(-2, nullptr, 1); },
+      {"TC1",
+       [] { return KQ_GetTC1_Window(-2, nullptr, 1); },
        {"TC1\t1\t", "END\tTC1\t"},
        {"UPL\tTC1\t-2\t\r\n", "UPL\tEND\t\r\n"},
        "1, Done"},
       // No numbered record: the upload's -1 still counts as success, and
       // the clear rule clears with 0.
-      {"TS1 clear", [] { return KQ_GetTS1_Clear_Window(nullptr, 1); },
+      {"TS1 clear",
+       [] { return KQ_GetTS1_Clear_Window(nullptr, 1); },
        {"END\tTS1\t"},
        {"UPL\tTS1\t0\t\r\n", "UPL\tEND\t\r\n", "CLR\tTS1\t0\t\r\n", "CLR\tEND\t\r\n"},
        "Done"},
-      {"TS1 failed", [] { return KQ_GetTS1_Window(-1, nullptr, 1); },
+      {"TS1 failed",
+       [] { return KQ_GetTS1_Window(-1, nullptr, 1); },
        {"TS1\t0\t1\t1\t"},
        {"UPL\tTS1\t-1\t\r\n"},
        "1, Netowrk error"},
@@ -146,11 +150,13 @@ TEST_F(WindowExports, WorkersPostOneTextPerUnitAndNothingAfterTheEnd) {
   std::string fontText;
   for (int i = 0; i < 1500; ++i) fontText += "AB";
   const WorkerCase cases[] = {
-      {"empty PLU staging", [](TestLink &) { KQ_SetFirstPLU(); },
+      {"empty PLU staging",
+       [](TestLink &) { KQ_SetFirstPLU(); },
        [] { return KQ_SetPLU_Window(nullptr, 1); },
        {"DWL\tPLU\t\r\n", "END\tPLU\t\r\n"},
        {"Done"}},
-      {"font", [&](TestLink &) { ASSERT_EQ(KQ_LoadFont(font.c_str()), 1); },
+      {"font",
+       [&](TestLink &) { ASSERT_EQ(KQ_LoadFont(font.c_str()), 1); },
        [] { return KQ_SetFont_Window(nullptr, 1); },
        {"DWL\tFNT\t\r\n", "FNT\t", fontText.substr(0, 1024), fontText.substr(1024, 1024),
         fontText.substr(2048), "\t\r\n", "END\tFNT\t\r\n"},
@@ -162,8 +168,7 @@ TEST_F(WindowExports, WorkersPostOneTextPerUnitAndNothingAfterTheEnd) {
          ASSERT_EQ(KQ_LoadBitmap(7, bitmap.c_str()), 1);
        },
        [] { return KQ_SetBitmap_Window(nullptr, 1); },
-       {"DWL\tBMP\t\r\n", "BMP\t2\t", "@A", "\t\r\n", "BMP\t7\t", "@A", "\t\r\n",
-        "END\tBMP\t\r\n"},
+       {"DWL\tBMP\t\r\n", "BMP\t2\t", "@A", "\t\r\n", "BMP\t7\t", "@A", "\t\r\n", "END\tBMP\t\r\n"},
        {"2 / 15 (13%)", "7 / 15 (46%)", "7 / 15 (46%), Done"}},
       {"report clear",
        [](TestLink &link) {

@@ -27,7 +27,7 @@ using test::TestLink;
 using Calls = std::vector<std::string>;
 
 // The barcode table stands in for any flat table.
-int BarcodeSendWorker(TransferTask &task) {
+int BarcodeDownloadWorker(TransferTask &task) {
   CClient *link = Usable(task.link) ? task.link : nullptr;
   if (!link) return 0;
   TaskObserver observer(task);
@@ -38,8 +38,8 @@ int BarcodeUploadWorker(TransferTask &task) {
   CClient *link = Usable(task.link) ? task.link : nullptr;
   if (!link) return 0;
   TaskObserver observer(task);
-  return UploadTable(*link, BarcodeSchema(), task.param, ArgForm::Signed, UploadsOf(BarcodeTable(), *link),
-                     &observer)
+  return UploadTable(*link, BarcodeSchema(), task.param, ArgForm::Signed,
+                     UploadsOf(BarcodeTable(), *link), &observer)
              ? 1
              : 0;
 }
@@ -65,7 +65,7 @@ class WindowModel : public ::testing::Test {
   void TearDown() override { KQ_SetFirstBarcode(); }
 
   ProgressDialogSetup MakeSetup(std::vector<CClient *> devices, TransferWorker worker,
-                            bool autoClose = true) {
+                                bool autoClose = true) {
     ProgressDialogSetup s;
     s.title = "Download PLU";
     s.worker = std::move(worker);
@@ -89,7 +89,7 @@ Calls Join(Calls head, const Calls &tail) {
 }
 
 TEST_F(WindowModel, SendRunShowsEveryUpdateInOrderAndClosesItself) {
-  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeSendWorker);
+  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeDownloadWorker);
   s.labeler = [&](CClient *link) {
     return link == &a ? RowLabel{"127.0.0.1:33581", "Shop-Scale-7"} : RowLabel{};
   };
@@ -110,7 +110,7 @@ TEST_F(WindowModel, SendRunShowsEveryUpdateInOrderAndClosesItself) {
 }
 
 TEST_F(WindowModel, WithoutAutoCloseCloseIsEnabledAndCancelCloses) {
-  ProgressDialog dialog(MakeSetup({&a}, BarcodeSendWorker, false));
+  ProgressDialog dialog(MakeSetup({&a}, BarcodeDownloadWorker, false));
   view.RunModal(dialog);
   ASSERT_GE(view.calls.size(), 2u);
   EXPECT_EQ(view.calls[view.calls.size() - 2], "finished");
@@ -125,7 +125,7 @@ TEST_F(WindowModel, FailuresEndAsNetworkErrorAfterWhatWasShown) {
   closed.open = false;
   TestLink broken;
   broken.failSendAt = 2;  // the opening line and the first record go out
-  ProgressDialog dialog(MakeSetup({nullptr, &closed, &broken}, BarcodeSendWorker));
+  ProgressDialog dialog(MakeSetup({nullptr, &closed, &broken}, BarcodeDownloadWorker));
   view.RunModal(dialog);
   EXPECT_EQ(dialog.Cell(0, 0), "unknown");
   EXPECT_EQ(dialog.Cell(0, 2), "Netowrk error");
@@ -141,7 +141,7 @@ TEST_F(WindowModel, AnUnconfirmedDownloadFailsItsRowAndSaysSo) {
   a.scale = true;
   b.scale = true;
   b.ClockAnswer();
-  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeSendWorker);
+  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeDownloadWorker);
   s.labeler = [](CClient *) {
     platform::SetLastSocketError(platform::TimedOutError());
     return RowLabel{};
@@ -171,7 +171,7 @@ TEST_F(WindowModel, AnUnconfirmedDownloadFailsItsRowAndSaysSo) {
   broken.scale = true;
   broken.failSendAt = 2;
   view = RecordingView{};
-  ProgressDialog again(MakeSetup({&broken}, BarcodeSendWorker));
+  ProgressDialog again(MakeSetup({&broken}, BarcodeDownloadWorker));
   view.RunModal(again);
   EXPECT_EQ(again.Result(0), 0);
   EXPECT_FALSE(again.Unconfirmed(0));
@@ -193,16 +193,22 @@ TEST_F(WindowModel, RowsAreDrawnWithTheirCountOutcomeAndReasonAndTheRunIsSummedU
       return 0;
     }
     if (task.link == &silent) return 0;  // fails, leaving no error code
-    return BarcodeSendWorker(task);
+    return BarcodeDownloadWorker(task);
   };
   ProgressDialog dialog(MakeSetup({&a, &b, nullptr, &silent}, worker));
   view.RunModal(dialog);
-  const Calls drawn = {
-      "row 0 running 1/3", "row 0 running 2/3", "row 0 running 3/3", "row 0 done 3/3",
-      "row 1 running 2/3", "row 1 failed 2/3 " + platform::ErrorText(reset), "show 1",
-      "row 2 failed 0/0 no connection to the scale", "show 2",
-      "row 3 failed 0/0 the scale did not answer as expected", "show 3",
-      "summary 1 of 4 scales done, 3 failed"};
+  const Calls drawn = {"row 0 running 1/3",
+                       "row 0 running 2/3",
+                       "row 0 running 3/3",
+                       "row 0 done 3/3",
+                       "row 1 running 2/3",
+                       "row 1 failed 2/3 " + platform::ErrorText(reset),
+                       "show 1",
+                       "row 2 failed 0/0 no connection to the scale",
+                       "show 2",
+                       "row 3 failed 0/0 the scale did not answer as expected",
+                       "show 3",
+                       "summary 1 of 4 scales done, 3 failed"};
   EXPECT_EQ(view.drawn, drawn);
   EXPECT_EQ(dialog.Summary(), "1 of 4 scales done, 3 failed");
   EXPECT_EQ(dialog.State(1).reason, platform::ErrorText(reset));
@@ -236,7 +242,7 @@ TEST_F(WindowModel, AnyNonZeroResultCountsAsSuccess) {
 }
 
 TEST_F(WindowModel, AThreadThatCannotStartFailsItsRowAndTheWindowStillFinishes) {
-  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeSendWorker, false);
+  ProgressDialogSetup s = MakeSetup({&a, &b}, BarcodeDownloadWorker, false);
   s.startThread = [](const TaskGroup &group, std::thread &out) {
     return group.front()->row == 0 ? false : StartTransferThread(group, out);
   };
@@ -306,7 +312,7 @@ TEST_F(WindowModel, ACancelFailsTheRowsStillRunningAndClosesTheWindow) {
 }
 
 TEST_F(WindowModel, ACancelClosesAWindowWhoseRowsHaveAllFinished) {
-  ProgressDialog dialog(MakeSetup({&a}, BarcodeSendWorker, false));
+  ProgressDialog dialog(MakeSetup({&a}, BarcodeDownloadWorker, false));
   view.RunModal(dialog);
   ASSERT_EQ(view.calls.back(), "close on");
   KQ_CancelWindowRun();
@@ -324,7 +330,7 @@ TEST_F(WindowModel, RowsUploadingAtOnceStayWithinTheProcessTotal) {
     link->Answer("END\tBAR\t");
   }
   const std::size_t before = UploadCharge::Held();
-  CurrentUploadLimits().maxTotalBytes = 12 * kLine;
+  TheUploadLimits().maxTotalBytes = 12 * kLine;
   ProgressDialogSetup s = MakeSetup({&a, &b, &c}, BarcodeUploadWorker);
   s.startThread = StartTransferThread;
   {
@@ -332,7 +338,7 @@ TEST_F(WindowModel, RowsUploadingAtOnceStayWithinTheProcessTotal) {
     view.RunModal(dialog);
     EXPECT_LT(dialog.Result(0) + dialog.Result(1) + dialog.Result(2), 3);
   }
-  CurrentUploadLimits() = {};
+  TheUploadLimits() = {};
   EXPECT_LE(UploadCharge::Held() - before, 12 * kLine);
   std::size_t kept = 0;
   for (TestLink *link : {&a, &b, &c}) kept += UploadsOf(BarcodeTable(), *link).Count();
@@ -340,7 +346,7 @@ TEST_F(WindowModel, RowsUploadingAtOnceStayWithinTheProcessTotal) {
 }
 
 TEST_F(WindowModel, RowsNamingTheSameLinkTakeTurnsOnIt) {
-  ProgressDialogSetup s = MakeSetup({&a, &b, &a}, BarcodeSendWorker);
+  ProgressDialogSetup s = MakeSetup({&a, &b, &a}, BarcodeDownloadWorker);
   s.startThread = StartTransferThread;
   ProgressDialog dialog(std::move(s));
   dialog.Open(view);
@@ -358,7 +364,7 @@ TEST_F(WindowModel, ManyMoreRowsThanOneWaitCouldJoin) {
     links.push_back(std::make_unique<TestLink>());
     devices.push_back(links.back().get());
   }
-  ProgressDialogSetup s = MakeSetup(devices, BarcodeSendWorker);
+  ProgressDialogSetup s = MakeSetup(devices, BarcodeDownloadWorker);
   s.startThread = StartTransferThread;
   {
     ProgressDialog dialog(std::move(s));
@@ -408,8 +414,11 @@ TEST(WindowProgressText, Forms) {
     int32_t done, total;
     const char *text;
   } cases[] = {
-      {4, 8, "5 / 8 (62%)"},       {0, 1, "1 / 1 (100%)"}, {0, -1, "1"},
-      {41, -1, "42"},              {0, 0, "1"},  // never posted; no division by zero
+      {4, 8, "5 / 8 (62%)"},
+      {0, 1, "1 / 1 (100%)"},
+      {0, -1, "1"},
+      {41, -1, "42"},
+      {0, 0, "1"},  // never posted; no division by zero
       {2147483646, 2147483647, "2147483647 / 2147483647 (100%)"},
   };
   for (const auto &c : cases) EXPECT_EQ(ProgressText(c.done, c.total), c.text) << c.done;

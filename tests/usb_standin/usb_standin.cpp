@@ -135,9 +135,9 @@ STANDIN_API int libusb_bulk_transfer(libusb_device_handle *, unsigned char endpo
     return read.result;
   }
   const int n = state.writeLimit < 0 ? length : std::min(length, state.writeLimit);
-  state.writes.push_back(
-      {endpoint, length, std::string(reinterpret_cast<char *>(data), static_cast<std::size_t>(n)),
-       timeoutMs});
+  state.writes.push_back({endpoint, length,
+                          std::string(reinterpret_cast<char *>(data), static_cast<std::size_t>(n)),
+                          timeoutMs});
   *transferred = n;
   return state.writeResult;
 }

@@ -21,7 +21,7 @@ struct UsbStandinRead {
 
 struct UsbStandinTransfer {
   unsigned char endpoint;
-  int length;  // asked for
+  int length;         // asked for
   std::string bytes;  // moved
   unsigned int timeoutMs;
 };

@@ -92,7 +92,8 @@ int Check(const char *broker, const std::string &work) {
   char *argv[] = {const_cast<char *>(broker), self.data(), prefix.data(),
                   const_cast<char *>(portFile.c_str()), nullptr};
   pid_t pid = -1;
-  if (posix_spawn(&pid, broker, nullptr, nullptr, argv, environ) != 0) return Fail("cannot start the broker");
+  if (posix_spawn(&pid, broker, nullptr, nullptr, argv, environ) != 0)
+    return Fail("cannot start the broker");
   struct Stopper {
     pid_t pid;
     ~Stopper() {
@@ -147,7 +148,9 @@ int Check(const char *broker, const std::string &work) {
   std::string want;
   for (int i = 1; i <= kLines; ++i) want += "OUT\t" + Line(i) + "\n";
   want += "EXIT\t" + std::to_string(kExitCode) + "\n";
-  if (!ended) return Fail(why + " after " + std::to_string(rest.size()) + " of " + std::to_string(want.size()) + " bytes");
+  if (!ended)
+    return Fail(why + " after " + std::to_string(rest.size()) + " of " +
+                std::to_string(want.size()) + " bytes");
   if (rest != want) {
     return Fail("got " + std::to_string(rest.size()) + " bytes of " + std::to_string(want.size()) +
                 ", not the simulator's whole output and its exit status");

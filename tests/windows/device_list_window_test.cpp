@@ -128,7 +128,9 @@ HWND FindDialog(const wchar_t *caption) {
   return dialog;
 }
 
-INT_PTR ResourceOf(HWND window) { return reinterpret_cast<INT_PTR>(GetPropW(window, VANTREL_DIALOG_PROP)); }
+INT_PTR ResourceOf(HWND window) {
+  return reinterpret_cast<INT_PTR>(GetPropW(window, VANTREL_DIALOG_PROP));
+}
 
 class DeviceListWin32 : public ::testing::Test {
  protected:
@@ -160,8 +162,8 @@ TEST_F(DeviceListWin32, ConnectsTheNamedScalesAndWaitsForCloseThenSends) {
       << "the owner takes input while the window is modal";
   EXPECT_TRUE(WaitFor([&] { return ColumnLayout(dialog) == ColumnsFillingTheList(dialog); }))
       << ColumnLayout(dialog);
-  const std::string connecting = kHeader + "row=" + refused + "||Error\n" + "row=" +
-                                 sim.Address() + "||Connected\n" + "row= ||Connecting...\n";
+  const std::string connecting = kHeader + "row=" + refused + "||Error\n" + "row=" + sim.Address() +
+                                 "||Connected\n" + "row= ||Connecting...\n";
   EXPECT_TRUE(WaitFor([&] { return Shown(dialog) == connecting; })) << Shown(dialog);
   // The scale that could not be reached says why; the connected one has
   // nothing to say.
@@ -174,9 +176,9 @@ TEST_F(DeviceListWin32, ConnectsTheNamedScalesAndWaitsForCloseThenSends) {
   PostMessageW(dialog, WM_CLOSE, 0, 0);
 
   gated.Open();
-  const std::string finished = kHeader + "row=" + refused + "||Error\n" + "row=" +
-                               sim.Address() + "||Connected\n" + "row=" + gated.Address() +
-                               "||Connected\n" + "row= ||Device searching finish\n";
+  const std::string finished = kHeader + "row=" + refused + "||Error\n" + "row=" + sim.Address() +
+                               "||Connected\n" + "row=" + gated.Address() + "||Connected\n" +
+                               "row= ||Device searching finish\n";
   EXPECT_TRUE(WaitFor([&] { return Shown(dialog) == finished; })) << Shown(dialog);
   EXPECT_TRUE(WaitFor([&] { return Caption(dialog) == "Device searching finish"; }))
       << Caption(dialog);

@@ -43,15 +43,24 @@ void WriteAll(const std::string &bytes) {
 
 unsigned Speed(speed_t s) {
   switch (s) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    default: return 0;
+    case B1200:
+      return 1200;
+    case B2400:
+      return 2400;
+    case B4800:
+      return 4800;
+    case B9600:
+      return 9600;
+    case B19200:
+      return 19200;
+    case B38400:
+      return 38400;
+    case B57600:
+      return 57600;
+    case B115200:
+      return 115200;
+    default:
+      return 0;
   }
 }
 
@@ -127,10 +136,12 @@ int main(int argc, char **argv) {
       recording = true;
       kept.clear();
     } else if (text == "XOFF") {
-      WriteAll("\x13" "X\t\r\n");
+      WriteAll("\x13"
+               "X\t\r\n");
       std::thread([] {
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        WriteAll("\x11" "XON\t\r\n");
+        WriteAll("\x11"
+                 "XON\t\r\n");
       }).detach();
     } else if (text.rfind("PARTIAL ", 0) == 0) {
       WriteAll(Unhex(text.substr(8)));

@@ -244,9 +244,7 @@ int main(int argc, char **argv) {
     std::perror("sim_broker");
     return 1;
   }
-  {
-    std::ofstream(std::string(argv[3]) + ".tmp") << ntohs(sa.sin_port) << "\n";
-  }
+  { std::ofstream(std::string(argv[3]) + ".tmp") << ntohs(sa.sin_port) << "\n"; }
   std::rename((std::string(argv[3]) + ".tmp").c_str(), argv[3]);
   for (;;) {
     const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);

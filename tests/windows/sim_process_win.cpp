@@ -111,7 +111,9 @@ int SimProcess::Stop() {
   // Without the exit line the output may be cut short; said here, so that
   // a dump that lacks lines is not taken for lines the scale never got.
   if (status_ == -1) {
-    std::fprintf(stderr, "SimProcess: no exit status from the broker; the simulator's output may be incomplete\n");
+    std::fprintf(
+        stderr,
+        "SimProcess: no exit status from the broker; the simulator's output may be incomplete\n");
   }
   closesocket(s);
   stdout_ = -1;

@@ -15,7 +15,8 @@ RawClient::RawClient(uint16_t port, int receiveBuffer) {
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) return;
   if (receiveBuffer > 0) {
-    setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&receiveBuffer), sizeof receiveBuffer);
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&receiveBuffer),
+               sizeof receiveBuffer);
   }
   sockaddr_in address{};
   address.sin_family = AF_INET;

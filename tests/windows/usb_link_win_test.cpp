@@ -170,8 +170,8 @@ TEST_F(UsbLinkWin, RefusedOpensLeaveNothingOpen) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    reinterpret_cast<void (*)(uint16_t, uint16_t)>(
-        runtime->Symbol("vantrel_usb0_reset"))(kVendor, kProduct);
+    reinterpret_cast<void (*)(uint16_t, uint16_t)>(runtime->Symbol("vantrel_usb0_reset"))(kVendor,
+                                                                                          kProduct);
     if (c.arrange) c.arrange(*device);
     EXPECT_EQ(Open(c.bufferSize, c.vendor, c.product), nullptr);
     EXPECT_EQ(device->liveHandles, 0);

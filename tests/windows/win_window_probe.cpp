@@ -15,8 +15,8 @@ namespace vantrel::test {
 
 std::string Utf8(const std::wstring &text) {
   if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0, nullptr, nullptr);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                    0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
                       nullptr, nullptr);
@@ -140,7 +140,8 @@ bool SavePicture(HWND window, const std::string &path) {
   // brings many more colours.
   std::set<uint32_t> colours;
   for (int y = 0; y < h && colours.size() <= 2; ++y) {
-    const char *row = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+    const char *row =
+        pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
     for (int x = 0; x < w && colours.size() <= 2; ++x) {
       const auto *p = reinterpret_cast<const unsigned char *>(row + 3 * x);
       colours.insert(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -156,8 +157,8 @@ HWND MakeHost() {
   c.hInstance = GetModuleHandleW(nullptr);
   c.lpszClassName = L"VantrelTestHost";
   RegisterClassW(&c);
-  return CreateWindowExW(0, L"VantrelTestHost", L"HostWindow", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                         10, 10, 300, 200, nullptr, nullptr, c.hInstance, nullptr);
+  return CreateWindowExW(0, L"VantrelTestHost", L"HostWindow", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10,
+                         10, 300, 200, nullptr, nullptr, c.hInstance, nullptr);
 }
 
 std::string ColumnLayout(HWND dialog) {
@@ -175,7 +176,9 @@ std::string ColumnLayout(HWND dialog) {
     SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&column));
     const int align = column.fmt & LVCFMT_JUSTIFYMASK;
     out += (c ? "|" : "") + Utf8(text) + "/" + std::to_string(column.cx) + "/" +
-           (align == LVCFMT_LEFT ? "left" : align == LVCFMT_RIGHT ? "right" : "center");
+           (align == LVCFMT_LEFT    ? "left"
+            : align == LVCFMT_RIGHT ? "right"
+                                    : "center");
   }
   return out;
 }
@@ -194,7 +197,8 @@ CellDrawing DrawCell(HWND dialog, int row, int column) {
   const int height = client.bottom;
   out.cell.top = column;
   out.cell.left = LVIR_BOUNDS;
-  SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&out.cell));
+  SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row),
+               reinterpret_cast<LPARAM>(&out.cell));
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, out.width, height);

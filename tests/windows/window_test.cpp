@@ -68,8 +68,9 @@ TEST_F(WindowWin32, RunningDialogShowsItsRowsWarnsOnEscapeAndStaysUntilClosed) {
   const HWND host = hostMade.get_future().get();
   ASSERT_NE(host, nullptr);
   HWND dialog = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (dialog = FindWindowW(L"#32770", L"Download PLU")) != nullptr; }))
-      << "no progress window";
+  ASSERT_TRUE(WaitFor([&] {
+    return (dialog = FindWindowW(L"#32770", L"Download PLU")) != nullptr;
+  })) << "no progress window";
   EXPECT_EQ(GetWindow(dialog, GW_OWNER), host);
   EXPECT_EQ(Caption(dialog), "Download PLU");
   const char *running = "header=Address|Name|Progress\n"
@@ -105,9 +106,8 @@ TEST_F(WindowWin32, RunningDialogShowsItsRowsWarnsOnEscapeAndStaysUntilClosed) {
 
   gated->Open();
   EXPECT_TRUE(WaitFor([&] {
-    return Shown(dialog) ==
-           "header=Address|Name|Progress\nrow=unknown||8 / 8 (100%), Done\n"
-           "row=unknown||8 / 8 (100%), Done\n";
+    return Shown(dialog) == "header=Address|Name|Progress\nrow=unknown||8 / 8 (100%), Done\n"
+                            "row=unknown||8 / 8 (100%), Done\n";
   })) << Shown(dialog);
   // Without auto-close the finished window waits for the user.
   EXPECT_EQ(run.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
@@ -186,7 +186,8 @@ TEST_F(WindowWin32, EighteenScalesShowBarsFailedRowsWithReasonsAndASummary) {
   auto run = std::async(std::launch::async, [] { return KQ_SetPLU_Window(nullptr, 0); });
   ClosedAtTheEnd closer(L"Download PLU", run);
   HWND dialog = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (dialog = FindWindowW(L"#32770", L"Download PLU")) != nullptr; }));
+  ASSERT_TRUE(
+      WaitFor([&] { return (dialog = FindWindowW(L"#32770", L"Download PLU")) != nullptr; }));
   HWND status = StatusLine(dialog);
   ASSERT_NE(status, nullptr);
   const int stalled = EighteenScales::kStalled;
@@ -227,7 +228,8 @@ TEST_F(WindowWin32, EighteenScalesShowBarsFailedRowsWithReasonsAndASummary) {
       EXPECT_NE(first.back, GetSysColor(COLOR_WINDOW)) << row;
       // The error mark at the start of the cell.
       bool mark = false;
-      for (int x = bar.cell.left; x < bar.cell.left + 24 && !mark; ++x) mark = Reddish(bar.At(x, middle));
+      for (int x = bar.cell.left; x < bar.cell.left + 24 && !mark; ++x)
+        mark = Reddish(bar.At(x, middle));
       EXPECT_TRUE(mark) << row;
       tips[static_cast<std::size_t>(row)] = TipOver(dialog, row);
     } else {
@@ -253,7 +255,8 @@ TEST_F(WindowWin32, EighteenScalesShowBarsFailedRowsWithReasonsAndASummary) {
   EXPECT_TRUE(WaitFor([&] {
     GetWindowRect(dialog, &outer);
     return outer.right - outer.left == 640 && outer.bottom - outer.top == 300 && !Sizing(dialog);
-  })) << outer.right - outer.left << "x" << outer.bottom - outer.top;
+  })) << outer.right - outer.left
+      << "x" << outer.bottom - outer.top;
   RECT client{}, listRect{}, statusRect{}, listClient{};
   EXPECT_TRUE(WaitFor([&] {
     GetClientRect(dialog, &client);
@@ -264,7 +267,9 @@ TEST_F(WindowWin32, EighteenScalesShowBarsFailedRowsWithReasonsAndASummary) {
   EXPECT_EQ(listRect.bottom, statusRect.top);
   EXPECT_NE(GetWindowLongPtrW(list, GWL_STYLE) & WS_VSCROLL, 0);
   GetClientRect(list, &listClient);
-  const auto widthOf = [&](int c) { return static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, c, 0)); };
+  const auto widthOf = [&](int c) {
+    return static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, c, 0));
+  };
   EXPECT_EQ(widthOf(0) + widthOf(1) + widthOf(2), listClient.right);
   EXPECT_TRUE(SavePicture(dialog, ArtifactPath("progress-18-sized.bmp")));
   // It cannot be made smaller than a few rows of the list.

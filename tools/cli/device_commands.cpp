@@ -29,7 +29,7 @@ std::string Decoded(const GlobalOptions &options, const char *bytes) {
   return *text;
 }
 
-const std::vector<std::string> kInfoColumns = {"InaText1", "InaText2", "ConnectType", "InfText1",
+const std::vector<std::string> kInfoColumns = {"InaText1", "InaText2",  "ConnectType", "InfText1",
                                                "InfText2", "InfNumber", "InfText3"};
 
 std::vector<Cell> InfoCells(const GlobalOptions &options, const InfoRecord &info) {
@@ -85,7 +85,8 @@ ExitStatus OnEveryScale(const GlobalOptions &options, std::function<bool(KQ_Link
 }
 
 // Runs one read on the one scale and prints its line.
-ExitStatus ReadOne(const GlobalOptions &options, const std::function<std::string(KQ_Link *)> &read) {
+ExitStatus ReadOne(const GlobalOptions &options,
+                   const std::function<std::string(KQ_Link *)> &read) {
   const std::vector<Target> targets = ResolveTargets(options);
   if (targets.size() != 1) throw UsageFailure("this command reads one scale; name just one");
   std::string line;
@@ -100,11 +101,12 @@ ExitStatus ReadOne(const GlobalOptions &options, const std::function<std::string
 bool ParseTime(const std::string &text, TimeRecord &time) {
   int y, mo, d, h, mi, s;
   char tail = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) {
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) !=
+      6) {
     return false;
   }
-  if (y < 2000 || y > 2255 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 ||
-      s > 59 || h < 0 || mi < 0 || s < 0) {
+  if (y < 2000 || y > 2255 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 ||
+      h < 0 || mi < 0 || s < 0) {
     return false;
   }
   time = {y, mo, d, h, mi, s};
@@ -140,8 +142,9 @@ ExitStatus Discover(const GlobalOptions &options, const DiscoverArgs &args) {
     OpenLink open = Connect(options, target);
     InfoRecord info{};
     if (!open.link || !KQ_GetInfo(open.link, &info)) {
-      std::fprintf(stderr, "vantrel: %s: %s\n", address.c_str(),
-                   ReasonText(open.link ? KQ_GetLastError() : open.error, options.timeoutMs).c_str());
+      std::fprintf(
+          stderr, "vantrel: %s: %s\n", address.c_str(),
+          ReasonText(open.link ? KQ_GetLastError() : open.error, options.timeoutMs).c_str());
       status = kExitSomeFailed;
     } else {
       std::vector<Cell> row = InfoCells(options, info);
@@ -239,8 +242,9 @@ ExitStatus TextGet(const GlobalOptions &options, int number) {
 ExitStatus TextSet(const GlobalOptions &options, int number, const std::string &text) {
   TextEncoding encoding(options.encoding);
   std::optional<std::string> bytes = encoding.ToScale(text);
-  if (!bytes) throw UsageFailure("the text cannot be converted to " + encoding.Name() +
-                                       "; give the scale's code page with --encoding");
+  if (!bytes)
+    throw UsageFailure("the text cannot be converted to " + encoding.Name() +
+                       "; give the scale's code page with --encoding");
   if (const std::string refused = common::TextRefusal(*bytes, true); !refused.empty()) {
     throw UsageFailure("the text " + refused);
   }
@@ -249,9 +253,8 @@ ExitStatus TextSet(const GlobalOptions &options, int number, const std::string &
                        " bytes long; a scale text holds at most 255");
   }
   const std::string scaleText = *bytes;
-  return OnEveryScale(options, [=](KQ_Link *link) {
-    return KQ_SetRWText(link, number, scaleText.c_str()) == 1;
-  });
+  return OnEveryScale(
+      options, [=](KQ_Link *link) { return KQ_SetRWText(link, number, scaleText.c_str()) == 1; });
 }
 
 ExitStatus PasswordSet(const GlobalOptions &options, int number) {
@@ -262,9 +265,8 @@ ExitStatus PasswordSet(const GlobalOptions &options, int number) {
     throw UsageFailure("a password is 1 to 7 digits (0 to " + std::to_string(kMaxPassword) + ")");
   }
   const int password = std::stoi(typed);
-  return OnEveryScale(options, [=](KQ_Link *link) {
-    return KQ_SetPassword(link, number, password) == 1;
-  });
+  return OnEveryScale(options,
+                      [=](KQ_Link *link) { return KQ_SetPassword(link, number, password) == 1; });
 }
 
 }  // namespace vantrel::cli

@@ -125,7 +125,8 @@ void AddFileCommands(CommandLine &line) {
   send->require_subcommand(1);
   auto *font = send->add_subcommand("font", "send a font file");
   font->add_option("file", args->file, "the font file")->required()->check(CLI::ExistingFile);
-  font->callback([&line, args] { line.run = [&line, args] { return SendFont(line.options, args->file); }; });
+  font->callback(
+      [&line, args] { line.run = [&line, args] { return SendFont(line.options, args->file); }; });
   auto *bitmap = send->add_subcommand("bitmap", "send a bitmap file into slot 1 to 15");
   bitmap->add_option("slot", args->slot, "the bitmap slot, 1 to 15")->required();
   bitmap->add_option("file", args->file, "the bitmap file")->required()->check(CLI::ExistingFile);
@@ -133,9 +134,11 @@ void AddFileCommands(CommandLine &line) {
     line.run = [&line, args] { return SendBitmap(line.options, args->slot, args->file); };
   });
 
-  auto *items = line.app.add_subcommand("push-items", "send an item text file by the item template");
+  auto *items =
+      line.app.add_subcommand("push-items", "send an item text file by the item template");
   items->add_option("file", args->file, "the item text file")->required();
-  items->callback([&line, args] { line.run = [&line, args] { return PushItems(line.options, args->file); }; });
+  items->callback(
+      [&line, args] { line.run = [&line, args] { return PushItems(line.options, args->file); }; });
   auto *commands =
       line.app.add_subcommand("push-commands", "send a command file by the batch settings' format");
   commands->add_option("file", args->file, "the command file")->required();

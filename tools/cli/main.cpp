@@ -21,7 +21,8 @@ void AddGlobalOptions(CLI::App &app, GlobalOptions &o) {
       ->type_name("ADDR");
   app.add_option("--scales", o.scalesFile, "a file of scale addresses, one a line, # comments")
       ->type_name("FILE");
-  app.add_option("--serial", o.serial, "a serial device, such as /dev/ttyUSB0")->type_name("DEVICE");
+  app.add_option("--serial", o.serial, "a serial device, such as /dev/ttyUSB0")
+      ->type_name("DEVICE");
   app.add_option("--baud", o.baud, "serial speed")->capture_default_str()->type_name("BAUD");
   app.add_option("--parity", o.parity, "none, odd, even, mark or space")
       ->capture_default_str()
@@ -57,7 +58,8 @@ void AddGlobalOptions(CLI::App &app, GlobalOptions &o) {
   app.add_option("--encoding", o.encoding, "the scale's code page for texts (UTF-8, GBK, ...)")
       ->capture_default_str()
       ->type_name("NAME");
-  app.add_flag("--verbose,-v", o.verbose, "show the flow-controlled mode's trace on standard error");
+  app.add_flag("--verbose,-v", o.verbose,
+               "show the flow-controlled mode's trace on standard error");
 }
 
 // Every command's help ends with the options that go before or after it,
@@ -68,7 +70,8 @@ std::string GlobalOptionsText(const CLI::App &app) {
     if (option->check_lname("help") || option->check_lname("version")) continue;
     std::string line = "  " + option->get_name(false, true);
     // The value's name without the check CLI11 appends to it ("MS:INT in [1 - 600000]").
-    if (option->get_type_size() != 0) line += " " + option->get_type_name().substr(0, option->get_type_name().find(':'));
+    if (option->get_type_size() != 0)
+      line += " " + option->get_type_name().substr(0, option->get_type_name().find(':'));
     line.resize(std::max<std::size_t>(line.size() + 1, 30), ' ');
     std::string description = option->get_description();
     if (!option->get_default_str().empty()) description += " (" + option->get_default_str() + ")";

@@ -32,7 +32,8 @@ RowTable ForTerminal(const RowTable &table) {
   for (const auto &row : table.rows) {
     std::vector<Cell> cells;
     cells.reserve(row.size());
-    for (const Cell &cell : row) cells.push_back({common::EscapedForTerminal(cell.text), cell.type});
+    for (const Cell &cell : row)
+      cells.push_back({common::EscapedForTerminal(cell.text), cell.type});
     shown.rows.push_back(std::move(cells));
   }
   return shown;

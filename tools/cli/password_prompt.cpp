@@ -33,7 +33,8 @@ class EchoOff {
  public:
   EchoOff() {
     if (tcgetattr(STDIN_FILENO, &theSaved) != 0) return;
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) previous_[i] = signal(kSignals[i], OnSignal);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+      previous_[i] = signal(kSignals[i], OnSignal);
     termios quiet = theSaved;
     quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
     theEchoOff = 1;

@@ -24,7 +24,8 @@ PrintFormatRecord FormatOf(const RowSource &source, const Row &row, const TextEn
   return format;
 }
 
-PrintFormatItemRecord ItemOf(const RowSource &source, const Row &row, const TextEncoding &encoding) {
+PrintFormatItemRecord ItemOf(const RowSource &source, const Row &row,
+                             const TextEncoding &encoding) {
   PrintFormatItemRecord item{};
   KQ_InitPrintFormatItem(&item);
   common::FillRecord(ItemFields(), source, row, encoding, &item);
@@ -58,7 +59,8 @@ std::vector<FormatWithItems> ReadFormatsJson(const std::string &path,
     FormatWithItems entry{};
     std::vector<Row> items;
     for (auto at = row.cells.begin(); at != row.cells.end(); ++at) {
-      if (at->first == kItemsKey) throw InputError(RecordPlace(path, row) + ": Items must be an array");
+      if (at->first == kItemsKey)
+        throw InputError(RecordPlace(path, row) + ": Items must be an array");
     }
     for (auto at = row.nested.begin(); at != row.nested.end(); ++at) {
       if (at->first != kItemsKey) continue;

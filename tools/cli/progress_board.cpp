@@ -73,8 +73,8 @@ std::string Bar(long long done, long long total, bool complete) {
   if (complete) {
     filled = kBarWidth;
   } else if (total > 0 && done > 0) {
-    filled = static_cast<std::size_t>(std::clamp<long long>(done * static_cast<long long>(kBarWidth) / total, 0,
-                                                            static_cast<long long>(kBarWidth)));
+    filled = static_cast<std::size_t>(std::clamp<long long>(
+        done * static_cast<long long>(kBarWidth) / total, 0, static_cast<long long>(kBarWidth)));
   }
   // Appended piecewise: GCC 12 at -O3 takes "literal" + std::string for an
   // overlapping copy (-Wrestrict).
@@ -140,7 +140,8 @@ void ProgressBoard::Finish(std::size_t row, bool ok, const std::string &reason) 
   if (terminal_) {
     Draw();
   } else if (lines_.size() > 1) {
-    std::fprintf(out_, "%s\n", Render(line, LayoutFor(std::string::npos), std::string::npos).c_str());
+    std::fprintf(out_, "%s\n",
+                 Render(line, LayoutFor(std::string::npos), std::string::npos).c_str());
     std::fflush(out_);
   }
 }
@@ -177,10 +178,12 @@ std::string ProgressBoard::Render(const Line &line, const Layout &layout, std::s
   if (layout.bar) text += Bar(line.done, line.total, line.state == Line::State::Done) + " ";
   if (layout.count) {
     std::size_t countWidth = 7;
-    for (const Line &l : lines_) countWidth = std::max(countWidth, CountText(l.done, l.total).size());
+    for (const Line &l : lines_)
+      countWidth = std::max(countWidth, CountText(l.done, l.total).size());
     text += Pad(CountText(line.done, line.total), countWidth) + " ";
   }
-  if (layout.name) text += Pad(FitWidth(line.name.empty() ? "-" : line.name, kNameWidth), kNameWidth) + " ";
+  if (layout.name)
+    text += Pad(FitWidth(line.name.empty() ? "-" : line.name, kNameWidth), kNameWidth) + " ";
   switch (line.state) {
     case Line::State::Waiting:
       text += "waiting";
@@ -202,7 +205,8 @@ std::string ProgressBoard::RenderSingle(const Line &line) const {
   std::string text = Bar(line.done, line.total, line.state == Line::State::Done);
   const std::string count = CountText(line.done, line.total);
   if (!count.empty()) text += " " + count;
-  if (line.total > 0 && line.done >= 0) text += " (" + std::to_string(line.done * 100 / line.total) + "%)";
+  if (line.total > 0 && line.done >= 0)
+    text += " (" + std::to_string(line.done * 100 / line.total) + "%)";
   text += " " + (line.state == Line::State::Waiting ? std::string("connecting") : line.activity);
   return FitWidth(text, columns_);
 }
@@ -226,7 +230,8 @@ std::vector<std::size_t> ProgressBoard::Shown() const {
     }
     return 3;
   };
-  std::stable_sort(all.begin(), all.end(), [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+  std::stable_sort(all.begin(), all.end(),
+                   [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
   all.resize(height_ - 1);
   return all;
 }
@@ -288,7 +293,8 @@ std::string ProgressBoard::Close() {
     failures += "\n  " + line.address + ": " +
                 (line.reason.empty() ? std::string("did not finish") : line.reason);
   }
-  std::string summary = std::to_string(done) + " of " + std::to_string(lines_.size()) + " scales done";
+  std::string summary =
+      std::to_string(done) + " of " + std::to_string(lines_.size()) + " scales done";
   if (failed) summary += "; " + std::to_string(failed) + " failed:";
   std::fprintf(out_, "%s%s\n", summary.c_str(), failures.c_str());
   std::fflush(out_);

@@ -73,7 +73,8 @@ ExitStatus PutFormats(const GlobalOptions &options, const TableArgs &args) {
     job.after = [&](std::size_t, KQ_Link *link) {
       if (KQ_GetPrintFormat(link, 0) != 1) ReadBackFailed(options);
       const common::Comparison c = CompareFormats(formats, WalkFormats(link), encoding);
-      if (!c.Same()) throw std::runtime_error(Differ(c.differing, formats.size(), DescribeDifferences(c)));
+      if (!c.Same())
+        throw std::runtime_error(Differ(c.differing, formats.size(), DescribeDifferences(c)));
     };
   }
   return RunOnScales(options, targets, job);

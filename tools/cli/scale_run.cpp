@@ -36,8 +36,8 @@ void OnProgress(void *user, int event, int row, int column, const char *text) {
 std::string ScaleName(KQ_Link *link) {
   InfoRecord info{};
   if (!KQ_GetInfo(link, &info)) return {};
-  std::string name = std::string(info.InfText1) + "-" + info.InfText2 + "-" +
-                     std::to_string(info.InfNumber);
+  std::string name =
+      std::string(info.InfText1) + "-" + info.InfText2 + "-" + std::to_string(info.InfNumber);
   if (IsValidUtf8(name)) return name;
   return Convert(name, "GB18030", "UTF-8").value_or("?");
 }
@@ -96,8 +96,8 @@ std::vector<WindowResult> RunWindow(const ScaleJob &job, const std::vector<OpenL
   std::vector<WindowResult> results;
   for (std::size_t d = 0; d < rowOfDevice.size(); ++d) {
     const int index = static_cast<int>(d);
-    results.push_back({KQ_GetDeviceResult(index) == 1,
-                       {KQ_GetDeviceError(index), 0, elapsed, deadlineMs}});
+    results.push_back(
+        {KQ_GetDeviceResult(index) == 1, {KQ_GetDeviceError(index), 0, elapsed, deadlineMs}});
   }
   return results;
 }
@@ -113,7 +113,8 @@ ExitStatus RunOnOne(const GlobalOptions &options, const Target &target, const Sc
   const Clock::time_point start = Clock::now();
   errno = 0;
   const bool ok = job.perLink(link);
-  const CallFailure failure{KQ_GetLastError(), errno, MsSince(start), DeadlineMs(options, job.bytes)};
+  const CallFailure failure{KQ_GetLastError(), errno, MsSince(start),
+                            DeadlineMs(options, job.bytes)};
   const std::string failed = ok ? RunAfter(job, 0, link) : FailureReason(options, failure);
   KQ_Close(link);
   return Ended(target, failed);

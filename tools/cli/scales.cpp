@@ -116,7 +116,8 @@ std::vector<Target> ResolveTargets(const GlobalOptions &options) {
     for (auto &name : ReadScalesFile(options.scalesFile)) names.push_back(std::move(name));
   }
   if (names.empty()) {
-    throw UsageFailure("no scale given; name one with --scale ADDRESS or a list with --scales FILE");
+    throw UsageFailure(
+        "no scale given; name one with --scale ADDRESS or a list with --scales FILE");
   }
   for (const auto &name : names) {
     std::string address = ResolveAddress(name);
@@ -127,7 +128,8 @@ std::vector<Target> ResolveTargets(const GlobalOptions &options) {
 
 int DeadlineMs(const GlobalOptions &options, std::size_t bytes) {
   if (options.deadlineMs >= 0) return options.deadlineMs;
-  const double bytesPerSecond = options.serial.empty() ? 10000.0 : std::max(options.baud, 300) / 10.0;
+  const double bytesPerSecond =
+      options.serial.empty() ? 10000.0 : std::max(options.baud, 300) / 10.0;
   const double ms = 60000.0 + 3.0 * static_cast<double>(bytes) * 1000.0 / bytesPerSecond;
   return static_cast<int>(std::min(ms, static_cast<double>(std::numeric_limits<int>::max())));
 }

@@ -242,15 +242,18 @@ void AddTableCommands(CommandLine &line) {
   auto args = std::make_shared<TableArgs>();
   const std::string tableHelp = std::string("the table: ") + kTables;
   auto run = [&line, args](ExitStatus (*command)(const GlobalOptions &, const TableArgs &)) {
-    return [&line, args, command] { line.run = [&line, args, command] { return command(line.options, *args); }; };
+    return [&line, args, command] {
+      line.run = [&line, args, command] { return command(line.options, *args); };
+    };
   };
 
   auto *get = line.app.add_subcommand("get", "read a table from the scales");
   get->add_option("table", args->table, tableHelp)->required();
   get->add_option("-n", args->n, "the count or number passed to the scale")->capture_default_str();
-  get->add_option("-o", args->file,
-                  "the output file (its extension picks CSV or JSON), or DIR/ for a file per scale; "
-                  "standard output without it");
+  get->add_option(
+      "-o", args->file,
+      "the output file (its extension picks CSV or JSON), or DIR/ for a file per scale; "
+      "standard output without it");
   get->add_flag("--and-clear", args->andClear, "ts1 and report: clear what was read");
   get->add_option("--def", args->definition, "custom: the table definition file");
   get->callback(run(GetTable));
@@ -286,9 +289,10 @@ void AddTableCommands(CommandLine &line) {
   auto *fields = line.app.add_subcommand(
       "fields", "show the columns a table's files use: each field with its type, what it "
                 "holds, its place on the record line and the key; no scale is needed");
-  fields->add_option("table", args->table,
-                     "the table: plu, barcode, class, dept, unit, scp, tr1, tc1, ts1, report, "
-                     "printformat, printformatitem (a format's items) or custom")
+  fields
+      ->add_option("table", args->table,
+                   "the table: plu, barcode, class, dept, unit, scp, tr1, tc1, ts1, report, "
+                   "printformat, printformatitem (a format's items) or custom")
       ->required();
   fields->add_option("--def", args->definition, "custom: the table definition file");
   fields->callback(run(ShowFields));

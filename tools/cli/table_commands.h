@@ -14,14 +14,14 @@ namespace vantrel::cli {
 
 struct TableArgs {
   std::string table;
-  std::string file;           // put: the input; get: -o
-  int n = 0;                  // get -n, clear N
-  std::optional<int> clearN;  // put --clear [N]
-  bool andClear = false;      // get ts1/report --and-clear
-  bool verify = false;        // put --verify
-  std::string definition;     // custom --def
-  std::string itemsFile;      // put printformat CSV: the items
-  std::string delimiter;      // put CSV --delimiter
+  std::string file;                     // put: the input; get: -o
+  int n = 0;                            // get -n, clear N
+  std::optional<int> clearN;            // put --clear [N]
+  bool andClear = false;                // get ts1/report --and-clear
+  bool verify = false;                  // put --verify
+  std::string definition;               // custom --def
+  std::string itemsFile;                // put printformat CSV: the items
+  std::string delimiter;                // put CSV --delimiter
   std::string inputEncoding = "UTF-8";  // put --input-encoding
 };
 

@@ -7,34 +7,30 @@ namespace vantrel::cli {
 namespace {
 
 // Adapts a table's family of C functions to untyped records.
-#define VANTREL_CLI_TABLE(cliName, Suffix, Record, setW, getW, number)                         \
-  TableKind {                                                                                 \
-    cliName, sizeof(Record),                                                                  \
-        [](void *r) { return KQ_Init##Suffix(static_cast<Record *>(r)); },                   \
-        [](KQ_Link *l, int n) { return KQ_Clear##Suffix(l, n); },                             \
-        [] { return KQ_SetFirst##Suffix(); },                                                 \
-        [](const void *r) { return KQ_SetNext##Suffix(static_cast<const Record *>(r)); },    \
-        [](KQ_Link *l) { return KQ_Set##Suffix(l); },                                         \
-        [](KQ_Link *l, int n) { return KQ_Get##Suffix(l, n); },                               \
-        [](KQ_Link *l) { return KQ_GetFirst##Suffix(l); },                                    \
-        [](KQ_Link *l, void *r) { return KQ_GetNext##Suffix(l, static_cast<Record *>(r)); }, \
-        setW, getW, number                                                                    \
+#define VANTREL_CLI_TABLE(cliName, Suffix, Record, setW, getW, number)                             \
+  TableKind {                                                                                      \
+    cliName, sizeof(Record), [](void *r) { return KQ_Init##Suffix(static_cast<Record *>(r)); },    \
+        [](KQ_Link *l, int n) { return KQ_Clear##Suffix(l, n); },                                  \
+        [] { return KQ_SetFirst##Suffix(); },                                                      \
+        [](const void *r) { return KQ_SetNext##Suffix(static_cast<const Record *>(r)); },          \
+        [](KQ_Link *l) { return KQ_Set##Suffix(l); },                                              \
+        [](KQ_Link *l, int n) { return KQ_Get##Suffix(l, n); },                                    \
+        [](KQ_Link *l) { return KQ_GetFirst##Suffix(l); },                                         \
+        [](KQ_Link *l, void *r) { return KQ_GetNext##Suffix(l, static_cast<Record *>(r)); }, setW, \
+        getW, number                                                                               \
   }
 
 const std::vector<TableKind> &Kinds() {
   static const std::vector<TableKind> kinds = {
-      VANTREL_CLI_TABLE("plu", PLU, PluRecord, KQ_SetPLU_Window, KQ_GetPLU_Window,
-                        false),
+      VANTREL_CLI_TABLE("plu", PLU, PluRecord, KQ_SetPLU_Window, KQ_GetPLU_Window, false),
       VANTREL_CLI_TABLE("barcode", Barcode, BarcodeRecord, nullptr, nullptr, false),
       VANTREL_CLI_TABLE("class", Class, ClassRecord, nullptr, nullptr, false),
       VANTREL_CLI_TABLE("dept", Dept, DeptRecord, nullptr, nullptr, false),
       VANTREL_CLI_TABLE("unit", Unit, UnitRecord, nullptr, nullptr, false),
       VANTREL_CLI_TABLE("scp", SCP, ScpRecord, nullptr, nullptr, false),
       VANTREL_CLI_TABLE("tr1", TR1, Tr1Record, nullptr, nullptr, false),
-      VANTREL_CLI_TABLE("tc1", TC1, Tc1Record, KQ_SetTC1_Window, KQ_GetTC1_Window,
-                        false),
-      VANTREL_CLI_TABLE("ts1", TS1, Ts1Record, KQ_SetTS1_Window, KQ_GetTS1_Window,
-                        true),
+      VANTREL_CLI_TABLE("tc1", TC1, Tc1Record, KQ_SetTC1_Window, KQ_GetTC1_Window, false),
+      VANTREL_CLI_TABLE("ts1", TS1, Ts1Record, KQ_SetTS1_Window, KQ_GetTS1_Window, true),
       VANTREL_CLI_TABLE("custom", Custom, CustomRecord, nullptr, nullptr, false),
   };
   return kinds;

@@ -119,9 +119,8 @@ void ReadCsvRows(const std::string &text, const std::string &path, const ReadOpt
     delete parser.release();
     throw InputError("out of memory");
   }
-  csv_set_delim(parser.get(),
-                static_cast<unsigned char>(options.delimiter ? options.delimiter
-                                                             : HeaderDelimiter(text)));
+  csv_set_delim(parser.get(), static_cast<unsigned char>(
+                                  options.delimiter ? options.delimiter : HeaderDelimiter(text)));
   CsvCollector collected;
   CsvRows rows(path, options, each);
   auto drain = [&] {
@@ -134,8 +133,8 @@ void ReadCsvRows(const std::string &text, const std::string &path, const ReadOpt
     std::size_t end = text.find('\n', at);
     end = end == std::string::npos ? text.size() : end + 1;
     const std::size_t length = end - at;
-    if (csv_parse(parser.get(), text.data() + at, length, CsvCollector::Field,
-                  CsvCollector::EndRow, &collected) != length) {
+    if (csv_parse(parser.get(), text.data() + at, length, CsvCollector::Field, CsvCollector::EndRow,
+                  &collected) != length) {
       throw InputError(path + ":" + std::to_string(collected.line) +
                        ": bad CSV row (a quote out of place or a quoted field that never ends)");
     }

@@ -30,7 +30,8 @@ std::string LineOf(std::string_view text, std::size_t at) {
 
 bool IsUtf8Name(const std::string &name) {
   std::string upper;
-  for (char c : name) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  for (char c : name)
+    upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
   return upper == "UTF-8" || upper == "UTF8";
 }
 
@@ -45,7 +46,8 @@ std::string ReadInputFile(const std::string &path, std::size_t maxBytes) {
   if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
     throw InputError(path + ": not a regular file; give a CSV or JSON file");
   }
-  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) throw InputError(TooLarge(path, maxBytes));
+  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes)
+    throw InputError(TooLarge(path, maxBytes));
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(info.st_size));
   char chunk[1 << 16];

@@ -87,7 +87,8 @@ class JsonRows : public nlohmann::json_sax<Json> {
 
   bool parse_error(std::size_t byte, const std::string &token,
                    const nlohmann::detail::exception &e) override {
-    if (e.id == 406) Fail(Where() + ": column \"" + Shown(key_) + "\": " + Shown(token) + " is out of range");
+    if (e.id == 406)
+      Fail(Where() + ": column \"" + Shown(key_) + "\": " + Shown(token) + " is out of range");
     // The byte position is all the parser gives; the line is counted here.
     const std::size_t at = std::min(byte, text_.size());
     const auto line = 1 + std::count(text_.begin(), text_.begin() + static_cast<long>(at), '\n');
@@ -124,7 +125,8 @@ class JsonRows : public nlohmann::json_sax<Json> {
   bool Value(Cell cell) {
     if (stack_.empty()) Fail(path_ + ": JSON must be an array of objects");
     if (stack_.back() == Level::Records || stack_.back() == Level::Nested) NotAValue();
-    Row &row = stack_.back() == Level::Record ? rows_.back() : rows_.back().nested.back().second.back();
+    Row &row =
+        stack_.back() == Level::Record ? rows_.back() : rows_.back().nested.back().second.back();
     row.cells.emplace_back(key_, std::move(cell));
     return true;
   }

@@ -58,8 +58,9 @@ void SetReal(const Cell &cell, const std::string &where, void *at) {
     case Parsed::NotANumber:
       throw InputError(where + ": " + Quoted(cell) + " is not a number");
     case Parsed::OutOfRange:
-      throw InputError(where + ": " + Quoted(cell) +
-                       " is out of range: the scale takes at most 9999999 and at least -9999999 here");
+      throw InputError(
+          where + ": " + Quoted(cell) +
+          " is out of range: the scale takes at most 9999999 and at least -9999999 here");
     case Parsed::Ok:
       break;
   }
@@ -73,8 +74,9 @@ void SetText(const Field &field, const Cell &cell, const std::string &where,
              const TextEncoding &encoding, void *at) {
   if (cell.type != Cell::Type::Text) throw InputError(where + ": a text is expected, in quotes");
   std::optional<std::string> bytes = encoding.ToScale(cell.text);
-  if (!bytes) throw InputError(where + ": the text cannot be converted to " + encoding.Name() +
-                                   "; give the scale's code page with --encoding");
+  if (!bytes)
+    throw InputError(where + ": the text cannot be converted to " + encoding.Name() +
+                     "; give the scale's code page with --encoding");
   if (bytes->find('\0') != std::string::npos) {
     throw InputError(where + ": the text holds a zero byte");
   }
@@ -139,8 +141,8 @@ void FillRecord(const TableFields &fields, const RowSource &source, const Row &r
   }
 }
 
-Records RowsToRecords(const TableFields &fields, int (*init)(void *record),
-                      const RowSource &source, const TextEncoding &encoding) {
+Records RowsToRecords(const TableFields &fields, int (*init)(void *record), const RowSource &source,
+                      const TextEncoding &encoding) {
   Records records{fields.RecordSize(), {}};
   for (const Row &row : source.rows) {
     void *record = records.Add();
@@ -171,7 +173,8 @@ void KeyCheck::Check(const RowSource &source, const Row &row, const void *record
   const auto *bytes = static_cast<const char *>(record) + key_->offset;
   int earlier = 0;
   if (key_->IsText()) {
-    const auto [at2, added] = textKeys_.emplace(std::string(bytes, strnlen(bytes, key_->width)), place);
+    const auto [at2, added] =
+        textKeys_.emplace(std::string(bytes, strnlen(bytes, key_->width)), place);
     if (!added) earlier = at2->second;
   } else {
     int32_t number = 0;

@@ -64,8 +64,8 @@ void FillRecord(const TableFields &fields, const RowSource &source, const Row &r
 // Every row as a record: init (the table's KQ_Init function) first, then
 // the row's cells. Keys are left to the caller (KeyCheck, or ReadRecords,
 // which checks them).
-Records RowsToRecords(const TableFields &fields, int (*init)(void *record),
-                      const RowSource &source, const TextEncoding &encoding);
+Records RowsToRecords(const TableFields &fields, int (*init)(void *record), const RowSource &source,
+                      const TextEncoding &encoding);
 
 // Watches the key of the records of one file: a record must carry its key
 // (a scale keeps records by it, and an empty one would become key 0), and

@@ -59,7 +59,7 @@ Format FormatOfFile(const std::string &path) {
   if (ext == "csv") return Format::Csv;
   if (ext == "json") return Format::Json;
   throw InputError(path + ": cannot tell the format from the name; end it in .csv or .json, "
-                            "or give --format");
+                          "or give --format");
 }
 
 void ReadRowsEach(const std::string &path, const ReadOptions &options, const RowHandler &each) {
@@ -98,9 +98,8 @@ std::size_t ReadRecordsEach(const std::string &path, const ReadOptions &options,
   return count;
 }
 
-Records ReadRecords(const std::string &path, const ReadOptions &options,
-                    const TableFields &fields, int (*init)(void *record),
-                    const TextEncoding &encoding) {
+Records ReadRecords(const std::string &path, const ReadOptions &options, const TableFields &fields,
+                    int (*init)(void *record), const TextEncoding &encoding) {
   Records records{fields.RecordSize(), {}};
   ReadRecordsEach(path, options, fields, init, encoding,
                   [&](const void *record) { std::memcpy(records.Add(), record, records.size); });

@@ -51,9 +51,8 @@ RowSource ReadRows(const std::string &path, Format format);
 // Reads a file of a table's records: each row read, filled over init (the
 // table's KQ_Init function), its key checked, then appended, so that no row
 // is kept. An InputError for the first row or value refused.
-Records ReadRecords(const std::string &path, const ReadOptions &options,
-                    const TableFields &fields, int (*init)(void *record),
-                    const TextEncoding &encoding);
+Records ReadRecords(const std::string &path, const ReadOptions &options, const TableFields &fields,
+                    int (*init)(void *record), const TextEncoding &encoding);
 // The same, each record handed over as soon as it is checked (to be staged
 // at once, say) and not kept; the count read is returned.
 std::size_t ReadRecordsEach(const std::string &path, const ReadOptions &options,

@@ -49,12 +49,18 @@ std::size_t RecordSizeOf(const std::string &table) {
     const char *name;
     std::size_t size;
   } sizes[] = {
-      {"barcode", sizeof(BarcodeRecord)}, {"plu", sizeof(PluRecord)},
-      {"class", sizeof(ClassRecord)},     {"dept", sizeof(DeptRecord)},
-      {"unit", sizeof(UnitRecord)},       {"scp", sizeof(ScpRecord)},
-      {"tr1", sizeof(Tr1Record)},         {"tc1", sizeof(Tc1Record)},
-      {"ts1", sizeof(Ts1Record)},         {"custom", sizeof(CustomRecord)},
-      {"report", sizeof(ReportRecord)},   {"printformat", sizeof(PrintFormatRecord)},
+      {"barcode", sizeof(BarcodeRecord)},
+      {"plu", sizeof(PluRecord)},
+      {"class", sizeof(ClassRecord)},
+      {"dept", sizeof(DeptRecord)},
+      {"unit", sizeof(UnitRecord)},
+      {"scp", sizeof(ScpRecord)},
+      {"tr1", sizeof(Tr1Record)},
+      {"tc1", sizeof(Tc1Record)},
+      {"ts1", sizeof(Ts1Record)},
+      {"custom", sizeof(CustomRecord)},
+      {"report", sizeof(ReportRecord)},
+      {"printformat", sizeof(PrintFormatRecord)},
       {"printformatitem", sizeof(PrintFormatItemRecord)},
   };
   for (const auto &s : sizes) {

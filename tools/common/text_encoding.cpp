@@ -101,7 +101,7 @@ TextEncoding::TextEncoding(std::string name) : name_(std::move(name)) {
   iconv_t cd = iconv_open("UTF-8", name_.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     throw InputError("unknown encoding \"" + name_ +
-                       "\"; use a name iconv knows, such as UTF-8, GBK or GB18030");
+                     "\"; use a name iconv knows, such as UTF-8, GBK or GB18030");
   }
   iconv_close(cd);
 }

@@ -85,7 +85,8 @@ Comparison CompareRecords(const TableFields &fields, const Records &sent, const 
   };
   for (std::size_t i = 0; i < sent.Count(); ++i) {
     const void *mine = sent.At(i);
-    const std::string name = key ? KeyName(mine, *key, encoding) : "record " + std::to_string(i + 1);
+    const std::string name =
+        key ? KeyName(mine, *key, encoding) : "record " + std::to_string(i + 1);
     const void *theirs = nullptr;
     if (key) {
       const auto found = byKey.find(KeyBytes(mine, *key));
@@ -115,7 +116,8 @@ std::string DescribeDifferences(const Comparison &comparison) {
     if (d.field.empty()) {
       text += d.key + " is not on the scale";
     } else {
-      text += d.key + ": " + d.field + " is " + d.onScale + " on the scale, " + d.sent + " was sent";
+      text +=
+          d.key + ": " + d.field + " is " + d.onScale + " on the scale, " + d.sent + " was sent";
     }
   }
   const std::size_t more = comparison.differing - comparison.differences.size();

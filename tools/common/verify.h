@@ -16,9 +16,9 @@
 namespace vantrel::common {
 
 struct Difference {
-  std::string key;      // "Number 7", or "record 3" for a table without a key
-  std::string field;    // empty when the scale has no record of that key
-  std::string sent;     // the values as a user reads them
+  std::string key;    // "Number 7", or "record 3" for a table without a key
+  std::string field;  // empty when the scale has no record of that key
+  std::string sent;   // the values as a user reads them
   std::string onScale;
 };
 

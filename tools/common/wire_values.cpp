@@ -53,8 +53,8 @@ std::string WireRealText(const WireReal &real) {
   const std::string sign = m < 0 ? "-" : "";
   if (d == 0) return sign + digits;
   // Built from parts: GCC 12 warns wrongly about inserting into a string.
-  const std::string padded = digits.size() <= d ? std::string(d + 1 - digits.size(), '0') + digits
-                                                : digits;
+  const std::string padded =
+      digits.size() <= d ? std::string(d + 1 - digits.size(), '0') + digits : digits;
   return sign + padded.substr(0, padded.size() - d) + "." + padded.substr(padded.size() - d);
 }
 

@@ -10,18 +10,26 @@ constexpr std::string_view kGarbageLine = "ZZZ\tnoise\t";
 
 std::string_view LineEndBytes(LineEnd lineEnd) {
   switch (lineEnd) {
-    case LineEnd::Lf: return "\n";
-    case LineEnd::Escaped: return "\\\r\\\n";
-    case LineEnd::CrLf: break;
+    case LineEnd::Lf:
+      return "\n";
+    case LineEnd::Escaped:
+      return "\\\r\\\n";
+    case LineEnd::CrLf:
+      break;
   }
   return "\r\n";
 }
 
 }  // namespace
 
-AnswerWriter::AnswerWriter(platform::Socket &socket, LineEnd lineEnd, const Faults &faults, const StopSignal &stop,
-                           Logger &log, std::string who)
-    : socket_(socket), lineEnd_(LineEndBytes(lineEnd)), faults_(faults), stop_(stop), log_(log), who_(std::move(who)) {}
+AnswerWriter::AnswerWriter(platform::Socket &socket, LineEnd lineEnd, const Faults &faults,
+                           const StopSignal &stop, Logger &log, std::string who)
+    : socket_(socket),
+      lineEnd_(LineEndBytes(lineEnd)),
+      faults_(faults),
+      stop_(stop),
+      log_(log),
+      who_(std::move(who)) {}
 
 void AnswerWriter::BeginAnswer() {
   answerStart_ = std::chrono::steady_clock::now();

@@ -23,8 +23,8 @@ inline constexpr int32_t kSendTimeoutMs = 10 * 1000;
 
 class AnswerWriter {
  public:
-  AnswerWriter(platform::Socket &socket, LineEnd lineEnd, const Faults &faults, const StopSignal &stop, Logger &log,
-               std::string who);
+  AnswerWriter(platform::Socket &socket, LineEnd lineEnd, const Faults &faults,
+               const StopSignal &stop, Logger &log, std::string who);
 
   // Starts the schedule of an answer. With a delay, the answer's line k
   // (from 1) is due k delays after this call and never goes out earlier;

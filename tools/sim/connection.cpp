@@ -28,7 +28,8 @@ class Connection {
     // Without faults on the answers and without a trace, an upload is
     // answered from the text the scale keeps for the table.
     if (writer_.SendsAsIs() && !faults_.noEnd && faults_.endlessTable.empty() &&
-        faults_.emptyLinesTable.empty() && faults_.foreignEndTable.empty() && !context.log.Enabled()) {
+        faults_.emptyLinesTable.empty() && faults_.foreignEndTable.empty() &&
+        !context.log.Enabled()) {
       session_.AnswerWhole(std::string(writer_.LineEndText()));
     }
     session_.Corrupt(faults_.corruptField);
@@ -67,7 +68,8 @@ class Connection {
 void Connection::Run() {
   // Who connected: with many hosts sharing the scales, their logs tell
   // whose connections overlapped.
-  context_.log.Note(who_, std::string("connected from ").append(platform::PeerAddressText(socket_)));
+  context_.log.Note(who_,
+                    std::string("connected from ").append(platform::PeerAddressText(socket_)));
   if (faults_.closeAfter == 0) return Finish();
   stalled_ = faults_.stallAfter == 0;
   // A read that fills the buffer makes it larger, so that a big download
@@ -144,11 +146,13 @@ bool Connection::Answer(std::string_view line) {
   if (reply.upload && !faults_.endlessTable.empty() && faults_.Names(faults_.endlessTable, code)) {
     return Endless(reply, code);
   }
-  if (reply.upload && !faults_.emptyLinesTable.empty() && faults_.Names(faults_.emptyLinesTable, code)) {
+  if (reply.upload && !faults_.emptyLinesTable.empty() &&
+      faults_.Names(faults_.emptyLinesTable, code)) {
     return EmptyLines();
   }
   if (reply.text) return writer_.Text(*reply.text);
-  if (reply.upload && !faults_.foreignEndTable.empty() && faults_.Names(faults_.foreignEndTable, code)) {
+  if (reply.upload && !faults_.foreignEndTable.empty() &&
+      faults_.Names(faults_.foreignEndTable, code)) {
     PutForeignEnd(reply.lines, code);
   }
   std::size_t count = reply.lines.size();
@@ -160,7 +164,8 @@ bool Connection::Answer(std::string_view line) {
 void Connection::PutForeignEnd(std::vector<std::string> &lines, std::string_view code) {
   const std::size_t records = lines.empty() ? 0 : lines.size() - 1;
   const std::string other = code == "BAR" ? "PLU" : "BAR";
-  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>((records + 1) / 2), LineBuilder("END", other).Take());
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>((records + 1) / 2),
+               LineBuilder("END", other).Take());
 }
 
 // Only ends when the host leaves (a failed send) or the simulator stops.
@@ -177,7 +182,8 @@ bool Connection::EmptyLines() {
 // Only ends when the host leaves (a failed send) or the simulator stops.
 bool Connection::Endless(const Reply &reply, std::string_view code) {
   context_.log.Note(who_, "streaming the answer without end on purpose");
-  std::vector<std::string> lines(reply.lines.begin(), reply.lines.end() - (reply.lines.empty() ? 0 : 1));
+  std::vector<std::string> lines(reply.lines.begin(),
+                                 reply.lines.end() - (reply.lines.empty() ? 0 : 1));
   if (lines.empty()) lines.push_back(std::string(code) + "\t1\t");
   writer_.BeginAnswer();
   for (uint64_t sent = 0;; ++sent) {
@@ -190,9 +196,11 @@ void Connection::Finish() {
   // A scale that drops a download half-way resets the connection, so the
   // host learns that the lines it sent were not read.
   const bool dropsDownload = session_.InDownload();
-  if (dropsDownload) context_.log.Note(who_, "connection ended inside a download; nothing of it stored");
+  if (dropsDownload)
+    context_.log.Note(who_, "connection ended inside a download; nothing of it stored");
   if (flow_.Overrun() > 0) {
-    std::string text = "host sent " + std::to_string(flow_.Overrun()) + " bytes beyond the allowance";
+    std::string text =
+        "host sent " + std::to_string(flow_.Overrun()) + " bytes beyond the allowance";
     context_.log.Note(who_, text);
     std::fprintf(stderr, "vantrel-sim: %s: %s\n", who_.c_str(), text.c_str());
   }

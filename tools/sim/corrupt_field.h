@@ -10,8 +10,8 @@
 namespace vantrel::sim {
 
 struct FieldCorruption {
-  std::string table;      // the table code; empty: no corruption
-  std::string field;      // the field's name as the library spells it
+  std::string table;         // the table code; empty: no corruption
+  std::string field;         // the field's name as the library spells it
   std::size_t position = 0;  // of the field on a record line, the code being 0
   bool text = false;
 

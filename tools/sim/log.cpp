@@ -39,7 +39,8 @@ std::string Printable(std::string_view bytes) {
     else if (c == '\r') out += "\\r";
     else if (c == '\n') out += "\\n";
     else if (c == '\\') out += "\\\\";
-    else if (b < 0x20 || b == 0x7f) out.append("\\x").append(1, kHex[b >> 4]).append(1, kHex[b & 15]);
+    else if (b < 0x20 || b == 0x7f)
+      out.append("\\x").append(1, kHex[b >> 4]).append(1, kHex[b & 15]);
     else out.push_back(c);
   }
   return out;

@@ -65,13 +65,16 @@ class Simulator {
 std::string Simulator::Prepare() {
   if (!log_.Open(options_.logPath)) return "cannot open the log file " + options_.logPath;
   for (int i = 1; i <= options_.count; ++i) {
-    scales_.push_back(std::make_unique<Scale>(ScaleIdentity{i, options_.name, options_.connectType}));
+    scales_.push_back(
+        std::make_unique<Scale>(ScaleIdentity{i, options_.name, options_.connectType}));
     if (options_.statePath.empty()) continue;
     states_.push_back(std::make_unique<StateFile>(StatePath(options_, i)));
-    if (!states_.back()->Load(*scales_.back(), log_)) return "cannot read the state file " + states_.back()->Path();
+    if (!states_.back()->Load(*scales_.back(), log_))
+      return "cannot read the state file " + states_.back()->Path();
   }
   server_.emplace(options_, scales_, log_, stop_, [this](std::size_t i) {
-    if (!states_.empty() && !states_[i]->Save(*scales_[i])) log_.Note("state", "cannot save " + states_[i]->Path());
+    if (!states_.empty() && !states_[i]->Save(*scales_[i]))
+      log_.Note("state", "cannot save " + states_[i]->Path());
   });
   if (std::string error = server_->Listen(); !error.empty()) return error;
   if (!options_.udp) return {};
@@ -80,7 +83,8 @@ std::string Simulator::Prepare() {
 }
 
 void Simulator::Announce() {
-  for (std::size_t i = 0; i < scales_.size(); ++i) std::printf("listening on %s\n", server_->Address(i).c_str());
+  for (std::size_t i = 0; i < scales_.size(); ++i)
+    std::printf("listening on %s\n", server_->Address(i).c_str());
   if (udp_) std::printf("udp listening on %s\n", udp_->Address().c_str());
   std::printf("ready\n");
   std::fflush(stdout);
@@ -92,7 +96,8 @@ int Simulator::Run(const sigset_t &stopSignals) {
   server_->Start();
   if (udp_) {
     std::vector<DiscoveryEntry> entries;
-    for (std::size_t i = 0; i < scales_.size(); ++i) entries.push_back({server_->Port(i), options_.name});
+    for (std::size_t i = 0; i < scales_.size(); ++i)
+      entries.push_back({server_->Port(i), options_.name});
     udp_->Start(std::move(entries));
   }
   int signal = 0;

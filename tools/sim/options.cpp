@@ -148,14 +148,22 @@ struct Handlers {
 
 Handlers MakeHandlers(Options &o) {
   Handlers h;
-  h.valued["--listen"] = [&o](std::string_view v) { return SplitHostPort(v, o.listenHost, o.listenPort); };
+  h.valued["--listen"] = [&o](std::string_view v) {
+    return SplitHostPort(v, o.listenHost, o.listenPort);
+  };
   h.valued["--count"] = IntInto(o.count, 1, 4096);
-  h.valued["--name"] = [&o](std::string_view v) { o.name = v; return true; };
+  h.valued["--name"] = [&o](std::string_view v) {
+    o.name = v;
+    return true;
+  };
   h.valued["--connect-type"] = IntInto(o.connectType, 0, 1);
   h.valued["--allowance"] = IntInto(o.allowance, -1, 99999999);
   h.valued["--line-end"] = [&o](std::string_view v) { return ParseLineEnd(v, o.lineEnd); };
   h.valued["--udp-port"] = IntInto(o.udpPort, 0, 65535);
-  h.valued["--udp-bind"] = [&o](std::string_view v) { o.udpBind = v; return !v.empty(); };
+  h.valued["--udp-bind"] = [&o](std::string_view v) {
+    o.udpBind = v;
+    return !v.empty();
+  };
   h.valued["--udp-answer-from"] = [&o](std::string_view v) {
     o.udpAnswerFrom = v;
     return !v.empty();
@@ -167,11 +175,17 @@ Handlers MakeHandlers(Options &o) {
   h.valued["--fault-conn"] = IntInto(o.faultConn, 1, INT32_MAX);
   h.valued["--fault-scale"] = IntInto(o.faultScale, 1, 4096);
   h.valued["--late-ms"] = IntInto(o.faults.lateMs, 0, 600000);
-  h.valued["--late-table"] = [&o](std::string_view v) { o.faults.lateTable = v; return !v.empty(); };
+  h.valued["--late-table"] = [&o](std::string_view v) {
+    o.faults.lateTable = v;
+    return !v.empty();
+  };
   h.valued["--corrupt-field"] = [&o](std::string_view v) {
     return ParseFieldCorruption(v, o.faults.corruptField);
   };
-  h.valued["--endless"] = [&o](std::string_view v) { o.faults.endlessTable = v; return !v.empty(); };
+  h.valued["--endless"] = [&o](std::string_view v) {
+    o.faults.endlessTable = v;
+    return !v.empty();
+  };
   h.valued["--empty-lines"] = [&o](std::string_view v) {
     o.faults.emptyLinesTable = v;
     return !v.empty();
@@ -180,8 +194,14 @@ Handlers MakeHandlers(Options &o) {
     o.faults.foreignEndTable = v;
     return !v.empty();
   };
-  h.valued["--state"] = [&o](std::string_view v) { o.statePath = v; return !v.empty(); };
-  h.valued["--log"] = [&o](std::string_view v) { o.logPath = v; return !v.empty(); };
+  h.valued["--state"] = [&o](std::string_view v) {
+    o.statePath = v;
+    return !v.empty();
+  };
+  h.valued["--log"] = [&o](std::string_view v) {
+    o.logPath = v;
+    return !v.empty();
+  };
   h.flags["--udp"] = &o.udp;
   h.flags["--garbage"] = &o.faults.garbage;
   h.flags["--no-end"] = &o.faults.noEnd;
@@ -230,7 +250,8 @@ std::string ParseOptions(int argc, char **argv, Options &options) {
       if (i + 1 >= argc) return "option " + std::string(arg) + " needs a value";
       value = argv[++i];
     }
-    if (!handler->second(value)) return "bad value for " + std::string(arg) + ": " + std::string(value);
+    if (!handler->second(value))
+      return "bad value for " + std::string(arg) + ": " + std::string(value);
   }
   return {};
 }

@@ -48,7 +48,8 @@ struct Pacer::Pending {
     const Clock::time_point now = Clock::now();
     while (sent < answer.count && Due(sent) <= now) {
       if (bytes.empty()) (*answer.lineBytes)(bytes, sent);
-      platform::IoResult r = platform::SendRecordNow(*answer.socket, std::string_view(bytes).substr(taken));
+      platform::IoResult r =
+          platform::SendRecordNow(*answer.socket, std::string_view(bytes).substr(taken));
       if (r.status != platform::IoResult::Status::Done) return Finish(false);
       if (r.bytes > 0) lastProgress = now;
       taken += r.bytes;

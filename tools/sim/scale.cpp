@@ -50,12 +50,15 @@ std::vector<std::string> Scale::Upload(std::string_view code, std::string_view a
   std::vector<std::string> lines;
   auto table = tables_.find(code);
   if (table == tables_.end()) return lines;
-  for (const Group &group : table->second.Groups()) lines.insert(lines.end(), group.lines.begin(), group.lines.end());
+  for (const Group &group : table->second.Groups())
+    lines.insert(lines.end(), group.lines.begin(), group.lines.end());
   return lines;
 }
 
-std::shared_ptr<const std::string> Scale::UploadText(std::string_view code, std::string_view lineEnd) const {
-  if (code == "INF" || code == "TIM" || code == "PAS" || code == "RWS" || code == "RWT") return nullptr;
+std::shared_ptr<const std::string> Scale::UploadText(std::string_view code,
+                                                     std::string_view lineEnd) const {
+  if (code == "INF" || code == "TIM" || code == "PAS" || code == "RWS" || code == "RWT")
+    return nullptr;
   std::lock_guard lock(mutex_);
   auto table = tables_.find(code);
   if (table == tables_.end() || table->second.Empty()) return nullptr;
@@ -68,7 +71,8 @@ std::vector<std::string> Scale::NumberedLines(std::string_view code, std::string
   if (table == tables_.end()) return lines;
   int32_t wanted = ReadDecimal(arg, 0);
   for (const Group &group : table->second.Groups()) {
-    if (ReadDecimal(group.key, INT32_MIN) == wanted) lines.insert(lines.end(), group.lines.begin(), group.lines.end());
+    if (ReadDecimal(group.key, INT32_MIN) == wanted)
+      lines.insert(lines.end(), group.lines.begin(), group.lines.end());
   }
   return lines;
 }
@@ -93,7 +97,8 @@ void Scale::SetClock(std::string_view timLine) {
   std::vector<std::string_view> f = SplitFields(timLine, kTab);
   int *parts[] = {&tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec};
   int bias[] = {100, -1, 0, 0, 0, 0};  // wire year is year - 2000, month 1-based
-  for (std::size_t i = 0; i < 6 && i + 1 < f.size(); ++i) *parts[i] = ReadDecimal(f[i + 1], 0) + bias[i];
+  for (std::size_t i = 0; i < 6 && i + 1 < f.size(); ++i)
+    *parts[i] = ReadDecimal(f[i + 1], 0) + bias[i];
   tm.tm_isdst = -1;
   std::time_t wanted = std::mktime(&tm);
   if (wanted == static_cast<std::time_t>(-1)) return;
@@ -120,7 +125,12 @@ void Scale::SetInfo(std::string_view infLine) {
 }
 
 std::string Scale::InfoLine() const {
-  return LineBuilder("INF").Field(info_.text1).Field(info_.text2).Field(info_.number).Field(info_.text3).Take();
+  return LineBuilder("INF")
+      .Field(info_.text1)
+      .Field(info_.text2)
+      .Field(info_.number)
+      .Field(info_.text3)
+      .Take();
 }
 
 std::string Scale::InaLine() const {
@@ -134,7 +144,8 @@ std::string Scale::Script(bool maskSecrets) const {
     if (table.Empty()) continue;
     std::vector<std::string> lines;
     for (const Group &group : table.Groups()) {
-      for (const std::string &line : group.lines) lines.push_back(maskSecrets ? MaskSecrets(line) : line);
+      for (const std::string &line : group.lines)
+        lines.push_back(maskSecrets ? MaskSecrets(line) : line);
     }
     AppendBlock(out, code, lines);
   }

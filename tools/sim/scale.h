@@ -34,7 +34,8 @@ class Scale {
   // lineEnd, kept until the table changes; null for the tables answered
   // otherwise (information, clock, passwords, the numbered RWS and RWT) and
   // for a table that holds nothing.
-  std::shared_ptr<const std::string> UploadText(std::string_view code, std::string_view lineEnd) const;
+  std::shared_ptr<const std::string> UploadText(std::string_view code,
+                                                std::string_view lineEnd) const;
   // count is the clear command's argument as received.
   void Clear(std::string_view code, std::string_view count);
   // All stored data as a script of downloads with CR LF line ends.

@@ -53,14 +53,18 @@ std::string Server::Listen() {
   return {};
 }
 
-std::string Server::Address(std::size_t i) const { return platform::LocalAddressText(listeners_.at(i)); }
+std::string Server::Address(std::size_t i) const {
+  return platform::LocalAddressText(listeners_.at(i));
+}
 uint16_t Server::Port(std::size_t i) const { return platform::LocalPort(listeners_.at(i)); }
 
 bool Server::Refuses(std::size_t i) const {
   return options_.faults.refuse && FaultsApply(options_.faultScale, static_cast<int>(i) + 1);
 }
 
-void Server::Start() { acceptor_ = std::thread([this] { AcceptLoop(); }); }
+void Server::Start() {
+  acceptor_ = std::thread([this] { AcceptLoop(); });
+}
 
 void Server::AcceptLoop() {
   std::vector<platform::SocketHandle> handles;

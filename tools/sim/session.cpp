@@ -8,8 +8,9 @@ namespace vantrel::sim {
 namespace {
 
 bool IsKnownCode(std::string_view code) {
-  static constexpr std::string_view kCodes[] = {"BAR", "INF", "PLU", "CLS", "DEP", "UNT", "SCP", "TR1", "TC1",
-                                                "TS1", "REP", "LAB", "FNT", "BMP", "TIM", "RWS", "RWT", "PAS"};
+  static constexpr std::string_view kCodes[] = {"BAR", "INF", "PLU", "CLS", "DEP", "UNT",
+                                                "SCP", "TR1", "TC1", "TS1", "REP", "LAB",
+                                                "FNT", "BMP", "TIM", "RWS", "RWT", "PAS"};
   for (std::string_view known : kCodes) {
     if (code == known) return true;
   }
@@ -20,7 +21,8 @@ bool IsKnownCode(std::string_view code) {
 // the line has fewer): cut after its count-th TAB, a line splits the same
 // up to there. A record line of a download needs its code and its key
 // only, not the sixty fields of a PLU record.
-void SplitFirstFields(std::string_view line, std::size_t count, std::vector<std::string_view> &out) {
+void SplitFirstFields(std::string_view line, std::size_t count,
+                      std::vector<std::string_view> &out) {
   std::size_t end = 0;
   for (std::size_t n = 0; n < count; ++n) {
     std::size_t tab = line.find(kTab, end);
@@ -58,12 +60,14 @@ Reply Session::Handle(std::string_view line) {
   return reply;
 }
 
-void Session::Command(std::string_view line, const std::vector<std::string_view> &fields, Reply &reply) {
+void Session::Command(std::string_view line, const std::vector<std::string_view> &fields,
+                      Reply &reply) {
   std::string_view verb = fields[0];
   std::string_view code = fields.size() > 1 ? fields[1] : std::string_view{};
   std::string_view arg = fields.size() > 2 ? fields[2] : std::string_view{};
   if (verb == "DWL" && !code.empty()) {
-    if (!IsKnownCode(code)) log_.Note(who_, "download of " + std::string(code) + " kept as a custom table");
+    if (!IsKnownCode(code))
+      log_.Note(who_, "download of " + std::string(code) + " kept as a custom table");
     downloading_ = true;
     downloadCode_ = code;
     groups_.clear();
@@ -95,7 +99,8 @@ void Session::Command(std::string_view line, const std::vector<std::string_view>
   log_.Note(who_, "ignored: " + MaskSecrets(line));
 }
 
-void Session::DownloadLine(std::string_view line, const std::vector<std::string_view> &fields, Reply &reply) {
+void Session::DownloadLine(std::string_view line, const std::vector<std::string_view> &fields,
+                           Reply &reply) {
   std::string_view code = fields[0];
   if (code == "END") {
     EndDownload();
@@ -132,7 +137,8 @@ void Session::EndDownload() {
     Group &first = groups_.front();
     first.lines.front() = CorruptLine(first.lines.front(), corruption_);
     first.key = KeyOf(downloadCode_, first.lines.front());
-    log_.Note(who_, "stored " + downloadCode_ + " " + first.key + " with " + corruption_.field + " changed on purpose");
+    log_.Note(who_, "stored " + downloadCode_ + " " + first.key + " with " + corruption_.field +
+                        " changed on purpose");
   }
   scale_.ApplyDownload(downloadCode_, std::move(groups_));
   groups_.clear();

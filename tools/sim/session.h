@@ -42,7 +42,8 @@ class Session {
 
  private:
   void Command(std::string_view line, const std::vector<std::string_view> &fields, Reply &reply);
-  void DownloadLine(std::string_view line, const std::vector<std::string_view> &fields, Reply &reply);
+  void DownloadLine(std::string_view line, const std::vector<std::string_view> &fields,
+                    Reply &reply);
   void EndDownload();
   void Changed();
 

@@ -53,7 +53,8 @@ bool StateFile::Load(Scale &scale, Logger &log) {
   ForEachStreamLine(text, [&](std::string_view line) {
     if (FirstField(line) != "ECS") replay.Handle(line);
   });
-  if (replay.InDownload()) log.Note("state", path_ + " ends inside a download; that block was not loaded");
+  if (replay.InDownload())
+    log.Note("state", path_ + " ends inside a download; that block was not loaded");
   return true;
 }
 

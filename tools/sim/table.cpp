@@ -90,11 +90,13 @@ void Table::Reserve(std::size_t n) {
   // Grown by at least half (the index: doubled), so that many small
   // downloads stay linear.
   const std::size_t wanted = groups_.size() + n;
-  if (wanted > groups_.capacity()) groups_.reserve(std::max(wanted, groups_.capacity() + groups_.capacity() / 2));
+  if (wanted > groups_.capacity())
+    groups_.reserve(std::max(wanted, groups_.capacity() + groups_.capacity() / 2));
   if (wanted * 2 > slots_.size()) Rehash(std::max(wanted, slots_.size()));
 }
 
-std::shared_ptr<const std::string> Table::AnswerText(std::string_view code, std::string_view lineEnd) const {
+std::shared_ptr<const std::string> Table::AnswerText(std::string_view code,
+                                                     std::string_view lineEnd) const {
   if (answer_ && answerLineEnd_ == lineEnd) return answer_;
   std::size_t bytes = 0;
   for (const Group &group : groups_) {
@@ -113,7 +115,9 @@ std::shared_ptr<const std::string> Table::AnswerText(std::string_view code, std:
 
 void Table::Reindex() { Rehash(groups_.size()); }
 
-std::size_t FieldsForKey(std::string_view code) { return static_cast<std::size_t>(KeyField(code)) + 1; }
+std::size_t FieldsForKey(std::string_view code) {
+  return static_cast<std::size_t>(KeyField(code)) + 1;
+}
 
 std::string KeyOf(std::string_view code, std::string_view headLine) {
   return KeyOf(code, SplitFields(headLine, kTab));

@@ -31,7 +31,8 @@ class Table {
   // Every line of the table, each followed by lineEnd, then the END line of
   // an upload of code: the whole answer to an upload, encoded once and
   // shared until the table changes.
-  std::shared_ptr<const std::string> AnswerText(std::string_view code, std::string_view lineEnd) const;
+  std::shared_ptr<const std::string> AnswerText(std::string_view code,
+                                                std::string_view lineEnd) const;
 
  private:
   // Room for n more groups, before a large download is stored.

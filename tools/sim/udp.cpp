@@ -24,7 +24,8 @@ std::string UdpResponder::Open(const std::string &host, uint16_t port,
     if (!answerFrom_) return "bad address " + answerFrom;
   }
   std::string error;
-  socket_ = platform::BindNumeric(host, port, platform::SocketType::Datagram, error, answerFrom_.has_value());
+  socket_ = platform::BindNumeric(host, port, platform::SocketType::Datagram, error,
+                                  answerFrom_.has_value());
   return error;
 }
 

@@ -15,8 +15,8 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::Open(const std::string &name) {
   return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));
 }
 
-DynamicLibrary::~DynamicLibrary() { dlclose(handle); }
+DynamicLibrary::~DynamicLibrary() { dlclose(handle_); }
 
-void *DynamicLibrary::Symbol(const char *name) const { return dlsym(handle, name); }
+void *DynamicLibrary::Symbol(const char *name) const { return dlsym(handle_, name); }
 
 }  // namespace vantrel::platform

@@ -8,9 +8,7 @@ namespace {
 
 // strerror_r comes in two shapes; whichever the C library declares, the
 // text ends up in one of these.
-[[maybe_unused]] const char *Picked(int rc, const char *buffer) {
-  return rc == 0 ? buffer : "";
-}
+[[maybe_unused]] const char *Picked(int rc, const char *buffer) { return rc == 0 ? buffer : ""; }
 [[maybe_unused]] const char *Picked(const char *text, const char *) { return text ? text : ""; }
 
 }  // namespace

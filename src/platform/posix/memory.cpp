@@ -41,7 +41,8 @@ void *AllocateLargeBlock(std::size_t bytes) {
   void *mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
   const auto base = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t aligned = (base + kLargeBlockBytes - 1) & ~std::uintptr_t{kLargeBlockBytes - 1};
+  const std::uintptr_t aligned =
+      (base + kLargeBlockBytes - 1) & ~std::uintptr_t{kLargeBlockBytes - 1};
   if (aligned > base) munmap(mapped, aligned - base);
   const std::uintptr_t tail = base + span - (aligned + bytes);
   if (tail > 0) munmap(reinterpret_cast<void *>(aligned + bytes), tail);

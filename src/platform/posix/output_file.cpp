@@ -29,8 +29,9 @@ bool OutputFile::Create(const std::string &path) {
 bool OutputFile::WriteAt(uint64_t offset, std::string_view bytes) {
   if (!IsOpen()) return false;
   while (!bytes.empty()) {
-    const ssize_t n = positionable_ ? pwrite(Fd(handle_), bytes.data(), bytes.size(), static_cast<off_t>(offset))
-                                    : write(Fd(handle_), bytes.data(), bytes.size());
+    const ssize_t n =
+        positionable_ ? pwrite(Fd(handle_), bytes.data(), bytes.size(), static_cast<off_t>(offset))
+                      : write(Fd(handle_), bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // A write that took nothing had no room for more.

@@ -81,7 +81,7 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string &path,
 }
 
 SerialPort::~SerialPort() {
-  const int fd = static_cast<int>(handle);
+  const int fd = static_cast<int>(handle_);
   // The exclusive mode can outlive the descriptor (a pseudo-terminal keeps
   // it while its master is open), so it is given back explicitly.
   ioctl(fd, TIOCNXCL);
@@ -89,7 +89,7 @@ SerialPort::~SerialPort() {
 }
 
 bool SerialPort::WriteAll(std::string_view bytes, int32_t timeoutMs) {
-  const int fd = static_cast<int>(handle);
+  const int fd = static_cast<int>(handle_);
   const int64_t deadline = DeadlineAfter(timeoutMs);
   bool waited = false;
   while (!bytes.empty()) {
@@ -110,7 +110,7 @@ bool SerialPort::WriteAll(std::string_view bytes, int32_t timeoutMs) {
 }
 
 bool SerialPort::ReadByte(char &byte, int32_t timeoutMs) {
-  const int fd = static_cast<int>(handle);
+  const int fd = static_cast<int>(handle_);
   const int64_t deadline = DeadlineAfter(timeoutMs);
   bool waited = false;
   for (;;) {

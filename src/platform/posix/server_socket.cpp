@@ -123,21 +123,24 @@ std::string AddressText(const sockaddr_storage &address) {
 std::string LocalAddressText(const Socket &socket) {
   sockaddr_storage address{};
   socklen_t size = sizeof address;
-  if (getsockname(Fd(socket.Handle()), reinterpret_cast<sockaddr *>(&address), &size) != 0) return {};
+  if (getsockname(Fd(socket.Handle()), reinterpret_cast<sockaddr *>(&address), &size) != 0)
+    return {};
   return AddressText(address);
 }
 
 std::string PeerAddressText(const Socket &socket) {
   sockaddr_storage address{};
   socklen_t size = sizeof address;
-  if (getpeername(Fd(socket.Handle()), reinterpret_cast<sockaddr *>(&address), &size) != 0) return {};
+  if (getpeername(Fd(socket.Handle()), reinterpret_cast<sockaddr *>(&address), &size) != 0)
+    return {};
   return AddressText(address);
 }
 
 uint16_t LocalPort(const Socket &socket) {
   std::string address = LocalAddressText(socket);
   std::size_t colon = address.rfind(':');
-  return colon == std::string::npos ? 0 : static_cast<uint16_t>(std::stoi(address.substr(colon + 1)));
+  return colon == std::string::npos ? 0
+                                    : static_cast<uint16_t>(std::stoi(address.substr(colon + 1)));
 }
 
 bool SetCongestionControl(Socket &socket, std::span<const char *const> names) {
@@ -152,11 +155,14 @@ bool SetCongestionControl(Socket &socket, std::span<const char *const> names) {
 
 IoResult SendRecordNow(Socket &socket, std::string_view bytes) {
   for (;;) {
-    ssize_t n = send(Fd(socket.Handle()), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_EOR | MSG_DONTWAIT);
+    ssize_t n = send(Fd(socket.Handle()), bytes.data(), bytes.size(),
+                     MSG_NOSIGNAL | MSG_EOR | MSG_DONTWAIT);
     if (n >= 0) return {IoResult::Status::Done, static_cast<std::size_t>(n)};
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return {IoResult::Status::Done, 0};
-    return {errno == EPIPE || errno == ECONNRESET ? IoResult::Status::Closed : IoResult::Status::Failed, 0};
+    return {
+        errno == EPIPE || errno == ECONNRESET ? IoResult::Status::Closed : IoResult::Status::Failed,
+        0};
   }
 }
 
@@ -194,7 +200,8 @@ std::optional<uint32_t> ParseIpv4(const std::string &text) {
 std::optional<std::size_t> ReceiveDatagram(const Socket &socket, char *data, std::size_t capacity,
                                            DatagramPeer &from) {
   socklen_t size = sizeof from.bytes;
-  ssize_t n = recvfrom(Fd(socket.Handle()), data, capacity, 0, reinterpret_cast<sockaddr *>(from.bytes), &size);
+  ssize_t n = recvfrom(Fd(socket.Handle()), data, capacity, 0,
+                       reinterpret_cast<sockaddr *>(from.bytes), &size);
   if (n < 0) return std::nullopt;
   from.size = size;
   return static_cast<std::size_t>(n);

@@ -20,22 +20,33 @@ constexpr std::array<std::pair<int32_t, speed_t>, 30> kRates{{
 
 std::optional<tcflag_t> SizeFlag(int32_t byteSize) {
   switch (byteSize) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    case 8: return CS8;
-    default: return std::nullopt;
+    case 5:
+      return CS5;
+    case 6:
+      return CS6;
+    case 7:
+      return CS7;
+    case 8:
+      return CS8;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<tcflag_t> ParityFlags(int32_t parity) {
   switch (parity) {
-    case 0: return tcflag_t{0};
-    case 1: return tcflag_t{PARENB | PARODD};
-    case 2: return tcflag_t{PARENB};
-    case 3: return tcflag_t{PARENB | CMSPAR | PARODD};
-    case 4: return tcflag_t{PARENB | CMSPAR};
-    default: return std::nullopt;
+    case 0:
+      return tcflag_t{0};
+    case 1:
+      return tcflag_t{PARENB | PARODD};
+    case 2:
+      return tcflag_t{PARENB};
+    case 3:
+      return tcflag_t{PARENB | CMSPAR | PARODD};
+    case 4:
+      return tcflag_t{PARENB | CMSPAR};
+    default:
+      return std::nullopt;
   }
 }
 

@@ -33,9 +33,7 @@ std::string FolderOf(const std::string &path) {
   return path.substr(0, slash);
 }
 
-std::string WindowPluginPath(const std::string &folder) {
-  return folder + "/libvantrel-gtk.so";
-}
+std::string WindowPluginPath(const std::string &folder) { return folder + "/libvantrel-gtk.so"; }
 
 void *ActiveWindowOfThisThread() { return nullptr; }
 

@@ -22,12 +22,12 @@ std::string ToAnsiExactly(std::wstring_view text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
   BOOL lossy = FALSE;
-  const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), size, nullptr,
-                                        0, nullptr, &lossy);
+  const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), size, nullptr, 0,
+                                        nullptr, &lossy);
   if (bytes <= 0 || lossy) return {};
   std::string out(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), size, out.data(), bytes,
-                      nullptr, &lossy);
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), size, out.data(), bytes, nullptr,
+                      &lossy);
   return lossy ? std::string() : out;
 }
 
@@ -91,8 +91,8 @@ bool FromUnits(const std::wstring &units, CodePage to, std::string &output) {
   const int n = WideCharToMultiByte(cp, flags, units.data(), size, nullptr, 0, nullptr, lossyOut);
   if (n <= 0 || lossy) return false;
   output.resize(static_cast<std::size_t>(n));
-  return WideCharToMultiByte(cp, flags, units.data(), size, output.data(), n, nullptr,
-                             lossyOut) == n &&
+  return WideCharToMultiByte(cp, flags, units.data(), size, output.data(), n, nullptr, lossyOut) ==
+             n &&
          !lossy;
 }
 

@@ -7,8 +7,8 @@ namespace vantrel::platform {
 namespace {
 
 bool IsAbsolute(const std::wstring &path) {
-  return path.starts_with(L"\\\\") || (path.size() > 2 && path[1] == L':' &&
-                                         (path[2] == L'\\' || path[2] == L'/'));
+  return path.starts_with(L"\\\\") ||
+         (path.size() > 2 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/'));
 }
 
 }  // namespace
@@ -27,17 +27,17 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::Open(const std::string &name) {
   if (!bare && !IsAbsolute(wide)) return nullptr;
   // No message box for a missing or broken library: the host gets null.
   const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE module = LoadLibraryExW(wide.c_str(), nullptr,
-                                  LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
+  HMODULE module = LoadLibraryExW(
+      wide.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
   SetErrorMode(oldMode);
   if (!module) return nullptr;
   return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(module));
 }
 
-DynamicLibrary::~DynamicLibrary() { FreeLibrary(static_cast<HMODULE>(handle)); }
+DynamicLibrary::~DynamicLibrary() { FreeLibrary(static_cast<HMODULE>(handle_)); }
 
 void *DynamicLibrary::Symbol(const char *name) const {
-  return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
+  return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle_), name));
 }
 
 }  // namespace vantrel::platform

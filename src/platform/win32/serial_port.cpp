@@ -60,13 +60,13 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string &path,
   return opened;
 }
 
-SerialPort::~SerialPort() { CloseHandle(Raw(handle)); }
+SerialPort::~SerialPort() { CloseHandle(Raw(handle_)); }
 
 // The driver keeps one set of time-outs per port; they are rewritten only
 // when a call asks for another value. All zero would mean "wait for ever"
 // to the driver, so no waiting is asked for as "return at once".
 bool SerialPort::WriteAll(std::string_view bytes, int32_t timeoutMs) {
-  HANDLE port = Raw(handle);
+  HANDLE port = Raw(handle_);
   if (timeoutMs != writeTimeoutSet) {
     COMMTIMEOUTS t{};
     if (GetCommTimeouts(port, &t)) {
@@ -78,12 +78,13 @@ bool SerialPort::WriteAll(std::string_view bytes, int32_t timeoutMs) {
   ClearErrors(port);
   if (bytes.empty()) return true;
   DWORD written = 0;
-  const BOOL ok = WriteFile(port, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  const BOOL ok =
+      WriteFile(port, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   return ok && written == bytes.size();
 }
 
 bool SerialPort::ReadByte(char &byte, int32_t timeoutMs) {
-  HANDLE port = Raw(handle);
+  HANDLE port = Raw(handle_);
   if (timeoutMs != readTimeoutSet) {
     COMMTIMEOUTS t{};
     if (GetCommTimeouts(port, &t)) {

@@ -10,14 +10,22 @@ namespace vantrel::platform {
 
 namespace {
 
-std::mutex startLock;
-bool started = false;
+struct StartState {
+  std::mutex lock;
+  bool started = false;
+};
+
+StartState &ThePlatformStart() {
+  static StartState state;
+  return state;
+}
 
 }  // namespace
 
 bool StartPlatform() {
-  std::lock_guard<std::mutex> lock(startLock);
-  if (started) return true;
+  StartState &state = ThePlatformStart();
+  std::lock_guard<std::mutex> lock(state.lock);
+  if (state.started) return true;
   WSADATA data{};
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
   if (LOBYTE(data.wVersion) != 2 || HIBYTE(data.wVersion) != 2) {
@@ -27,15 +35,16 @@ bool StartPlatform() {
   // The progress and device list windows are list views.
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&controls);
-  started = true;
+  state.started = true;
   return true;
 }
 
 void StopPlatform() {
-  std::lock_guard<std::mutex> lock(startLock);
-  if (!started) return;
+  StartState &state = ThePlatformStart();
+  std::lock_guard<std::mutex> lock(state.lock);
+  if (!state.started) return;
   WSACleanup();
-  started = false;
+  state.started = false;
 }
 
 }  // namespace vantrel::platform

@@ -11,8 +11,7 @@ bool DisplayAvailable() {
   USEROBJECTFLAGS flags{};
   DWORD needed = 0;
   HWINSTA station = GetProcessWindowStation();
-  if (!station ||
-      !GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed)) {
+  if (!station || !GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed)) {
     return false;
   }
   return (flags.dwFlags & WSF_VISIBLE) != 0;

@@ -36,10 +36,10 @@ std::string GtkDialogWindow::Describe() const {
   out << "visible=" << (gtk_widget_get_visible(window_) ? 1 : 0) << "\n";
   out << "modal=" << (gtk_window_get_modal(GTK_WINDOW(window_)) ? 1 : 0) << "\n";
   out << "deletable=" << (gtk_window_get_deletable(GTK_WINDOW(window_)) ? 1 : 0) << "\n";
-  out << "grid=" << (gtk_tree_view_get_grid_lines(GTK_TREE_VIEW(tree_)) ==
-                             GTK_TREE_VIEW_GRID_LINES_BOTH
-                         ? "both"
-                         : "other")
+  out << "grid="
+      << (gtk_tree_view_get_grid_lines(GTK_TREE_VIEW(tree_)) == GTK_TREE_VIEW_GRID_LINES_BOTH
+              ? "both"
+              : "other")
       << "\n";
   const int columns = static_cast<int>(gtk_tree_view_get_n_columns(GTK_TREE_VIEW(tree_)));
   for (int c = 0; c < columns; ++c) {

@@ -25,7 +25,10 @@ constexpr int kHeight = 292;
 constexpr int kScreenMargin = 32;
 constexpr int kSummaryMargin = 4;
 
-GtkDialogWindow *current = nullptr;
+GtkDialogWindow *&TheCurrentWindow() {
+  static GtkDialogWindow *current = nullptr;
+  return current;
+}
 
 GtkListStore *NewStore() {
   GType types[kStoreColumns];
@@ -68,7 +71,7 @@ void StyleFailedBars(GtkWidget *tree) {
 
 }  // namespace
 
-GtkDialogWindow *CurrentWindow() { return current; }
+GtkDialogWindow *CurrentWindow() { return TheCurrentWindow(); }
 
 GtkDialogWindow::GtkDialogWindow(uint64_t parentWindow, bool withSummary)
     : parent_(parentWindow),
@@ -140,8 +143,7 @@ void GtkDialogWindow::AddColumn(const char *heading, int widthPixels) {
     g_object_set(renderer, "xalign", 0.0, nullptr);
     gtk_tree_view_column_pack_start(column, renderer, TRUE);
     gtk_tree_view_column_set_attributes(column, renderer, "text", columns_, "foreground-rgba",
-                                        kForeground, "cell-background-rgba", kBackground,
-                                        nullptr);
+                                        kForeground, "cell-background-rgba", kBackground, nullptr);
   }
   gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
   gtk_tree_view_column_set_fixed_width(column, widthPixels);
@@ -195,15 +197,16 @@ void GtkDialogWindow::SetRowState(int row, int outcome, int done, int total, con
   GtkTreeIter iter;
   if (!RowAt(row, iter)) return;
   const bool bar = total > 0;
-  const int percent = bar ? static_cast<int>(std::clamp<int64_t>(int64_t{done} * 100 / total, 0, 100)) : 0;
+  const int percent =
+      bar ? static_cast<int>(std::clamp<int64_t>(int64_t{done} * 100 / total, 0, 100)) : 0;
   const bool failed = outcome == VANTREL_ROW_FAILED;
-  cairo_surface_t *mark = failed                          ? marks_.FailedMark()
+  cairo_surface_t *mark = failed                        ? marks_.FailedMark()
                           : outcome == VANTREL_ROW_DONE ? marks_.DoneMark()
-                                                          : nullptr;
+                                                        : nullptr;
   // Tooltips are markup; a reason is plain text.
   gchar *tooltip = failed && reason && *reason ? g_markup_escape_text(reason, -1) : nullptr;
-  gtk_list_store_set(store_, &iter, kBarShown, bar, kTextShown, !bar, kBarFailed, failed,
-                     kBarValue, percent, kMark, mark, kTooltip, tooltip, kForeground,
+  gtk_list_store_set(store_, &iter, kBarShown, bar, kTextShown, !bar, kBarFailed, failed, kBarValue,
+                     percent, kMark, mark, kTooltip, tooltip, kForeground,
                      failed ? &marks_.ErrorText() : nullptr, kBackground,
                      failed ? &marks_.ErrorBackground() : nullptr, kOutcome, outcome, -1);
   g_free(tooltip);
@@ -231,10 +234,10 @@ void GtkDialogWindow::ShowWarning(const char *text, const char *caption) {
     gtk_window_present(GTK_WINDOW(warning_));
     return;
   }
-  warning_ = gtk_message_dialog_new(GTK_WINDOW(window_),
-                                    static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL |
-                                                                GTK_DIALOG_DESTROY_WITH_PARENT),
-                                    GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", text);
+  warning_ = gtk_message_dialog_new(
+      GTK_WINDOW(window_),
+      static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", text);
   gtk_window_set_title(GTK_WINDOW(warning_), caption);
   g_signal_connect(warning_, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   g_signal_connect(warning_, "destroy", G_CALLBACK(gtk_widget_destroyed), &warning_);
@@ -250,8 +253,7 @@ void GtkDialogWindow::EndDialog(int result) {
 void GtkDialogWindow::MakeTransient() {
   GdkDisplay *display = gtk_widget_get_display(window_);
   if (parent_ == 0 || !GDK_IS_X11_DISPLAY(display)) return;
-  GdkWindow *owner =
-      gdk_x11_window_foreign_new_for_display(display, static_cast<Window>(parent_));
+  GdkWindow *owner = gdk_x11_window_foreign_new_for_display(display, static_cast<Window>(parent_));
   if (!owner) return;
   gdk_window_set_transient_for(gtk_widget_get_window(window_), owner);
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER_ON_PARENT);
@@ -271,7 +273,8 @@ void GtkDialogWindow::FitRows() {
   if (page <= 0 || hidden <= 0) return;
   GdkRectangle area{0, 0, 0, 0};
   GdkWindow *shown = gtk_widget_get_window(window_);
-  if (GdkMonitor *monitor = gdk_display_get_monitor_at_window(gtk_widget_get_display(window_), shown)) {
+  if (GdkMonitor *monitor =
+          gdk_display_get_monitor_at_window(gtk_widget_get_display(window_), shown)) {
     gdk_monitor_get_workarea(monitor, &area);
   }
   int width = 0, height = 0, x = 0, y = 0;
@@ -298,7 +301,7 @@ void GtkDialogWindow::OnListSize(GtkAdjustment *, gpointer self) {
 
 int GtkDialogWindow::RunModal(const VtDialogCalls &dialog) {
   dialog_ = &dialog;
-  current = this;
+  TheCurrentWindow() = this;
   dialog.setWake(dialog.dialog, Wake, this);
   gtk_widget_realize(window_);
   marks_.Load(tree_);
@@ -310,7 +313,7 @@ int GtkDialogWindow::RunModal(const VtDialogCalls &dialog) {
   if (!ended_) g_main_loop_run(loop_);
   dialog.setWake(dialog.dialog, nullptr, nullptr);
   gtk_widget_hide(window_);
-  current = nullptr;
+  TheCurrentWindow() = nullptr;
   dialog_ = nullptr;
   return result_;
 }

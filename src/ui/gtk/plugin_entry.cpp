@@ -34,7 +34,9 @@ void *CreateKind(uint64_t parentWindow, int kind) {
     return nullptr;
   }
 }
-void *Create(uint64_t parentWindow) { return CreateKind(parentWindow, VANTREL_WINDOW_KIND_PROGRESS); }
+void *Create(uint64_t parentWindow) {
+  return CreateKind(parentWindow, VANTREL_WINDOW_KIND_PROGRESS);
+}
 
 void Destroy(void *window) { delete Of(window); }
 void SetCaption(void *window, const char *text) { Of(window)->SetCaption(text); }
@@ -109,17 +111,29 @@ int TestDescribe(char *buffer, size_t size, int timeoutMs) {
 int TestSaveImage(const char *path, int timeoutMs) {
   if (!path) return 0;
   const std::string file = path;
-  return OnWindowThread([file](GtkDialogWindow &w) { return w.SavePng(file.c_str()); },
-                        timeoutMs)
+  return OnWindowThread([file](GtkDialogWindow &w) { return w.SavePng(file.c_str()); }, timeoutMs)
              ? 1
              : 0;
 }
 
 const VtWindowPlugin kPlugin = {
-    VANTREL_WINDOW_PLUGIN_ABI, sizeof(VtWindowPlugin), Start,       Create,     Destroy,
-    SetCaption,                AddColumn,              SetCell,     SetCloseEnabled,
-    ShowWarning,               EndDialog,              RunModal,    TestDescribe,
-    TestSaveImage,             CreateKind,             SetRowState, SetSummary,
+    VANTREL_WINDOW_PLUGIN_ABI,
+    sizeof(VtWindowPlugin),
+    Start,
+    Create,
+    Destroy,
+    SetCaption,
+    AddColumn,
+    SetCell,
+    SetCloseEnabled,
+    ShowWarning,
+    EndDialog,
+    RunModal,
+    TestDescribe,
+    TestSaveImage,
+    CreateKind,
+    SetRowState,
+    SetSummary,
     ShowRow,
 };
 

@@ -15,7 +15,12 @@ struct RowProgressClass {
 
 enum { kPropFailed = 1 };
 
-gpointer parentClass = nullptr;
+// GTK's progress renderer class, which Render draws through; set once when
+// the type is registered.
+gpointer &TheParentClass() {
+  static gpointer parent = nullptr;
+  return parent;
+}
 
 void SetProperty(GObject *object, guint id, const GValue *value, GParamSpec *spec) {
   if (id != kPropFailed) {
@@ -43,12 +48,12 @@ void Render(GtkCellRenderer *cell, cairo_t *cr, GtkWidget *widget, const GdkRect
     gtk_style_context_save(style);
     gtk_style_context_add_class(style, kFailedBarClass);
   }
-  GTK_CELL_RENDERER_CLASS(parentClass)->render(cell, cr, widget, background, area, flags);
+  GTK_CELL_RENDERER_CLASS(TheParentClass())->render(cell, cr, widget, background, area, flags);
   if (failed) gtk_style_context_restore(style);
 }
 
 void ClassInit(gpointer type, gpointer) {
-  parentClass = g_type_class_peek_parent(type);
+  TheParentClass() = g_type_class_peek_parent(type);
   GObjectClass *object = G_OBJECT_CLASS(type);
   object->set_property = SetProperty;
   object->get_property = GetProperty;

@@ -46,7 +46,8 @@ int HeightOf(HWND window) {
 // The height of a line of a control's font.
 int LineHeight(HWND control) {
   HDC dc = GetDC(control);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  HGDIOBJ old =
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
   SelectObject(dc, old);
@@ -132,12 +133,11 @@ void PrepareLayout(DialogWindow &w, bool withStatusLine) {
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   if (withStatusLine) {
     auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(w.hwnd, GWLP_HINSTANCE));
-    w.status = CreateWindowExW(0, L"STATIC", L"",
-                               WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS |
-                                   SS_CENTERIMAGE,
-                               0, 0, 0, 0, w.hwnd,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(VANTREL_IDC_STATUS_LINE)),
-                               instance, nullptr);
+    w.status = CreateWindowExW(
+        0, L"STATIC", L"",
+        WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_CENTERIMAGE, 0, 0, 0, 0,
+        w.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(VANTREL_IDC_STATUS_LINE)), instance,
+        nullptr);
     SendMessageW(w.status, WM_SETFONT, SendMessageW(w.hwnd, WM_GETFONT, 0, 0), FALSE);
   }
   Layout(w);
@@ -158,7 +158,8 @@ void FitRows(DialogWindow &w) {
   // more; the last column takes what is left.
   const int columns = frame.cx + edge.cx + ColumnsWidth(w);
   const auto widthFor = [&](int height) {
-    return std::max<int>(w.opened.cx, columns + (need > height ? MetricAt(SM_CXVSCROLL, w.dpi) : 0));
+    return std::max<int>(w.opened.cx,
+                         columns + (need > height ? MetricAt(SM_CXVSCROLL, w.dpi) : 0));
   };
   int height = std::clamp<int>(need, w.opened.cy, most);
   Place(w, widthFor(height), height);

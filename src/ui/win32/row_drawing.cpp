@@ -75,7 +75,8 @@ void DrawProgressCell(const DialogWindow &w, HDC dc, int row, const RowDraw &r) 
   RECT cell{};
   cell.top = kProgressCell;
   cell.left = LVIR_BOUNDS;
-  SendMessageW(w.list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell));
+  SendMessageW(w.list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row),
+               reinterpret_cast<LPARAM>(&cell));
   const Palette palette = PaletteNow();
   const bool failed = r.outcome == VANTREL_ROW_FAILED;
   const bool selected = Selected(w, row);
@@ -154,8 +155,8 @@ LRESULT DrawRow(DialogWindow &w, NMLVCUSTOMDRAW &draw) {
 // system keeps it, so it is never destroyed here.
 void LoadRowMarks(DialogWindow &w) {
   const int size = MetricAt(SM_CXSMICON, w.dpi);
-  w.errorIcon = static_cast<HICON>(
-      LoadImageW(nullptr, MAKEINTRESOURCEW(32513 /* OIC_HAND */), IMAGE_ICON, size, size, LR_SHARED));
+  w.errorIcon = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(32513 /* OIC_HAND */),
+                                              IMAGE_ICON, size, size, LR_SHARED));
 }
 
 }  // namespace vantrel::win32

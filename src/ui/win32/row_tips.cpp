@@ -29,7 +29,8 @@ TOOLINFOW ToolOf(const DialogWindow &w) {
 void TrackRow(DialogWindow &w, int x, int y) {
   LVHITTESTINFO hit{};
   hit.pt = {x, y};
-  const auto row = static_cast<int>(SendMessageW(w.list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+  const auto row =
+      static_cast<int>(SendMessageW(w.list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
   const bool failed = row >= 0 && static_cast<std::size_t>(row) < w.rows.size() &&
                       w.rows[static_cast<std::size_t>(row)].outcome == VANTREL_ROW_FAILED;
   const int wanted = failed ? row : -1;

@@ -50,8 +50,9 @@ INT_PTR Answer(HWND hwnd, LRESULT result) {
 
 INT_PTR Notify(DialogWindow &w, const NMHDR &header) {
   if (header.hwndFrom == w.list && header.code == NM_CUSTOMDRAW) {
-    return Answer(w.hwnd, win32::DrawRow(w, *reinterpret_cast<NMLVCUSTOMDRAW *>(
-                                               const_cast<NMHDR *>(&header))));
+    return Answer(
+        w.hwnd,
+        win32::DrawRow(w, *reinterpret_cast<NMLVCUSTOMDRAW *>(const_cast<NMHDR *>(&header))));
   }
   return FALSE;
 }
@@ -136,7 +137,9 @@ void *CreateKind(uint64_t parentWindow, int kind) {
   return w;
 }
 
-void *Create(uint64_t parentWindow) { return CreateKind(parentWindow, VANTREL_WINDOW_KIND_PROGRESS); }
+void *Create(uint64_t parentWindow) {
+  return CreateKind(parentWindow, VANTREL_WINDOW_KIND_PROGRESS);
+}
 
 void Destroy(void *window) {
   DialogWindow *w = Of(window);
@@ -199,7 +202,8 @@ void SetCell(void *window, int row, int column, const char *text) {
   LVITEMW item{};
   item.iSubItem = column;
   item.pszText = wide.data();
-  SendMessageW(w->list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  SendMessageW(w->list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
+               reinterpret_cast<LPARAM>(&item));
 }
 
 void SetRowState(void *window, int row, int outcome, int done, int total, const char *reason) {
@@ -290,10 +294,23 @@ int TestDescribe(char *, size_t, int) { return 0; }
 int TestSaveImage(const char *, int) { return 0; }
 
 const VtWindowPlugin kView = {
-    VANTREL_WINDOW_PLUGIN_ABI, sizeof(VtWindowPlugin), Start,       Create,     Destroy,
-    SetCaption,                AddColumn,              SetCell,     SetCloseEnabled,
-    ShowWarning,               EndDialog,              RunModal,    TestDescribe,
-    TestSaveImage,             CreateKind,             SetRowState, SetSummary,
+    VANTREL_WINDOW_PLUGIN_ABI,
+    sizeof(VtWindowPlugin),
+    Start,
+    Create,
+    Destroy,
+    SetCaption,
+    AddColumn,
+    SetCell,
+    SetCloseEnabled,
+    ShowWarning,
+    EndDialog,
+    RunModal,
+    TestDescribe,
+    TestSaveImage,
+    CreateKind,
+    SetRowState,
+    SetSummary,
     ShowRow,
 };
 

@@ -16,7 +16,8 @@ namespace {
 
 std::string LibraryWrites(double price) {
   const std::string script =
-      (std::filesystem::temp_directory_path() / ("vantrel-wire-" + std::to_string(getpid()))).string();
+      (std::filesystem::temp_directory_path() / ("vantrel-wire-" + std::to_string(getpid())))
+          .string();
   KQ_Link *link = KQ_OpenFile(nullptr, script.c_str());
   PluRecord item{};
   KQ_InitPLU(&item);
@@ -41,15 +42,16 @@ std::string LibraryWrites(double price) {
 }
 
 TEST(WireValues, RealsAreCarriedAsTheLibraryWritesThem) {
-  const double cases[] = {19.99,     14.90,      0.05,       -1.25,        3,       0,
-                          9999999,   -9999999,   1234567.5,  999999.9,     999999.95,
-                          0.12345678, 1e-9,      123.456789, 2.675,        -5e-7,   0.1 + 0.2,
-                          4.35,      1.005,      -1234567.5, 99999.99999, 1e7};
+  const double cases[] = {19.99,   14.90,      0.05,        -1.25,    3,         0,
+                          9999999, -9999999,   1234567.5,   999999.9, 999999.95, 0.12345678,
+                          1e-9,    123.456789, 2.675,       -5e-7,    0.1 + 0.2, 4.35,
+                          1.005,   -1234567.5, 99999.99999, 1e7};
   for (double x : cases) {
     SCOPED_TRACE(x);
     const WireReal real = RealOnWire(x);
     const std::string mine =
-        real.carried ? std::to_string(real.mantissa) + "," + std::to_string(real.decimals) : "refused";
+        real.carried ? std::to_string(real.mantissa) + "," + std::to_string(real.decimals)
+                     : "refused";
     EXPECT_EQ(mine, LibraryWrites(x));
   }
 }
@@ -59,7 +61,8 @@ TEST(WireValues, TextsAndRealsTheLineCannotCarryAreNamed) {
   EXPECT_NE(TextRefusal("a\r\nb", false), "");
   EXPECT_NE(TextRefusal("a\rb", true), "");
   EXPECT_NE(TextRefusal("a\tb", true), "");
-  EXPECT_EQ(TextOnWire("a\r\nb\r"), "a\x0b" "b\r");
+  EXPECT_EQ(TextOnWire("a\r\nb\r"), "a\x0b"
+                                    "b\r");
   EXPECT_EQ(RealRefusal(9999999), "");
   EXPECT_NE(RealRefusal(9999999.5), "");
   EXPECT_NE(RealRefusal(-1e7), "");
