@@ -36,7 +36,9 @@ struct Options {
   int idleSeconds = 10;
 } options;
 
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+double Seconds(Clock::time_point from) {
+  return std::chrono::duration<double>(Clock::now() - from).count();
+}
 
 double CpuSeconds() {
   rusage u{};
@@ -61,7 +63,8 @@ PluRecord Item(int number, double price, const char *codePage) {
 // The batch as a shop would write it, for its own size.
 std::size_t CsvBytes(int records) {
   std::size_t bytes = std::string("Number,Name,Price\n").size();
-  for (int n = 1; n <= records; ++n) bytes += std::to_string(n).size() * 2 + std::string("\xe8\x8b\xb9\xe6\x9e\x9c ,,1.99\n").size();
+  for (int n = 1; n <= records; ++n)
+    bytes += std::to_string(n).size() * 2 + std::string("\xe8\x8b\xb9\xe6\x9e\x9c ,,1.99\n").size();
   return bytes;
 }
 
@@ -87,7 +90,8 @@ double WindowPush(const vantrel::test::SimProcess &sim) {
   std::vector<KQ_Link *> links(sim.Count());
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < links.size(); ++i) {
-    threads.emplace_back([&, i] { links[i] = KQ_Connect(sim.Address(i).c_str(), 5000, 10000, 0, 65536, 0); });
+    threads.emplace_back(
+        [&, i] { links[i] = KQ_Connect(sim.Address(i).c_str(), 5000, 10000, 0, 65536, 0); });
   }
   for (auto &th : threads) th.join();
   const double connected = Seconds(start);
@@ -100,12 +104,14 @@ double WindowPush(const vantrel::test::SimProcess &sim) {
   KQ_SetPLU_Window(nullptr, 1);
   const double seconds = Seconds(start);
   int done = 0;
-  for (std::size_t i = 0; i < links.size(); ++i) done += KQ_GetDeviceResult(static_cast<int>(i)) == 1;
+  for (std::size_t i = 0; i < links.size(); ++i)
+    done += KQ_GetDeviceResult(static_cast<int>(i)) == 1;
   KQ_FreeDevice();
   KQ_SetFirstPLU();
-  std::printf("| window push: %d records to %zu scales, connects included | %.2f s | %d done; the connects %.2f s "
-              "of it, the push %.2f s |\n",
-              options.records, links.size(), seconds, done, connected, seconds - connected);
+  std::printf(
+      "| window push: %d records to %zu scales, connects included | %.2f s | %d done; the connects %.2f s "
+      "of it, the push %.2f s |\n",
+      options.records, links.size(), seconds, done, connected, seconds - connected);
   return seconds;
 }
 
@@ -119,8 +125,9 @@ int64_t Stage(FleetStore &store, int first, int count, double price) {
   std::vector<BatchRecord> records;
   for (int n = first; n < first + count; ++n) {
     PluRecord r = Item(n, price, "UTF-8");
-    records.push_back({n, PackRecord(layout.FromScale(std::string(reinterpret_cast<const char *>(&r), sizeof r),
-                                                      "UTF-8"))});
+    records.push_back(
+        {n, PackRecord(layout.FromScale(std::string(reinterpret_cast<const char *>(&r), sizeof r),
+                                        "UTF-8"))});
   }
   return store.StageBatch(b, records);
 }
@@ -135,7 +142,8 @@ ReconcileOptions FleetOptions(int concurrency) {
 // Every scale confirmed a state at or after since (ms since 1970).
 bool AllConfirmedSince(Reconciler &r, int64_t since) {
   for (const ScaleView &v : r.View()) {
-    if (v.shownState != "ok" || !v.state.lastConfirmedAt || *v.state.lastConfirmedAt < since) return false;
+    if (v.shownState != "ok" || !v.state.lastConfirmedAt || *v.state.lastConfirmedAt < since)
+      return false;
   }
   return true;
 }
@@ -191,9 +199,10 @@ int main(int argc, char **argv) {
   bool ok = Reconciler(store, FleetOptions(options.scales)).RunOnce({}, false);
   const double fleet = Seconds(start);
   const auto syncedBytes = DatabaseBytes(path);
-  std::printf("| vantrel-fleet: the same batch to the same scales, until all are confirmed | %.2f s | %s, %.2fx the "
-              "window push (connects included) |\n",
-              fleet, ok ? "all confirmed" : "SOME FAILED", fleet / window);
+  std::printf(
+      "| vantrel-fleet: the same batch to the same scales, until all are confirmed | %.2f s | %s, %.2fx the "
+      "window push (connects included) |\n",
+      fleet, ok ? "all confirmed" : "SOME FAILED", fleet / window);
 
   // One scale's own exchange, by the library alone: connect, the changed
   // records, close. Against it, the service that runs already and has
@@ -216,7 +225,8 @@ int main(int argc, char **argv) {
     KQ_SetFirstPLU();
     Reconciler service(store, FleetOptions(options.scales));
     service.Start();
-    for (start = Clock::now(); !AllOk(service) && Seconds(start) < 60;) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (start = Clock::now(); !AllOk(service) && Seconds(start) < 60;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     start = Clock::now();
     const int64_t stagedAt = NowMs();
     Stage(store, 1, options.changed, 2.49);
@@ -227,28 +237,34 @@ int main(int argc, char **argv) {
     const double changed = Seconds(start);
     ok = AllConfirmedSince(service, stagedAt);
     service.Stop();
-    std::printf("| %d changed records to one scale by the library: connect, send, close (best of 3) | %.1f ms | |\n",
-                options.changed, oneScale * 1000);
-    std::printf("| the same %d records to all %zu scales by the running service, until all confirmed | %.1f ms | %s, "
-                "%.2fx one scale |\n",
-                options.changed, sim.Count(), changed * 1000, ok ? "all confirmed" : "SOME FAILED", changed / oneScale);
+    std::printf(
+        "| %d changed records to one scale by the library: connect, send, close (best of 3) | %.1f ms | |\n",
+        options.changed, oneScale * 1000);
+    std::printf(
+        "| the same %d records to all %zu scales by the running service, until all confirmed | %.1f ms | %s, "
+        "%.2fx one scale |\n",
+        options.changed, sim.Count(), changed * 1000, ok ? "all confirmed" : "SOME FAILED",
+        changed / oneScale);
   }
 
   {
     Reconciler idle(store, FleetOptions(64));
     idle.Start();
-    for (int i = 0; i < 200 && !AllOk(idle); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 200 && !AllOk(idle); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const double cpu0 = CpuSeconds();
     start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
     const double share = (CpuSeconds() - cpu0) / Seconds(start);
     idle.Stop();
-    std::printf("| idle, %zu scales up to date, %d s | %.3f%% of one core | |\n", sim.Count(), options.idleSeconds,
-                share * 100);
+    std::printf("| idle, %zu scales up to date, %d s | %.3f%% of one core | |\n", sim.Count(),
+                options.idleSeconds, share * 100);
   }
-  std::printf("| database: empty with the scales; after staging; after the sync to every scale | %.0f kB; +%.0f kB; "
-              "+%.0f kB | the batch as CSV: %.0f kB |\n",
-              static_cast<double>(emptyBytes) / 1e3, static_cast<double>(stagedBytes - emptyBytes) / 1e3,
-              static_cast<double>(syncedBytes - stagedBytes) / 1e3, static_cast<double>(CsvBytes(options.records)) / 1e3);
+  std::printf(
+      "| database: empty with the scales; after staging; after the sync to every scale | %.0f kB; +%.0f kB; "
+      "+%.0f kB | the batch as CSV: %.0f kB |\n",
+      static_cast<double>(emptyBytes) / 1e3, static_cast<double>(stagedBytes - emptyBytes) / 1e3,
+      static_cast<double>(syncedBytes - stagedBytes) / 1e3,
+      static_cast<double>(CsvBytes(options.records)) / 1e3);
   return 0;
 }

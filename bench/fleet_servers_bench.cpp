@@ -58,7 +58,9 @@ struct Options {
   int runs = 1;
 } options;
 
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+double Seconds(Clock::time_point from) {
+  return std::chrono::duration<double>(Clock::now() - from).count();
+}
 
 std::vector<std::string> Split(const std::string &text, char by) {
   std::vector<std::string> parts;
@@ -105,7 +107,9 @@ Metrics Scrape(const std::string &host, int port) {
   std::istringstream lines(r->body);
   for (std::string line; std::getline(lines, line);) {
     auto value = [&](const char *name) {
-      return line.rfind(std::string(name) + " ", 0) == 0 ? std::stod(line.substr(std::strlen(name) + 1)) : 0.0;
+      return line.rfind(std::string(name) + " ", 0) == 0
+                 ? std::stod(line.substr(std::strlen(name) + 1))
+                 : 0.0;
     };
     m.roundTrips += value("vantrel_fleet_database_round_trips_total");
     m.attempts += value("vantrel_fleet_sync_attempts_total");
@@ -117,8 +121,8 @@ Metrics Scrape(const std::string &host, int port) {
 class Fleet {
  public:
   // simHosts[r]: the host region r's simulator runs on.
-  Fleet(std::vector<std::unique_ptr<test::HostNamespace>> &hosts, const std::vector<int> &simHosts, int scales,
-        const std::vector<std::string> &simArgs = {})
+  Fleet(std::vector<std::unique_ptr<test::HostNamespace>> &hosts, const std::vector<int> &simHosts,
+        int scales, const std::vector<std::string> &simArgs = {})
       : hosts_(hosts) {
     test::PgCluster::Options o;
     o.listen = {"127.0.0.1"};
@@ -130,14 +134,15 @@ class Fleet {
     pg_ = test::PgCluster::Start(o, why);
     if (!pg_) throw std::runtime_error(why);
     pg_->Init();
-    store_ = std::make_unique<fleet::FleetStore>(std::make_unique<fleet::PostgresDatabase>(pg_->ServerUrl()));
+    store_ = std::make_unique<fleet::FleetStore>(
+        std::make_unique<fleet::PostgresDatabase>(pg_->ServerUrl()));
     const int perRegion = scales / kRegions;
     std::vector<fleet::ScaleConfig> all;
     for (int r = 1; r <= kRegions; ++r) {
       std::vector<std::string> args = {"--count", std::to_string(perRegion)};
       args.insert(args.end(), simArgs.begin(), simArgs.end());
-      sims_.push_back(std::make_unique<test::SimProcess>(Pinned(*hosts_[simHosts[r - 1] - 1], options.simCpus[r - 1]),
-                                                         args));
+      sims_.push_back(std::make_unique<test::SimProcess>(
+          Pinned(*hosts_[simHosts[r - 1] - 1], options.simCpus[r - 1]), args));
       for (int i = 0; i < perRegion; ++i) {
         fleet::ScaleConfig s;
         s.name = Region(r).append("-s").append(std::to_string(i));
@@ -153,20 +158,31 @@ class Fleet {
 
   fleet::FleetStore &Store() { return *store_; }
 
-  test::ServeProcess &Serve(int host, const std::string &name, const std::string &groups, const std::string &cpus,
-                            const std::vector<std::string> &extra = {}) {
+  test::ServeProcess &Serve(int host, const std::string &name, const std::string &groups,
+                            const std::string &cpus, const std::vector<std::string> &extra = {}) {
     const std::string h = std::to_string(host);
-    std::vector<std::string> args = {"--db", pg_->ServerUrl("10.29." + h + ".1"), "serve", "--name", name,
-                                     "--groups", groups, "--verify-every", "never", "--lease", options.lease,
-                                     "--http", "10.29." + h + ".2:0"};
+    std::vector<std::string> args = {"--db",
+                                     pg_->ServerUrl("10.29." + h + ".1"),
+                                     "serve",
+                                     "--name",
+                                     name,
+                                     "--groups",
+                                     groups,
+                                     "--verify-every",
+                                     "never",
+                                     "--lease",
+                                     options.lease,
+                                     "--http",
+                                     "10.29." + h + ".2:0"};
     if (std::find(extra.begin(), extra.end(), "--concurrency") == extra.end()) {
       args.insert(args.end(), {"--concurrency", std::to_string(options.concurrency)});
     }
     args.insert(args.end(), extra.begin(), extra.end());
-    servers_.push_back(
-        std::make_unique<test::ServeProcess>(Pinned(*hosts_[host - 1], cpus), args, folder_.Path(name + ".out")));
+    servers_.push_back(std::make_unique<test::ServeProcess>(Pinned(*hosts_[host - 1], cpus), args,
+                                                            folder_.Path(name + ".out")));
     serverHosts_.push_back(host);
-    if (!servers_.back()->Serving()) throw std::runtime_error("serve did not start: " + servers_.back()->Output());
+    if (!servers_.back()->Serving())
+      throw std::runtime_error("serve did not start: " + servers_.back()->Output());
     return *servers_.back();
   }
 
@@ -174,7 +190,8 @@ class Fleet {
     Metrics all;
     for (std::size_t i = 0; i < servers_.size(); ++i) {
       if (!servers_[i]->Running()) continue;
-      const Metrics m = ::Scrape("10.29." + std::to_string(serverHosts_[i]) + ".2", servers_[i]->HttpPort());
+      const Metrics m =
+          ::Scrape("10.29." + std::to_string(serverHosts_[i]) + ".2", servers_[i]->HttpPort());
       all.roundTrips += m.roundTrips;
       all.attempts += m.attempts;
     }
@@ -196,8 +213,9 @@ class Fleet {
       r.Number = n;
       r.Price = price;
       std::snprintf(r.Name, sizeof r.Name, "Item %d", n);
-      records.push_back({n, fleet::PackRecord(layout.FromScale(std::string(reinterpret_cast<const char *>(&r), sizeof r),
-                                                               "UTF-8"))});
+      records.push_back(
+          {n, fleet::PackRecord(layout.FromScale(
+                  std::string(reinterpret_cast<const char *>(&r), sizeof r), "UTF-8"))});
     }
     store_->StageBatch(b, records);
     return Clock::now();
@@ -212,7 +230,8 @@ class Fleet {
   }
   // Waits until every scale holds the latest batch; seconds since from.
   double UntilConfirmed(Clock::time_point from, int64_t scales) {
-    while (Confirmed() < scales && Seconds(from) < 900) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (Confirmed() < scales && Seconds(from) < 900)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return Seconds(from);
   }
   std::vector<std::unique_ptr<test::ServeProcess>> &Servers() { return servers_; }
@@ -236,20 +255,21 @@ class Fleet {
 struct RunResult {
   double seconds = 0;
   double roundTripsPerSync = 0;
-  double syncMs = 0;  // how long a scale's sync took, on average
+  double syncMs = 0;        // how long a scale's sync took, on average
   std::vector<double> cpu;  // per server
 };
 
 // One batch to every scale with servers servers.
-RunResult Run(std::vector<std::unique_ptr<test::HostNamespace>> &hosts, int servers, int concurrency) {
+RunResult Run(std::vector<std::unique_ptr<test::HostNamespace>> &hosts, int servers,
+              int concurrency) {
   std::vector<int> simHosts;
   for (int r = 1; r <= kRegions; ++r) simHosts.push_back(servers == 1 ? 1 : r);
   Fleet fleet(hosts, simHosts, options.scales);
   std::string all;
   for (int r = 1; r <= kRegions; ++r) all += (all.empty() ? "" : ",") + Region(r);
   for (int h = 1; h <= servers; ++h) {
-    fleet.Serve(h, "host-" + std::to_string(h), servers == 1 ? all : Region(h), options.serverCpus[h - 1],
-                {"--concurrency", std::to_string(concurrency)});
+    fleet.Serve(h, "host-" + std::to_string(h), servers == 1 ? all : Region(h),
+                options.serverCpus[h - 1], {"--concurrency", std::to_string(concurrency)});
   }
   const Metrics before = fleet.Scrape();
   std::vector<double> cpuBefore;
@@ -263,13 +283,14 @@ RunResult Run(std::vector<std::unique_ptr<test::HostNamespace>> &hosts, int serv
   }
   const double syncs = after.attempts - before.attempts;
   result.roundTripsPerSync = syncs > 0 ? (after.roundTrips - before.roundTrips) / syncs : 0;
-  result.syncMs = static_cast<double>(
-      fleet.Count("SELECT CAST(AVG(ended_at - started_at) AS BIGINT) FROM fleet.sync_attempts WHERE result = 'ok'"));
+  result.syncMs = static_cast<double>(fleet.Count(
+      "SELECT CAST(AVG(ended_at - started_at) AS BIGINT) FROM fleet.sync_attempts WHERE result = 'ok'"));
   return result;
 }
 
 // The best of options.runs runs.
-RunResult Best(std::vector<std::unique_ptr<test::HostNamespace>> &hosts, int servers, int concurrency) {
+RunResult Best(std::vector<std::unique_ptr<test::HostNamespace>> &hosts, int servers,
+               int concurrency) {
   RunResult best;
   for (int i = 0; i < options.runs; ++i) {
     RunResult r = Run(hosts, servers, concurrency);
@@ -288,41 +309,49 @@ void TakeOver(std::vector<std::unique_ptr<test::HostNamespace>> &hosts) {
   fleet.Stage(2.49);
   // Once host-4a is in the middle of its syncs.
   const auto until = Clock::now() + std::chrono::seconds(60);
-  while (fleet.Count("SELECT COUNT(*) FROM fleet.sync_attempts WHERE server = 'host-4a' AND result = 'running'") == 0 &&
-         fleet.Confirmed() < options.scales / kRegions && Clock::now() < until) {
+  while (
+      fleet.Count(
+          "SELECT COUNT(*) FROM fleet.sync_attempts WHERE server = 'host-4a' AND result = 'running'") ==
+          0 &&
+      fleet.Confirmed() < options.scales / kRegions && Clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   fleet.Servers()[0]->Stop(SIGKILL);
   const int64_t killedAt = fleet::NowMs();
   std::vector<std::string> inFlight;
-  for (const fleet::DbRow &r :
-       fleet.Admin().Query("SELECT scale_name FROM fleet.sync_attempts WHERE server = 'host-4a' AND result = 'running'")) {
+  for (
+      const fleet::DbRow &r : fleet.Admin().Query(
+          "SELECT scale_name FROM fleet.sync_attempts WHERE server = 'host-4a' AND result = 'running'")) {
     inFlight.push_back(r[0].Text());
   }
   const auto from = Clock::now();
   while (Clock::now() - from < std::chrono::seconds(300)) {
-    if (fleet.Count("SELECT COUNT(*) FROM fleet.held WHERE table_name = 'plu' AND activation = 1 AND scale_id IN "
-                    "(SELECT s.id FROM fleet.scales s JOIN fleet.scale_groups g ON g.scale_id = s.id "
-                    "WHERE g.group_name = 'region-4')") == options.scales / kRegions) {
+    if (fleet.Count(
+            "SELECT COUNT(*) FROM fleet.held WHERE table_name = 'plu' AND activation = 1 AND scale_id IN "
+            "(SELECT s.id FROM fleet.scales s JOIN fleet.scale_groups g ON g.scale_id = s.id "
+            "WHERE g.group_name = 'region-4')") == options.scales / kRegions) {
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::vector<double> waits;
   for (const std::string &scale : inFlight) {
-    auto row = fleet.Admin().QueryOne("SELECT MIN(started_at) FROM fleet.sync_attempts WHERE scale_name = $1 AND "
-                                      "server = 'host-4b'",
-                                      {scale});
-    if (row && !row->at(0).IsNull()) waits.push_back(static_cast<double>(row->at(0).Int() - killedAt) / 1000.0);
+    auto row = fleet.Admin().QueryOne(
+        "SELECT MIN(started_at) FROM fleet.sync_attempts WHERE scale_name = $1 AND "
+        "server = 'host-4b'",
+        {scale});
+    if (row && !row->at(0).IsNull())
+      waits.push_back(static_cast<double>(row->at(0).Int() - killedAt) / 1000.0);
   }
   std::sort(waits.begin(), waits.end());
   if (waits.empty()) {
     std::printf("| take-over after kill -9 | no scale was in the middle of a sync | |\n");
     return;
   }
-  std::printf("| take-over after kill -9 of one of two servers of a region (--lease %s) | %.2f s | %zu scales "
-              "were in the middle of a sync; the first taken over after %.2f s, the median %.2f s |\n",
-              options.lease.c_str(), waits.back(), waits.size(), waits.front(), waits[waits.size() / 2]);
+  std::printf(
+      "| take-over after kill -9 of one of two servers of a region (--lease %s) | %.2f s | %zu scales "
+      "were in the middle of a sync; the first taken over after %.2f s, the median %.2f s |\n",
+      options.lease.c_str(), waits.back(), waits.size(), waits.front(), waits[waits.size() / 2]);
 }
 
 }  // namespace
@@ -388,23 +417,26 @@ int Main(int argc, char **argv) {
   }
   std::printf("| what | time | notes |\n|---|---:|---|\n");
   const RunResult one = Best(hosts, 1, options.concurrency);
-  std::printf("| 1 server, %d scales of 4 regions, %d PLU each, --concurrency %d | %.2f s | %.2f database round trips "
-              "a scale sync; a sync %.0f ms; the server used %.1f CPU s |\n",
-              options.scales, options.records, options.concurrency, one.seconds, one.roundTripsPerSync, one.syncMs,
-              one.cpu.at(0));
+  std::printf(
+      "| 1 server, %d scales of 4 regions, %d PLU each, --concurrency %d | %.2f s | %.2f database round trips "
+      "a scale sync; a sync %.0f ms; the server used %.1f CPU s |\n",
+      options.scales, options.records, options.concurrency, one.seconds, one.roundTripsPerSync,
+      one.syncMs, one.cpu.at(0));
   const RunResult four = Best(hosts, 4, options.concurrency);
   double cpu = 0;
   for (double c : four.cpu) cpu += c;
-  std::printf("| 4 servers, one per region, the same batch | %.2f s | **%.2fx** the one server (aim: at most 0.35x); "
-              "%.2f round trips a scale sync; a sync %.0f ms; the servers used %.1f CPU s together |\n",
-              four.seconds, four.seconds / one.seconds, four.roundTripsPerSync, four.syncMs, cpu);
+  std::printf(
+      "| 4 servers, one per region, the same batch | %.2f s | **%.2fx** the one server (aim: at most 0.35x); "
+      "%.2f round trips a scale sync; a sync %.0f ms; the servers used %.1f CPU s together |\n",
+      four.seconds, four.seconds / one.seconds, four.roundTripsPerSync, four.syncMs, cpu);
   // The one server with as many links at once as the four together: what
   // its own CPU allows.
   const RunResult wide = Best(hosts, 1, 4 * options.concurrency);
-  std::printf("| 1 server, --concurrency %d (the four's links together) | %.2f s | the 4 servers took %.2fx this; "
-              "%.2f round trips a scale sync; a sync %.0f ms; the server used %.1f CPU s |\n",
-              4 * options.concurrency, wide.seconds, four.seconds / wide.seconds, wide.roundTripsPerSync, wide.syncMs,
-              wide.cpu.at(0));
+  std::printf(
+      "| 1 server, --concurrency %d (the four's links together) | %.2f s | the 4 servers took %.2fx this; "
+      "%.2f round trips a scale sync; a sync %.0f ms; the server used %.1f CPU s |\n",
+      4 * options.concurrency, wide.seconds, four.seconds / wide.seconds, wide.roundTripsPerSync,
+      wide.syncMs, wide.cpu.at(0));
   TakeOver(hosts);
   return 0;
 }

@@ -34,7 +34,9 @@ class FleetCliTest : public ::testing::TestWithParam<Backend> {
     return Json::parse(r.out, nullptr, false);
   }
   std::string Db() const { return db_.Target(); }
-  std::string File(const std::string &name, const std::string &text) { return db_.Folder().Write(name, text); }
+  std::string File(const std::string &name, const std::string &text) {
+    return db_.Folder().Write(name, text);
+  }
   std::string Path(const std::string &name) const { return db_.Folder().Path(name); }
 
   FleetDb db_{GetParam()};
@@ -55,19 +57,30 @@ TEST_P(FleetCliTest, BadInputIsRefusedWholeWithItsReasonAndNothingIsStored) {
     std::vector<std::string> args;
     const char *says;
   } cases[] = {
-      {"a bad row", {"stage", "plu", File("bad.csv", "Number,Price\n1,2.49\n2,cheap\n")}, "bad.csv"},
+      {"a bad row",
+       {"stage", "plu", File("bad.csv", "Number,Price\n1,2.49\n2,cheap\n")},
+       "bad.csv"},
       {"an unknown column", {"stage", "plu", File("col.csv", "Number,Prize\n1,2\n")}, "Prize"},
-      {"a key twice", {"stage", "plu", File("dup.csv", "Number,Price\n1,1\n1,2\n")}, "lines 2 and 3"},
-      {"an unknown group", {"stage", "plu", good, "--group", "shop-9"}, "no scale is in group \"shop-9\""},
+      {"a key twice",
+       {"stage", "plu", File("dup.csv", "Number,Price\n1,1\n1,2\n")},
+       "lines 2 and 3"},
+      {"an unknown group",
+       {"stage", "plu", good, "--group", "shop-9"},
+       "no scale is in group \"shop-9\""},
       {"an unknown scale", {"stage", "plu", good, "--scale", "s9"}, "no scale is named \"s9\""},
       {"a time it cannot read", {"stage", "plu", good, "--at", "tomorrow 6am"}, "is not a time"},
-      {"a date that does not exist", {"stage", "plu", good, "--at", "2027-02-30 06:00"}, "is not a time"},
+      {"a date that does not exist",
+       {"stage", "plu", good, "--at", "2027-02-30 06:00"},
+       "is not a time"},
       {"an unknown table", {"stage", "tc9", good}, "table \"tc9\""},
       {"keys it cannot read", {"stage", "plu", "-", "--delete", "4,x"}, "--delete \"4,x\""},
       {"a name that is not one", {"scale", "add", "front;drop", "127.0.0.1"}, "is not a name"},
-      {"an address that is not one", {"scale", "add", "s2", "scale-7.local"}, "not a scale address"},
+      {"an address that is not one",
+       {"scale", "add", "s2", "scale-7.local"},
+       "not a scale address"},
       {"a scale twice in an import",
-       {"scale", "import", File("scales.csv", "name,address\ns3,127.0.0.1\ns3,127.0.0.2\n")}, "s3"},
+       {"scale", "import", File("scales.csv", "name,address\ns3,127.0.0.1\ns3,127.0.0.2\n")},
+       "s3"},
   };
   for (const Case &c : cases) {
     ToolResult r = Fleet(c.args);
@@ -89,7 +102,8 @@ TEST_P(FleetCliTest, ATextAScaleOfTheScopeCannotCarryIsRefusedAtStageNamingWhere
   }
   std::string long100;  // 200 bytes in GBK, 300 in UTF-8: the field holds 255
   for (int i = 0; i < 100; ++i) long100 += "\xe8\x8b\xb9";
-  const std::string han = File("han.csv", "Number,Name,Price\n1,Pears,1\n2,\xe8\x8b\xb9\xe6\x9e\x9c,2\n");
+  const std::string han =
+      File("han.csv", "Number,Name,Price\n1,Pears,1\n2,\xe8\x8b\xb9\xe6\x9e\x9c,2\n");
   const std::string wide = File("wide.csv", "Number,Name,Price\n5,\"" + long100 + "\",2\n");
   struct Case {
     const char *what;
@@ -98,13 +112,15 @@ TEST_P(FleetCliTest, ATextAScaleOfTheScopeCannotCarryIsRefusedAtStageNamingWhere
   } cases[] = {
       {"a text one code page cannot carry",
        {"stage", "plu", han, "--group", "shop"},
-       {"han.csv:3: column \"Name\"", "ISO-8859-1 cannot carry", "scale s-latin of group shop", "nothing was staged"}},
+       {"han.csv:3: column \"Name\"", "ISO-8859-1 cannot carry", "scale s-latin of group shop",
+        "nothing was staged"}},
       {"every scale: the same, with how many more",
        {"stage", "plu", han},
        {"han.csv:3", "ISO-8859-1", "scale s-latin"}},
       {"a text too long for its field in one code page",
        {"stage", "plu", wide, "--group", "deli"},
-       {"wide.csv:2: column \"Name\"", "300 bytes long in code page UTF-8", "at most 255", "scale s-utf"}},
+       {"wide.csv:2: column \"Name\"", "300 bytes long in code page UTF-8", "at most 255",
+        "scale s-utf"}},
       {"an input encoding, no more a word of stage",
        {"stage", "plu", han, "--scale", "s-gbk", "--encoding", "GBK"},
        {"scale add --encoding"}},
@@ -115,7 +131,8 @@ TEST_P(FleetCliTest, ATextAScaleOfTheScopeCannotCarryIsRefusedAtStageNamingWhere
   for (const Case &c : cases) {
     ToolResult r = Fleet(c.args);
     EXPECT_STATUS(r, 2) << c.what;
-    for (const char *says : c.says) EXPECT_NE(r.err.find(says), std::string::npos) << c.what << ": " << r.err;
+    for (const char *says : c.says)
+      EXPECT_NE(r.err.find(says), std::string::npos) << c.what << ": " << r.err;
   }
   EXPECT_EQ(FleetJson({"batches"}).size(), 0u);
   // Where every scale of the scope carries them, the same files go.
@@ -152,7 +169,8 @@ TEST_P(FleetCliFileTest, ASecondServeOnTheSameDatabaseIsRefused) {
   ServeProcess second({"--db", Db(), "serve"}, Path("second.out"));
   EXPECT_FALSE(second.Serving());
   EXPECT_EQ(second.Stop(SIGTERM), 2);
-  EXPECT_NE(second.Output().find("another vantrel-fleet serve or sync is running"), std::string::npos)
+  EXPECT_NE(second.Output().find("another vantrel-fleet serve or sync is running"),
+            std::string::npos)
       << second.Output();
   ToolResult sync = Fleet({"sync"});
   EXPECT_STATUS(sync, 2);
@@ -163,20 +181,23 @@ TEST_P(FleetCliTest, AKillDuringASyncOfTwentyScalesLosesNothingAndTheAuditHasEac
   test::TempDir dir;
   // Flow-controlled scales take their records slowly, so the kill comes
   // in the middle of the sync.
-  SimProcess sims({"--count", "20", "--connect-type", "1", "--allowance", "1000", "--log", dir.Path("sim.log")});
+  SimProcess sims({"--count", "20", "--connect-type", "1", "--allowance", "1000", "--log",
+                   dir.Path("sim.log")});
   for (std::size_t i = 0; i < 20; ++i) {
     std::string name = "s";
     name += std::to_string(i);
     ASSERT_EQ(Fleet({"scale", "add", name, sims.Address(i)}).status, 0);
   }
   std::string csv = "Number,Name,Price\n";
-  for (int n = 1; n <= 30; ++n) csv += std::to_string(n) + ",Item " + std::to_string(n) + "," + std::to_string(n) + ".25\n";
+  for (int n = 1; n <= 30; ++n)
+    csv += std::to_string(n) + ",Item " + std::to_string(n) + "," + std::to_string(n) + ".25\n";
   ASSERT_EQ(Fleet({"stage", "plu", File("items.csv", csv)}).status, 0);
   // On a shared database the restarted server takes the killed one's
   // scales over once their leases run out; on a file at once.
   {
-    ServeProcess serve({"--db", Db(), "serve", "--retry-min", "100ms", "--retry-max", "200ms", "--lease", "2s"},
-                       Path("serve1.out"));
+    ServeProcess serve(
+        {"--db", Db(), "serve", "--retry-min", "100ms", "--retry-max", "200ms", "--lease", "2s"},
+        Path("serve1.out"));
     ASSERT_TRUE(serve.Serving()) << serve.Output();
     ASSERT_TRUE(test::WaitForFileText(dir.Path("sim.log"), "< PLU\\t", 10000));
     EXPECT_EQ(serve.Stop(SIGKILL), 128 + SIGKILL);
@@ -198,14 +219,16 @@ TEST_P(FleetCliTest, AKillDuringASyncOfTwentyScalesLosesNothingAndTheAuditHasEac
   EXPECT_EQ(serve.Stop(SIGTERM), 0);
   Prices want;
   for (int n = 1; n <= 30; ++n) want[n] = n + 0.25;
-  for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(ScalePrices(sims.Address(i)), want) << "scale " << i;
+  for (std::size_t i = 0; i < 20; ++i)
+    EXPECT_EQ(ScalePrices(sims.Address(i)), want) << "scale " << i;
   ToolResult audit = Fleet({"audit", "--since", "2000-01-01", "--format", "csv"});
   ASSERT_EQ(audit.status, 0) << audit.err;
   std::map<std::string, int> seen;
   std::size_t start = audit.out.find('\n') + 1;
   for (std::size_t end; (end = audit.out.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string line = audit.out.substr(start, end - start);
-    const auto a = line.find(','), b = line.find(',', a + 1), c = line.find(',', b + 1), d = line.find(',', c + 1);
+    const auto a = line.find(','), b = line.find(',', a + 1), c = line.find(',', b + 1),
+               d = line.find(',', c + 1);
     ++seen[line.substr(a + 1, b - a - 1) + "/" + line.substr(c + 1, d - c - 1)];  // scale/key
   }
   EXPECT_EQ(seen.size(), 20u * 30u);
@@ -229,12 +252,13 @@ TEST_P(FleetCliTest, ABatchPostedWithTheTokenReachesTheScalesAndWithoutItNothing
   EXPECT_EQ(refused->status, 401);
   EXPECT_EQ(FleetJson({"batches"}).size(), 0u);
   httplib::Headers auth{{"Authorization", "Bearer " + token}};
-  auto bad = client.Post("/api/batches?table=plu&group=shop-1", auth, "Number,Price\n5,cheap\n", "text/csv");
+  auto bad = client.Post("/api/batches?table=plu&group=shop-1", auth, "Number,Price\n5,cheap\n",
+                         "text/csv");
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->status, 400);
   EXPECT_NE(bad->body.find("the request body"), std::string::npos) << bad->body;
-  auto json = client.Post("/api/batches?table=plu&group=shop-1", auth, R"([{"Number": 6, "Price": 1.5}])",
-                          "application/json");
+  auto json = client.Post("/api/batches?table=plu&group=shop-1", auth,
+                          R"([{"Number": 6, "Price": 1.5}])", "application/json");
   ASSERT_TRUE(json);
   EXPECT_EQ(json->status, 201) << json->body;
   auto posted = client.Post("/api/batches?table=plu&group=shop-1", auth, body, "text/csv");
@@ -263,10 +287,12 @@ TEST_P(FleetCliTest, TheCustomTableTravelsByTheDefinitionItWasStagedWith) {
   ToolResult none = Fleet({"stage", "custom", rows});
   EXPECT_STATUS(none, 2);
   EXPECT_NE(none.err.find("--def"), std::string::npos) << none.err;
-  ToolResult textKey = Fleet({"stage", "custom", rows, "--def", File("t.def", "PLX\nTEXT\t2\nID\t0\n")});
+  ToolResult textKey =
+      Fleet({"stage", "custom", rows, "--def", File("t.def", "PLX\nTEXT\t2\nID\t0\n")});
   EXPECT_STATUS(textKey, 2);
   ASSERT_EQ(Fleet({"stage", "custom", rows, "--def", def}).status, 0);
-  ToolResult other = Fleet({"stage", "custom", rows, "--def", File("o.def", "PLX\nID\t0\nINT\t1\n")});
+  ToolResult other =
+      Fleet({"stage", "custom", rows, "--def", File("o.def", "PLX\nID\t0\nINT\t1\n")});
   EXPECT_STATUS(other, 2);
   EXPECT_NE(other.err.find("another definition"), std::string::npos) << other.err;
   // Later batches take the definition the database keeps.
@@ -279,12 +305,14 @@ TEST_P(FleetCliTest, TheCustomTableTravelsByTheDefinitionItWasStagedWith) {
   ASSERT_EQ(KQ_GetCustom(link, 0), 1);
   std::map<int, double> held;
   CustomRecord r;
-  for (int n = KQ_GetFirstCustom(link); n > 0 && KQ_GetNextCustom(link, &r); --n) held[r.Id] = r.Dec[5];
+  for (int n = KQ_GetFirstCustom(link); n > 0 && KQ_GetNextCustom(link, &r); --n)
+    held[r.Id] = r.Dec[5];
   KQ_Close(link);
   EXPECT_EQ(held, (std::map<int, double>{{7, 2.5}, {8, 1}, {9, 4.25}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, FleetCliTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+INSTANTIATE_TEST_SUITE_P(Engines, FleetCliTest,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 INSTANTIATE_TEST_SUITE_P(File, FleetCliFileTest, ::testing::Values(Backend::Sqlite), BackendName);
 
 }  // namespace

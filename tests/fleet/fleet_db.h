@@ -47,8 +47,8 @@ class FleetDb {
 }  // namespace vantrel::fleet
 
 // First in a test or its SetUp: skips where the engine cannot be had here.
-#define FLEET_DB_READY(db)                                              \
-  do {                                                                  \
+#define FLEET_DB_READY(db)                                               \
+  do {                                                                   \
     if (!(db).Unavailable().empty()) GTEST_SKIP() << (db).Unavailable(); \
-    ASSERT_TRUE((db).Failed().empty()) << (db).Failed();                \
+    ASSERT_TRUE((db).Failed().empty()) << (db).Failed();                 \
   } while (0)

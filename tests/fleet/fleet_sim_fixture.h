@@ -47,7 +47,8 @@ inline std::optional<Prices> ScalePrices(const std::string &address) {
   if (KQ_GetPLU(link, 0)) {
     prices.emplace();
     PluRecord r;
-    for (int n = KQ_GetFirstPLU(link); n > 0 && KQ_GetNextPLU(link, &r); --n) (*prices)[r.Number] = r.Price;
+    for (int n = KQ_GetFirstPLU(link); n > 0 && KQ_GetNextPLU(link, &r); --n)
+      (*prices)[r.Number] = r.Price;
   }
   KQ_Close(link);
   return prices;
@@ -71,8 +72,9 @@ class FleetSimTest : public ::testing::TestWithParam<Backend> {
     store_ = std::make_unique<FleetStore>(db_.Open());
   }
 
-  void AddScale(const std::string &name, const std::string &address, std::vector<std::string> groups = {},
-                int timeoutMs = 2000, const std::string &codePage = "GBK") {
+  void AddScale(const std::string &name, const std::string &address,
+                std::vector<std::string> groups = {}, int timeoutMs = 2000,
+                const std::string &codePage = "GBK") {
     ScaleConfig s;
     s.codePage = codePage;
     s.name = name;
@@ -83,7 +85,8 @@ class FleetSimTest : public ::testing::TestWithParam<Backend> {
     store_->AddScales({s});
   }
 
-  int64_t StagePlu(Scope scope, const Prices &prices, int64_t at = 0, std::vector<int> deletes = {}) {
+  int64_t StagePlu(Scope scope, const Prices &prices, int64_t at = 0,
+                   std::vector<int> deletes = {}) {
     Batch b;
     b.table = "plu";
     b.scope = std::move(scope);
@@ -91,7 +94,8 @@ class FleetSimTest : public ::testing::TestWithParam<Backend> {
     b.stagedAt = NowMs();
     b.source = "test";
     std::vector<BatchRecord> records;
-    for (const auto &[number, price] : prices) records.push_back({number, StoredRecord("plu", PluBytes(number, price))});
+    for (const auto &[number, price] : prices)
+      records.push_back({number, StoredRecord("plu", PluBytes(number, price))});
     for (int key : deletes) records.push_back({key, std::nullopt});
     b.puts = static_cast<int64_t>(prices.size());
     b.deletes = static_cast<int64_t>(deletes.size());
@@ -134,8 +138,9 @@ class FleetSimTest : public ::testing::TestWithParam<Backend> {
   std::unique_ptr<FleetStore> store_;
 };
 
-#define FLEET_ENGINES(suite) \
-  INSTANTIATE_TEST_SUITE_P(Engines, suite, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName)
+#define FLEET_ENGINES(suite)                                                                      \
+  INSTANTIATE_TEST_SUITE_P(Engines, suite, ::testing::Values(Backend::Sqlite, Backend::Postgres), \
+                           BackendName)
 
 }  // namespace vantrel::fleet
 

@@ -11,7 +11,6 @@
 
 namespace vantrel::fleet {
 
-
 namespace {
 
 using test::SimProcess;
@@ -113,9 +112,11 @@ TEST_P(FleetSimTest, AScaleThatIsDownGetsTheBatchWhenItComesBack) {
     auto v = reconciler.View();
     return v.at(0).shownState == "unreachable" && v.at(0).state.failures >= 2;
   }));
-  EXPECT_NE(reconciler.View().at(0).state.lastError.find("cannot connect to " + address), std::string::npos)
+  EXPECT_NE(reconciler.View().at(0).state.lastError.find("cannot connect to " + address),
+            std::string::npos)
       << reconciler.View().at(0).state.lastError;
-  sim = std::make_unique<SimProcess>(std::vector<std::string>{"--state", dir.Path("state"), "--listen", address});
+  sim = std::make_unique<SimProcess>(
+      std::vector<std::string>{"--state", dir.Path("state"), "--listen", address});
   ASSERT_TRUE(Eventually([&] { return reconciler.View().at(0).shownState == "ok"; }));
   reconciler.Stop();
   EXPECT_EQ(ScalePrices(address), (Prices{{1, 1}, {2, 2}}));
@@ -135,7 +136,8 @@ TEST_P(FleetSimTest, AStalledScaleIsFailingAndRetriedWhileTheOthersFinish) {
   const ScaleView stalled = ViewOf("s2");
   EXPECT_EQ(stalled.shownState, "failing");
   EXPECT_EQ(stalled.pending, 2);
-  EXPECT_NE(stalled.state.lastError.find("no answer within 600 ms"), std::string::npos) << stalled.state.lastError;
+  EXPECT_NE(stalled.state.lastError.find("no answer within 600 ms"), std::string::npos)
+      << stalled.state.lastError;
   ASSERT_TRUE(stalled.state.nextRetryAt);
   EXPECT_EQ(ViewOf("s1").shownState, "ok");
   EXPECT_EQ(store_->Attempts("s2", 5).at(0).result, "failed");
@@ -180,7 +182,8 @@ TEST_P(FleetSimTest, ARepairCutShortAfterItsClearLeavesTheTableUnknownAndTheNext
   ASSERT_EQ(ScalePrices(sim.Address()), Prices{}) << log;
   ASSERT_TRUE(SyncOnce());
   EXPECT_EQ(ScalePrices(sim.Address()), (Prices{{1, 1}, {2, 2}, {3, 3}}));
-  EXPECT_EQ(AuditHows("s1"), (std::vector<std::string>{"download", "lost", "drift:2", "drift:3", "download"}));
+  EXPECT_EQ(AuditHows("s1"),
+            (std::vector<std::string>{"download", "lost", "drift:2", "drift:3", "download"}));
 }
 
 TEST_P(FleetSimTest, ARecordChangedBehindTheServicesBackIsFoundWrittenInTheAuditAndRepaired) {
@@ -200,7 +203,8 @@ TEST_P(FleetSimTest, ARecordChangedBehindTheServicesBackIsFoundWrittenInTheAudit
   EXPECT_EQ((*ScalePrices(sim.Address()))[2], 0.01);
   ASSERT_TRUE(SyncOnce({}, /*verify=*/true));
   EXPECT_EQ(ScalePrices(sim.Address()), (Prices{{1, 1}, {2, 2}}));
-  EXPECT_EQ(AuditHows("s1"), (std::vector<std::string>{"download", "drift:2", "repair:2", "repair"}));
+  EXPECT_EQ(AuditHows("s1"),
+            (std::vector<std::string>{"download", "drift:2", "repair:2", "repair"}));
   const auto rows = store_->AuditOf("s1", "plu");
   auto held = UnpackRecord(*rows[1].record, sizeof(PluRecord));
   ASSERT_TRUE(held);
@@ -215,7 +219,8 @@ std::map<int, std::string> ScaleNames(const std::string &address) {
   if (!link) return names;
   PluRecord r;
   if (KQ_GetPLU(link, 0)) {
-    for (int n = KQ_GetFirstPLU(link); n > 0 && KQ_GetNextPLU(link, &r); --n) names[r.Number] = r.Name;
+    for (int n = KQ_GetFirstPLU(link); n > 0 && KQ_GetNextPLU(link, &r); --n)
+      names[r.Number] = r.Name;
   }
   KQ_Close(link);
   return names;
@@ -230,7 +235,7 @@ BatchRecord NamedPlu(int number, const std::string &name) {
   return {number, StoredRecord("plu", bytes)};
 }
 
-const std::string kCafe = "Caf\xc3\xa9";           // "Café"
+const std::string kCafe = "Caf\xc3\xa9";                 // "Café"
 const std::string kApples = "\xe8\x8b\xb9\xe6\x9e\x9c";  // two Han characters, "apples"
 
 TEST_P(FleetSimTest, EachScaleOfAScopeGetsTheTextsInItsOwnCodePage) {
@@ -243,7 +248,8 @@ TEST_P(FleetSimTest, EachScaleOfAScopeGetsTheTextsInItsOwnCodePage) {
       {"ISO-8859-1", "Caf\xe9"},
   };
   SimProcess sims({"--count", "3"});
-  for (int i = 0; i < 3; ++i) AddScale(std::string("s-") + cases[i].codePage, sims.Address(i), {}, 2000, cases[i].codePage);
+  for (int i = 0; i < 3; ++i)
+    AddScale(std::string("s-") + cases[i].codePage, sims.Address(i), {}, 2000, cases[i].codePage);
   Batch b;
   b.table = "plu";
   b.stagedAt = NowMs();
@@ -251,13 +257,15 @@ TEST_P(FleetSimTest, EachScaleOfAScopeGetsTheTextsInItsOwnCodePage) {
   store_->StageBatch(b, {NamedPlu(1, kCafe), NamedPlu(2, "plain ASCII")});
   ASSERT_TRUE(SyncOnce());
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(ScaleNames(sims.Address(i)), (std::map<int, std::string>{{1, cases[i].cafe}, {2, "plain ASCII"}}))
+    EXPECT_EQ(ScaleNames(sims.Address(i)),
+              (std::map<int, std::string>{{1, cases[i].cafe}, {2, "plain ASCII"}}))
         << cases[i].codePage;
   }
   // What each holds is what the fleet meant: a read-back finds no drift.
   ASSERT_TRUE(SyncOnce({}, /*verify=*/true));
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(AuditHows(std::string("s-") + cases[i].codePage), (std::vector<std::string>{"download", "verify"}));
+    EXPECT_EQ(AuditHows(std::string("s-") + cases[i].codePage),
+              (std::vector<std::string>{"download", "verify"}));
   }
 }
 
@@ -274,17 +282,21 @@ TEST_P(FleetSimTest, AScaleAddedLaterWhoseCodePageCannotCarryATextFailsThatTable
   KQ_InitDept(&d);
   d.Number = 3;
   std::snprintf(d.Name, sizeof d.Name, "Fruit");
-  store_->StageBatch(b, {{3, StoredRecord("dept", std::string(reinterpret_cast<const char *>(&d), sizeof d))}});
+  store_->StageBatch(
+      b, {{3, StoredRecord("dept", std::string(reinterpret_cast<const char *>(&d), sizeof d))}});
   ASSERT_TRUE(SyncOnce());
   AddScale("latin", sims.Address(1), {}, 2000, "ISO-8859-1");
   EXPECT_FALSE(SyncOnce());
   const ScaleView v = ViewOf("latin");
   EXPECT_EQ(v.shownState, "failing");
-  EXPECT_NE(v.state.lastError.find("plu 7, field Name: code page ISO-8859-1 cannot carry"), std::string::npos)
+  EXPECT_NE(v.state.lastError.find("plu 7, field Name: code page ISO-8859-1 cannot carry"),
+            std::string::npos)
       << v.state.lastError;
-  EXPECT_EQ(ScaleNames(sims.Address(1)), (std::map<int, std::string>{}));  // nothing of plu, not even item 1
+  EXPECT_EQ(ScaleNames(sims.Address(1)),
+            (std::map<int, std::string>{}));  // nothing of plu, not even item 1
   EXPECT_EQ(ViewOf("han").shownState, "ok");
-  EXPECT_EQ(ScaleNames(sims.Address(0)), (std::map<int, std::string>{{1, "Pears"}, {7, "\xc6\xbb\xb9\xfb"}}));
+  EXPECT_EQ(ScaleNames(sims.Address(0)),
+            (std::map<int, std::string>{{1, "Pears"}, {7, "\xc6\xbb\xb9\xfb"}}));
   // Its other table went: only the one it cannot hold waits.
   std::vector<std::string> tables;
   for (const AuditRow &a : store_->AuditOf("latin", "")) tables.push_back(a.table + ":" + a.how);
@@ -309,8 +321,9 @@ TEST_P(FleetSimTest, ADatabaseOfThePreviousSchemaKeepsWhatItsBatchesMeant) {
     if (db_.Cluster()) return std::make_unique<PostgresDatabase>(db_.Cluster()->OwnerUrl());
     return db_.Open();
   };
-  owner()->Script("ALTER TABLE scales DROP COLUMN code_page; ALTER TABLE batches DROP COLUMN text_form; "
-                  "UPDATE fleet_meta SET value = '2' WHERE name = 'schema_version'");
+  owner()->Script(
+      "ALTER TABLE scales DROP COLUMN code_page; ALTER TABLE batches DROP COLUMN text_form; "
+      "UPDATE fleet_meta SET value = '2' WHERE name = 'schema_version'");
   FleetStore{owner()};
   store_ = std::make_unique<FleetStore>(db_.Open());
   EXPECT_EQ(store_->Scales().at(0).codePage, "GBK");

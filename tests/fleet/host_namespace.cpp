@@ -49,7 +49,8 @@ void RunCommand(const std::vector<std::string> &args) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(Joined(args) + " failed");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error(Joined(args) + " failed");
 }
 
 HostNamespace::HostNamespace() {
@@ -60,11 +61,13 @@ HostNamespace::HostNamespace() {
   // unshare made the namespace once sleep runs in it: until then the
   // process is still in the test's own.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  const std::string mine = "/proc/self/ns/net", its = "/proc/" + std::to_string(holder_) + "/ns/net";
+  const std::string mine = "/proc/self/ns/net",
+                    its = "/proc/" + std::to_string(holder_) + "/ns/net";
   char a[64] = {}, b[64] = {};
   while (std::chrono::steady_clock::now() < end) {
     const ssize_t n = readlink(its.c_str(), b, sizeof b - 1);
-    if (readlink(mine.c_str(), a, sizeof a - 1) > 0 && n > 0 && std::string(a) != std::string(b, n)) break;
+    if (readlink(mine.c_str(), a, sizeof a - 1) > 0 && n > 0 && std::string(a) != std::string(b, n))
+      break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   Inside({"ip", "link", "set", "lo", "up"});
@@ -77,7 +80,8 @@ HostNamespace::~HostNamespace() {
 }
 
 std::vector<std::string> HostNamespace::Enter() const {
-  return {"setpriv", "--pdeathsig", "KILL", "--", "nsenter", "-t", std::to_string(holder_), "-n", "--"};
+  return {"setpriv", "--pdeathsig",           "KILL", "--", "nsenter",
+          "-t",      std::to_string(holder_), "-n",   "--"};
 }
 
 void HostNamespace::Inside(std::vector<std::string> args) {
@@ -86,8 +90,10 @@ void HostNamespace::Inside(std::vector<std::string> args) {
   RunCommand(full);
 }
 
-void HostNamespace::Link(const std::string &name, const std::string &inside, const std::string &outside) {
-  RunCommand({"ip", "link", "add", name, "type", "veth", "peer", "name", name, "netns", std::to_string(holder_)});
+void HostNamespace::Link(const std::string &name, const std::string &inside,
+                         const std::string &outside) {
+  RunCommand({"ip", "link", "add", name, "type", "veth", "peer", "name", name, "netns",
+              std::to_string(holder_)});
   RunCommand({"ip", "addr", "add", outside + "/24", "dev", name});
   RunCommand({"ip", "link", "set", name, "up"});
   Inside({"ip", "addr", "add", inside + "/24", "dev", name});

@@ -11,7 +11,6 @@
 
 namespace vantrel::fleet {
 
-
 namespace {
 
 using Json = nlohmann::json;
@@ -25,7 +24,8 @@ class HttpTest : public FleetSimTest {
     settings.token = token;
     settings.maxBodyBytes = 4096;
     auto stage = [this](const StageRequest &r) -> Json {
-      if (r.query.count("table") == 0 || r.query.at("table") != "plu") throw std::invalid_argument("table: use plu");
+      if (r.query.count("table") == 0 || r.query.at("table") != "plu")
+        throw std::invalid_argument("table: use plu");
       staged_.push_back(r.body);
       return {{"id", StagePlu({ScopeKind::All, ""}, {{1, 1.5}})}};
     };
@@ -46,7 +46,9 @@ class HttpTest : public FleetSimTest {
     if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
     return client_->Post(path.c_str(), headers, body, "text/csv");
   }
-  static Json Body(const httplib::Result &r) { return r ? Json::parse(r->body, nullptr, false) : Json(); }
+  static Json Body(const httplib::Result &r) {
+    return r ? Json::parse(r->body, nullptr, false) : Json();
+  }
 
   std::unique_ptr<Reconciler> reconciler_;
   std::unique_ptr<HttpServer> server_;
@@ -109,8 +111,9 @@ TEST_P(HttpTest, ReadsShowTheFleetAndNamesInPathsAreChecked) {
     const char *path;
     int status;
   } cases[] = {
-      {"/api/scales/nobody", 404},        {"/api/scales/x'%20OR%20'1'='1", 400}, {"/api/scales/..%2Fetc", 404},
-      {"/scales/%3Cscript%3E", 400},      {"/no/such/page", 404},                {"/healthz", 200},
+      {"/api/scales/nobody", 404},   {"/api/scales/x'%20OR%20'1'='1", 400},
+      {"/api/scales/..%2Fetc", 404}, {"/scales/%3Cscript%3E", 400},
+      {"/no/such/page", 404},        {"/healthz", 200},
   };
   for (const Case &c : cases) {
     auto r = client_->Get(c.path);
@@ -120,7 +123,8 @@ TEST_P(HttpTest, ReadsShowTheFleetAndNamesInPathsAreChecked) {
   }
   auto metrics = client_->Get("/metrics");
   ASSERT_TRUE(metrics);
-  EXPECT_NE(metrics->body.find("vantrel_fleet_scales{state=\"ok\"} 1\n"), std::string::npos) << metrics->body;
+  EXPECT_NE(metrics->body.find("vantrel_fleet_scales{state=\"ok\"} 1\n"), std::string::npos)
+      << metrics->body;
   auto page = client_->Get("/");
   ASSERT_TRUE(page);
   EXPECT_NE(page->body.find("<meta http-equiv=\"refresh\""), std::string::npos);
@@ -132,8 +136,10 @@ FLEET_ENGINES(HttpTest);
 
 TEST(StatusPage, ScalesThatNeedSomeoneComeFirstEachStateByNameWithTheCounts) {
   const std::pair<const char *, const char *> scales[] = {
-      {"a-ok", "ok"},           {"b-disabled", "disabled"}, {"c-syncing", "syncing"}, {"d-unreachable", "unreachable"},
-      {"e-pending", "pending"}, {"f-failing", "failing"},   {"g-ok", "ok"},           {"h-unreachable", "unreachable"},
+      {"a-ok", "ok"},           {"b-disabled", "disabled"},
+      {"c-syncing", "syncing"}, {"d-unreachable", "unreachable"},
+      {"e-pending", "pending"}, {"f-failing", "failing"},
+      {"g-ok", "ok"},           {"h-unreachable", "unreachable"},
   };
   std::vector<ScaleView> views;
   for (const auto &[name, state] : scales) {
@@ -144,14 +150,16 @@ TEST(StatusPage, ScalesThatNeedSomeoneComeFirstEachStateByNameWithTheCounts) {
   }
   const std::string page = StatusPage(views, {}, "here", 10, 0);
   std::vector<std::string> rows;
-  for (auto at = page.find("<a href=\"/scales/"); at != std::string::npos; at = page.find("<a href=\"/scales/", at + 1)) {
+  for (auto at = page.find("<a href=\"/scales/"); at != std::string::npos;
+       at = page.find("<a href=\"/scales/", at + 1)) {
     at += std::string("<a href=\"/scales/").size();
     rows.push_back(page.substr(at, page.find('"', at) - at));
   }
-  EXPECT_EQ(rows, (std::vector<std::string>{"d-unreachable", "f-failing", "h-unreachable", "e-pending", "c-syncing",
-                                            "a-ok", "g-ok", "b-disabled"}));
-  for (const char *count : {"<b>1</b>failing", "<b>2</b>unreachable", "<b>1</b>pending", "<b>1</b>syncing",
-                            "<b>2</b>ok", "<b>1</b>disabled"}) {
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{"d-unreachable", "f-failing", "h-unreachable", "e-pending",
+                                      "c-syncing", "a-ok", "g-ok", "b-disabled"}));
+  for (const char *count : {"<b>1</b>failing", "<b>2</b>unreachable", "<b>1</b>pending",
+                            "<b>1</b>syncing", "<b>2</b>ok", "<b>1</b>disabled"}) {
     EXPECT_NE(page.find(count), std::string::npos) << count;
   }
 }

@@ -58,8 +58,9 @@ SimLog ReadSimLog(const std::string &path) {
       const int host = std::regex_search(text, f, from) ? std::stoi(f[1]) : 0;
       for (const auto &[other, at] : open[scale]) {
         if (connections[at].host != host) {
-          log.overlaps.push_back("scale " + std::to_string(scale) + ": hosts " + std::to_string(connections[at].host) +
-                                 " and " + std::to_string(host));
+          log.overlaps.push_back("scale " + std::to_string(scale) + ": hosts " +
+                                 std::to_string(connections[at].host) + " and " +
+                                 std::to_string(host));
         }
       }
       open[scale][conn] = connections.size();
@@ -95,8 +96,8 @@ class Chain {
     if (!pg_) return;
     pg_->Init();
     sims_ = std::make_unique<SimProcess>(std::vector<std::string>{
-        "--count", std::to_string(kScaleCount), "--listen", std::string(kScales) + ":0", "--log", folder_.Path("sim.log"),
-        "--late-ms", "600"});
+        "--count", std::to_string(kScaleCount), "--listen", std::string(kScales) + ":0", "--log",
+        folder_.Path("sim.log"), "--late-ms", "600"});
     std::string csv = "name,address,groups,timeout\n";
     for (int i = 0; i < kScaleCount; ++i) {
       csv.append(ScaleName(i)).append(",").append(sims_->Address(static_cast<std::size_t>(i)));
@@ -119,27 +120,42 @@ class Chain {
   // seconds when the link is gone.
   ServeProcess &Serve(int h, std::vector<std::string> extra = {}, int concurrency = 6) {
     const std::string n = std::to_string(h);
-    std::vector<std::string> args = {"--db",
-                                     pg_->ServerUrl("10.29." + n + ".1") +
-                                         "?tcp_user_timeout=2000&keepalives_idle=1&keepalives_interval=1"
-                                         "&keepalives_count=2&connect_timeout=2",
-                                     "serve", "--name", "host-" + n, "--concurrency", std::to_string(concurrency),
-                                     "--lease", "3s",
-                                     "--retry-min", "200ms", "--retry-max", "400ms", "--verify-every", "never"};
+    std::vector<std::string> args = {
+        "--db",
+        pg_->ServerUrl("10.29." + n + ".1") +
+            "?tcp_user_timeout=2000&keepalives_idle=1&keepalives_interval=1"
+            "&keepalives_count=2&connect_timeout=2",
+        "serve",
+        "--name",
+        "host-" + n,
+        "--concurrency",
+        std::to_string(concurrency),
+        "--lease",
+        "3s",
+        "--retry-min",
+        "200ms",
+        "--retry-max",
+        "400ms",
+        "--verify-every",
+        "never"};
     args.insert(args.end(), extra.begin(), extra.end());
-    servers_[h] = std::make_unique<ServeProcess>(hosts_[h - 1]->Enter(), args, folder_.Path("serve" + n + ".out"));
+    servers_[h] = std::make_unique<ServeProcess>(hosts_[h - 1]->Enter(), args,
+                                                 folder_.Path("serve" + n + ".out"));
     return *servers_[h];
   }
   ServeProcess &Server(int h) { return *servers_.at(h); }
 
   void StageBatch() {
     std::string csv = "Number,Name,Price\n";
-    for (int n = 1; n <= kRecords; ++n) csv += std::to_string(n) + ",Item " + std::to_string(n) + ",1.25\n";
+    for (int n = 1; n <= kRecords; ++n)
+      csv += std::to_string(n) + ",Item " + std::to_string(n) + ",1.25\n";
     ASSERT_EQ(Fleet({"stage", "plu", folder_.Write("items.csv", csv)}).status, 0);
   }
 
   // Rows of a query the test's superuser runs.
-  std::vector<DbRow> Query(const std::string &sql) { return PostgresDatabase(pg_->AdminUrl()).Query(sql); }
+  std::vector<DbRow> Query(const std::string &sql) {
+    return PostgresDatabase(pg_->AdminUrl()).Query(sql);
+  }
   int64_t Count(const std::string &sql) { return Query(sql).at(0).at(0).Int(); }
   // Every scale holds the latest batch, and the database knows it.
   bool AllConfirmed() {
@@ -155,7 +171,8 @@ class Chain {
     std::string line;
     std::getline(lines, line);
     while (std::getline(lines, line)) {
-      const auto a = line.find(','), b = line.find(',', a + 1), c = line.find(',', b + 1), d = line.find(',', c + 1);
+      const auto a = line.find(','), b = line.find(',', a + 1), c = line.find(',', b + 1),
+                 d = line.find(',', c + 1);
       ++seen[line.substr(a + 1, b - a - 1) + "/" + line.substr(c + 1, d - c - 1)];
     }
     return seen;
@@ -171,11 +188,11 @@ class Chain {
   std::string failed_;
 };
 
-#define CHAIN_OR_SKIP(chain)                                                                 \
-  std::string why_;                                                                          \
-  if (geteuid() != 0) GTEST_SKIP() << "the hosts' namespaces and links need root";           \
-  if (!PgCluster::Available(why_)) GTEST_SKIP() << why_;                                     \
-  Chain chain;                                                                               \
+#define CHAIN_OR_SKIP(chain)                                                       \
+  std::string why_;                                                                \
+  if (geteuid() != 0) GTEST_SKIP() << "the hosts' namespaces and links need root"; \
+  if (!PgCluster::Available(why_)) GTEST_SKIP() << why_;                           \
+  Chain chain;                                                                     \
   ASSERT_TRUE(chain.Failed().empty()) << chain.Failed()
 
 void ExpectEachChangeOnce(Chain &chain) {
@@ -188,12 +205,14 @@ TEST(ManyServers, ThreeServersShareTheScalesOneAtATimeAndOneKeepsToItsGroup) {
   VANTREL_TEST_IN_PRIVATE_NETNS({kScales});
   CHAIN_OR_SKIP(chain);
   for (int h = 1; h <= 3; ++h) {
-    ServeProcess &s = chain.Serve(h, h == 3 ? std::vector<std::string>{"--groups", "west"} : std::vector<std::string>{});
+    ServeProcess &s = chain.Serve(
+        h, h == 3 ? std::vector<std::string>{"--groups", "west"} : std::vector<std::string>{});
     ASSERT_TRUE(s.Serving()) << s.Output();
   }
   chain.StageBatch();
   ASSERT_TRUE(Eventually([&] { return chain.AllConfirmed(); }, 60000)) << chain.Server(1).Output();
-  for (int h = 1; h <= 3; ++h) EXPECT_EQ(chain.Server(h).Stop(SIGTERM), 0) << chain.Server(h).Output();
+  for (int h = 1; h <= 3; ++h)
+    EXPECT_EQ(chain.Server(h).Stop(SIGTERM), 0) << chain.Server(h).Output();
 
   const SimLog log = chain.Log();
   EXPECT_TRUE(log.overlaps.empty()) << ::testing::PrintToString(log.overlaps);
@@ -203,7 +222,8 @@ TEST(ManyServers, ThreeServersShareTheScalesOneAtATimeAndOneKeepsToItsGroup) {
     for (const SimLog::Connection &c : connections) {
       got += c.plu > 0;
       ++byHost[c.host];
-      EXPECT_TRUE(c.host != 3 || scale > 40) << "host 3 (west only) connected to scale " << scale << " of east";
+      EXPECT_TRUE(c.host != 3 || scale > 40)
+          << "host 3 (west only) connected to scale " << scale << " of east";
     }
     EXPECT_EQ(got, 1) << "scale " << scale << " was sent the batch " << got << " times";
   }
@@ -217,27 +237,32 @@ TEST(ManyServers, AServerKilledInTheMiddleHasItsScalesTakenOverWithinTheLease) {
   CHAIN_OR_SKIP(chain);
   // Workers enough that the others are free when the killed one's leases
   // run out: what is measured is the lease, not a queue.
-  for (int h = 1; h <= 3; ++h) ASSERT_TRUE(chain.Serve(h, {}, 25).Serving()) << chain.Server(h).Output();
+  for (int h = 1; h <= 3; ++h)
+    ASSERT_TRUE(chain.Serve(h, {}, 25).Serving()) << chain.Server(h).Output();
   chain.StageBatch();
   ASSERT_TRUE(Eventually([&] {
-    return chain.Count("SELECT COUNT(*) FROM fleet.sync_attempts WHERE server = 'host-1' AND result = 'running'") > 0;
+    return chain.Count(
+               "SELECT COUNT(*) FROM fleet.sync_attempts WHERE server = 'host-1' AND result = 'running'") >
+           0;
   }));
   EXPECT_EQ(chain.Server(1).Stop(SIGKILL), 128 + SIGKILL);
   const int64_t killedAt = NowMs();
   // The scales it was syncing, and when their leases run out (the test
   // and the database share this machine's clock).
   std::map<std::string, int64_t> inFlight;
-  for (const DbRow &r : chain.Query("SELECT a.scale_name, l.expires_at FROM fleet.sync_attempts a "
-                                    "JOIN fleet.scales s ON s.name = a.scale_name "
-                                    "JOIN fleet.scale_leases l ON l.scale_id = s.id "
-                                    "WHERE a.server = 'host-1' AND a.result = 'running' AND l.holder = 'host-1'")) {
+  for (const DbRow &r :
+       chain.Query("SELECT a.scale_name, l.expires_at FROM fleet.sync_attempts a "
+                   "JOIN fleet.scales s ON s.name = a.scale_name "
+                   "JOIN fleet.scale_leases l ON l.scale_id = s.id "
+                   "WHERE a.server = 'host-1' AND a.result = 'running' AND l.holder = 'host-1'")) {
     inFlight[r[0].Text()] = r[1].Int();
   }
   ASSERT_FALSE(inFlight.empty()) << "host 1 finished before the kill";
   ASSERT_TRUE(Eventually([&] { return chain.AllConfirmed(); }, 60000)) << chain.Server(2).Output();
   for (const auto &[scale, expiry] : inFlight) {
-    const auto rows = chain.Query("SELECT MIN(started_at) FROM fleet.sync_attempts WHERE scale_name = '" + scale +
-                                  "' AND server <> 'host-1'");
+    const auto rows =
+        chain.Query("SELECT MIN(started_at) FROM fleet.sync_attempts WHERE scale_name = '" + scale +
+                    "' AND server <> 'host-1'");
     ASSERT_FALSE(rows.at(0).at(0).IsNull()) << scale << " was not taken over";
     // The lease is 3 s, renewed every 0.75 s: it ran out at most 3 s after
     // the kill, and another server took the scale then (a second more
@@ -263,7 +288,9 @@ TEST(ManyServers, AServerCutOffFromTheDatabaseStopsAndDoesNotWriteOverTheOthersW
   for (int h = 1; h <= 3; ++h) ASSERT_TRUE(chain.Serve(h).Serving()) << chain.Server(h).Output();
   chain.StageBatch();
   ASSERT_TRUE(Eventually([&] {
-    return chain.Count("SELECT COUNT(*) FROM fleet.sync_attempts WHERE server = 'host-3' AND result = 'running'") > 0;
+    return chain.Count(
+               "SELECT COUNT(*) FROM fleet.sync_attempts WHERE server = 'host-3' AND result = 'running'") >
+           0;
   }));
   HostNamespace::SetLink("db3", false);
   const int64_t cutAt = NowMs();
@@ -277,22 +304,29 @@ TEST(ManyServers, AServerCutOffFromTheDatabaseStopsAndDoesNotWriteOverTheOthersW
   const int64_t backAt = NowMs();
   ASSERT_TRUE(Eventually(
       [&] {
-        return chain.Count("SELECT COUNT(*) FROM fleet.fleet_servers WHERE name = 'host-3' AND seen_at > " +
-                           std::to_string(backAt)) > 0;
+        return chain.Count(
+                   "SELECT COUNT(*) FROM fleet.fleet_servers WHERE name = 'host-3' AND seen_at > " +
+                   std::to_string(backAt)) > 0;
       },
       30000))
       << "host 3 did not come back: " << chain.Server(3).Output();
   EXPECT_TRUE(chain.Server(3).Running()) << chain.Server(3).Output();
   // What it finished while cut off is not written: another server has the
   // scale by then, and its result stands.
-  EXPECT_EQ(chain.Count("SELECT COUNT(*) FROM fleet.audit a JOIN fleet.sync_attempts s ON s.id = a.attempt_id "
-                        "WHERE s.server = 'host-3' AND a.at > " + std::to_string(cutAt)),
-            0);
-  EXPECT_EQ(chain.Count("SELECT COUNT(*) FROM fleet.sync_attempts WHERE server = 'host-3' AND started_at > " +
-                        std::to_string(cutAt)),
-            0);
+  EXPECT_EQ(
+      chain.Count(
+          "SELECT COUNT(*) FROM fleet.audit a JOIN fleet.sync_attempts s ON s.id = a.attempt_id "
+          "WHERE s.server = 'host-3' AND a.at > " +
+          std::to_string(cutAt)),
+      0);
+  EXPECT_EQ(
+      chain.Count(
+          "SELECT COUNT(*) FROM fleet.sync_attempts WHERE server = 'host-3' AND started_at > " +
+          std::to_string(cutAt)),
+      0);
   EXPECT_TRUE(chain.AllConfirmed());
-  for (int h = 1; h <= 3; ++h) EXPECT_EQ(chain.Server(h).Stop(SIGTERM), 0) << chain.Server(h).Output();
+  for (int h = 1; h <= 3; ++h)
+    EXPECT_EQ(chain.Server(h).Stop(SIGTERM), 0) << chain.Server(h).Output();
   EXPECT_TRUE(chain.Log().overlaps.empty()) << ::testing::PrintToString(chain.Log().overlaps);
   ExpectEachChangeOnce(chain);
 }

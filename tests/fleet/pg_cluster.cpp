@@ -135,7 +135,8 @@ bool PgCluster::Available(std::string &whyNot) {
     return false;
   }
   if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) != 0) {
-    whyNot = "running as root without setpriv (util-linux), so PostgreSQL cannot run as an unprivileged user";
+    whyNot =
+        "running as root without setpriv (util-linux), so PostgreSQL cannot run as an unprivileged user";
     return false;
   }
   return true;
@@ -159,12 +160,18 @@ std::unique_ptr<PgCluster> PgCluster::Start(const Options &options, std::string 
       return nullptr;
     }
     // Killed with the test, should it die before it could stop the server.
-    c->asUser_ = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--pdeathsig", "KILL", "--"};
+    c->asUser_ = {"/usr/bin/setpriv",
+                  "--reuid=65534",
+                  "--regid=65534",
+                  "--clear-groups",
+                  "--pdeathsig",
+                  "KILL",
+                  "--"};
   }
   std::vector<std::string> initdb = c->asUser_;
   for (const char *a : {"/initdb", "-D"}) initdb.push_back(a[0] == '/' ? c->bin_ + a : a);
-  initdb.insert(initdb.end(), {c->folder_ + "/data", "-U", kAdmin, "--auth=trust", "--no-sync", "-E", "UTF8",
-                               "--locale=C.UTF-8", "--no-instructions"});
+  initdb.insert(initdb.end(), {c->folder_ + "/data", "-U", kAdmin, "--auth=trust", "--no-sync",
+                               "-E", "UTF8", "--locale=C.UTF-8", "--no-instructions"});
   const std::string log = c->folder_ + "/initdb.log";
   const pid_t pid = Spawn(initdb, log);
   if (pid < 0 || WaitFor(pid, 60000) != 0) {
@@ -187,13 +194,13 @@ std::unique_ptr<PgCluster> PgCluster::Start(const Options &options, std::string 
   // The fleet's database, roles and schema, as the set-up file makes them.
   const std::string owner = RandomPassword(), server = RandomPassword();
   try {
-    fleet::PostgresDatabase("postgresql://" + std::string(kAdmin) + "@127.0.0.1:" + std::to_string(c->port_) +
-                            "/postgres")
+    fleet::PostgresDatabase("postgresql://" + std::string(kAdmin) +
+                            "@127.0.0.1:" + std::to_string(c->port_) + "/postgres")
         .Script("CREATE DATABASE vantrel_fleet");
     fleet::PostgresDatabase admin(c->AdminUrl());
     admin.Script(ReadText(VANTREL_FLEET_PG_SETUP));
-    admin.Script("ALTER ROLE vantrel_fleet_owner PASSWORD '" + owner + "'; ALTER ROLE vantrel_fleet PASSWORD '" +
-                 server + "'");
+    admin.Script("ALTER ROLE vantrel_fleet_owner PASSWORD '" + owner +
+                 "'; ALTER ROLE vantrel_fleet PASSWORD '" + server + "'");
   } catch (const std::exception &e) {
     whyNot = std::string("the fleet's roles could not be set up: ") + e.what();
     return nullptr;
@@ -201,7 +208,8 @@ std::unique_ptr<PgCluster> PgCluster::Start(const Options &options, std::string 
   c->passFile_ = c->folder_ + "/pgpass";
   const std::string port = std::to_string(c->port_);
   WriteOwnedFile(c->passFile_,
-                 "*:" + port + ":*:vantrel_fleet_owner:" + owner + "\n*:" + port + ":*:vantrel_fleet:" + server + "\n",
+                 "*:" + port + ":*:vantrel_fleet_owner:" + owner + "\n*:" + port +
+                     ":*:vantrel_fleet:" + server + "\n",
                  0600, false);
   setenv("PGPASSFILE", c->passFile_.c_str(), 1);
   return c;
@@ -218,8 +226,10 @@ bool PgCluster::Launch(std::string &whyNot) {
   const std::string flush = options_.durable ? "on" : "off";
   for (const std::string &setting :
        {"listen_addresses=" + addresses, std::string("unix_socket_directories="), "fsync=" + flush,
-        "synchronous_commit=" + flush, "full_page_writes=" + flush, std::string("shared_buffers=32MB"),
-        "max_connections=" + std::to_string(options_.maxConnections), std::string("dynamic_shared_memory_type=mmap")}) {
+        "synchronous_commit=" + flush, "full_page_writes=" + flush,
+        std::string("shared_buffers=32MB"),
+        "max_connections=" + std::to_string(options_.maxConnections),
+        std::string("dynamic_shared_memory_type=mmap")}) {
     args.push_back("-c");
     args.push_back(setting);
   }
@@ -230,8 +240,8 @@ bool PgCluster::Launch(std::string &whyNot) {
     whyNot = "cannot start postgres";
     return false;
   }
-  const std::string ping = "postgresql://" + std::string(kAdmin) + "@127.0.0.1:" + std::to_string(port_) +
-                           "/postgres?connect_timeout=2";
+  const std::string ping = "postgresql://" + std::string(kAdmin) +
+                           "@127.0.0.1:" + std::to_string(port_) + "/postgres?connect_timeout=2";
   const auto end = Clock::now() + std::chrono::seconds(20);
   while (Clock::now() < end) {
     if (PQping(ping.c_str()) == PQPING_OK) return true;
@@ -270,13 +280,17 @@ std::string PgCluster::ServerUrl(const std::string &host) const {
 }
 
 std::string PgCluster::OwnerUrl(const std::string &host) const {
-  return "postgresql://vantrel_fleet_owner@" + host + ":" + std::to_string(port_) + "/vantrel_fleet";
+  return "postgresql://vantrel_fleet_owner@" + host + ":" + std::to_string(port_) +
+         "/vantrel_fleet";
 }
 
 std::string PgCluster::AdminUrl() const {
-  return "postgresql://" + std::string(kAdmin) + "@127.0.0.1:" + std::to_string(port_) + "/vantrel_fleet";
+  return "postgresql://" + std::string(kAdmin) + "@127.0.0.1:" + std::to_string(port_) +
+         "/vantrel_fleet";
 }
 
-void PgCluster::Init() const { fleet::FleetStore(std::make_unique<fleet::PostgresDatabase>(OwnerUrl())); }
+void PgCluster::Init() const {
+  fleet::FleetStore(std::make_unique<fleet::PostgresDatabase>(OwnerUrl()));
+}
 
 }  // namespace vantrel::test

@@ -26,7 +26,8 @@ int main() {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
-  std::printf("url %s\npassfile %s\nready\n", cluster->ServerUrl().c_str(), cluster->PasswordFile().c_str());
+  std::printf("url %s\npassfile %s\nready\n", cluster->ServerUrl().c_str(),
+              cluster->PasswordFile().c_str());
   std::fflush(stdout);
   std::string line;
   while (std::getline(std::cin, line)) {

@@ -15,7 +15,8 @@ struct Put {
 class DesiredFixture : public ::testing::Test {
  protected:
   // Adds a batch that took effect as the next activation; returns it.
-  int64_t Add(ScopeKind kind, const std::string &name, std::vector<Put> puts, bool replaces = false) {
+  int64_t Add(ScopeKind kind, const std::string &name, std::vector<Put> puts,
+              bool replaces = false) {
     Batch b;
     b.id = ++activation_ + 100;
     b.table = "plu";
@@ -61,11 +62,12 @@ TEST_F(DesiredFixture, TheMostSpecificScopeWinsThenTheLaterBatch) {
     int64_t key;
     const char *want;
   } cases[] = {
-      {&shopScale_, 1, "s1-1"},   {&shopScale_, 2, "aisle-2"}, {&shopScale_, 3, "all-3"},
-      {&otherShop_, 1, "all-1b"}, {&otherShop_, 2, "all-2b"},  {&loneScale_, 3, "all-3"},
+      {&shopScale_, 1, "s1-1"},      {&shopScale_, 2, "aisle-2"}, {&shopScale_, 3, "all-3"},
+      {&otherShop_, 1, "all-1b"},    {&otherShop_, 2, "all-2b"},  {&loneScale_, 3, "all-3"},
       {&loneScale_, 9, "unmanaged"},
   };
-  for (const Case &c : cases) EXPECT_EQ(ValueOf(c.key, *c.member), c.want) << c.member->scale << " key " << c.key;
+  for (const Case &c : cases)
+    EXPECT_EQ(ValueOf(c.key, *c.member), c.want) << c.member->scale << " key " << c.key;
   // As of the second activation the scale had the group's value.
   EXPECT_EQ(ValueOf(1, shopScale_, 2), "shop-1");
 }
@@ -89,7 +91,8 @@ TEST_F(DesiredFixture, AnIncrementalBatchSendsOnlyTheRecordsThatChanged) {
   TablePlan plan = PlanTable("plu", desired_, held, second, shopScale_, Equal);
   EXPECT_FALSE(plan.full);
   EXPECT_EQ(Sent(plan), (std::vector<std::pair<int64_t, std::string>>{{2, "b2"}, {4, "d"}}));
-  EXPECT_TRUE(PlanTable("plu", desired_, Held{second, held.groups, {}}, second, shopScale_, Equal).Empty());
+  EXPECT_TRUE(
+      PlanTable("plu", desired_, Held{second, held.groups, {}}, second, shopScale_, Equal).Empty());
 }
 
 TEST_F(DesiredFixture, ADeletionClearsTheTableAndResendsWhatStays) {
@@ -108,7 +111,8 @@ TEST_F(DesiredFixture, WhatIsNotKnownOrDiffersIsSentAgain) {
   // Nothing known: everything, after a clear.
   TablePlan fresh = PlanTable("plu", desired_, std::nullopt, last, shopScale_, Equal);
   EXPECT_TRUE(fresh.full);
-  EXPECT_EQ(Sent(fresh), (std::vector<std::pair<int64_t, std::string>>{{1, "a"}, {2, "shop"}, {3, "c"}}));
+  EXPECT_EQ(Sent(fresh),
+            (std::vector<std::pair<int64_t, std::string>>{{1, "a"}, {2, "shop"}, {3, "c"}}));
   // A difference a read-back found is put right with the new record.
   Held drifted{first, GroupsText(loneScale_.groups), {{1, std::string("edited")}}};
   EXPECT_EQ(Sent(PlanTable("plu", desired_, drifted, last, loneScale_, Equal)),
@@ -128,7 +132,12 @@ TEST_F(DesiredFixture, AReadBackIsJudgedAndRepaired) {
     bool full;
     std::vector<int64_t> resent;
   } cases[] = {
-      {"clean, with a record the fleet does not keep", {{1, "a"}, {2, "b"}, {9, "x"}}, 0, 0, false, {}},
+      {"clean, with a record the fleet does not keep",
+       {{1, "a"}, {2, "b"}, {9, "x"}},
+       0,
+       0,
+       false,
+       {}},
       {"one record changed", {{1, "a"}, {2, "B"}}, 0, 0, false, {2}},
       {"a record lost", {{1, "a"}}, 1, 0, true, {1, 2}},
       {"a deleted record back", {{1, "a"}, {2, "b"}, {3, "c"}}, 0, 1, true, {1, 2}},

@@ -12,7 +12,8 @@ TEST(RecordPack, EveryRecordComesBackByteForByteAndEmptyTextCostsNothing) {
   plu.replace(88, 6, "Apples");
   plu[2351] = 1;
   const std::string cases[] = {
-      "", std::string(12, '\0'), "abc", std::string("a\0b\0\0c\0\0\0d", 10), std::string(300, 'x'), plu,
+      "",  std::string(12, '\0'), "abc", std::string("a\0b\0\0c\0\0\0d", 10), std::string(300, 'x'),
+      plu,
   };
   for (const std::string &bytes : cases) {
     EXPECT_EQ(UnpackRecord(PackRecord(bytes), bytes.size()), bytes) << bytes.size();

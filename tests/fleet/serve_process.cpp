@@ -22,7 +22,8 @@ ServeProcess::ServeProcess(std::vector<std::string> args, const std::string &out
 // Looked at without reaping it, so that Stop still finds its status.
 bool ServeProcess::Running() const {
   siginfo_t info{};
-  return pid_ > 0 && waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+  return pid_ > 0 &&
+         waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
          info.si_pid == 0;
 }
 

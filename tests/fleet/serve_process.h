@@ -16,7 +16,8 @@ class ServeProcess {
   ServeProcess(std::vector<std::string> args, const std::string &outputFile);
   // The same, started through prefix: another host's namespace, say
   // ({"nsenter", "-t", PID, "-n", "--"}, which runs the program itself).
-  ServeProcess(const std::vector<std::string> &prefix, std::vector<std::string> args, const std::string &outputFile);
+  ServeProcess(const std::vector<std::string> &prefix, std::vector<std::string> args,
+               const std::string &outputFile);
   ~ServeProcess();
   ServeProcess(const ServeProcess &) = delete;
   ServeProcess &operator=(const ServeProcess &) = delete;

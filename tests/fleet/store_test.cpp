@@ -30,7 +30,8 @@ std::unique_ptr<FleetStore> Open(const std::string &path) {
 void Sql(const std::string &path, const std::string &sql) {
   sqlite3 *db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
   sqlite3_close(db);
 }
 
@@ -73,7 +74,8 @@ class FailingAudit : public Database {
     for (const DbStatement &s : statements) Check(s.sql);
     return inner_->ExecAllAndCommit(statements);
   }
-  void Each(std::string_view sql, const DbParams &params, const std::function<void(const DbRow &)> &each) override {
+  void Each(std::string_view sql, const DbParams &params,
+            const std::function<void(const DbRow &)> &each) override {
     inner_->Each(sql, params, each);
   }
   void Script(std::string_view sql) override { inner_->Script(sql); }
@@ -91,7 +93,8 @@ class FailingAudit : public Database {
 
  private:
   void Check(std::string_view sql) {
-    if (armed && sql.find("INSERT INTO audit") != std::string_view::npos) throw DbError("the disk is full");
+    if (armed && sql.find("INSERT INTO audit") != std::string_view::npos)
+      throw DbError("the disk is full");
   }
   std::unique_ptr<Database> inner_;
 };
@@ -106,14 +109,16 @@ class StoreTest : public ::testing::TestWithParam<Backend> {
     store.AddScales({Scale(name)});
     return store.FindScale(name)->id;
   }
-  SyncCommit Commit(int64_t scaleId, const std::string &scale, int64_t attempt, int64_t activation) {
+  SyncCommit Commit(int64_t scaleId, const std::string &scale, int64_t attempt,
+                    int64_t activation) {
     SyncCommit c;
     c.scaleId = scaleId;
     c.attemptId = attempt;
     c.endedAt = 20;
     c.result = "ok";
     c.held = {{"plu", Held{activation, "g", {{7, std::nullopt}}}}};
-    c.audit = {AuditRow{0, 20, scale, "plu", "download", activation, "g", std::nullopt, std::nullopt, attempt}};
+    c.audit = {AuditRow{0, 20, scale, "plu", "download", activation, "g", std::nullopt,
+                        std::nullopt, attempt}};
     c.state.state = "ok";
     return c;
   }
@@ -177,7 +182,8 @@ TEST_P(StoreTest, ASyncIsCommittedWholeOrNotAtAll) {
 
 TEST_P(StoreTest, OneServerAtATimeDrivesAScaleAndALateOneWritesNothing) {
   FleetStore other(db_.Open());  // the second server, on a connection of its own
-  const int64_t s1 = AddScale(*store_, "s1"), s2 = AddScale(*store_, "s2"), s3 = AddScale(*store_, "s3");
+  const int64_t s1 = AddScale(*store_, "s1"), s2 = AddScale(*store_, "s2"),
+                s3 = AddScale(*store_, "s3");
   EXPECT_EQ(store_->Claim({s1, s2}, a_, 60000), (std::vector<int64_t>{s1, s2}));
   EXPECT_EQ(other.Claim({s1, s2, s3}, b_, 60000), std::vector<int64_t>{s3});
   EXPECT_EQ(other.Leases().at(s1).holder, "server-a");
@@ -192,11 +198,13 @@ TEST_P(StoreTest, OneServerAtATimeDrivesAScaleAndALateOneWritesNothing) {
   ASSERT_EQ(store_->Claim({s2}, a_, 1), std::vector<int64_t>{s2});
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   std::vector<int64_t> taken;
-  while (taken.empty() && std::chrono::steady_clock::now() < end) taken = other.Claim({s2}, b_, 60000);
+  while (taken.empty() && std::chrono::steady_clock::now() < end)
+    taken = other.Claim({s2}, b_, 60000);
   ASSERT_EQ(taken, std::vector<int64_t>{s2});
   const int64_t late = store_->BeginAttempts({"s2"}, 10, a_.name)[0];
   const int64_t newer = other.BeginAttempts({"s2"}, 11, b_.name)[0];
-  EXPECT_EQ(store_->Attempts("s2", 2).at(1).result, "interrupted") << "b's start ends what a left running";
+  EXPECT_EQ(store_->Attempts("s2", 2).at(1).result, "interrupted")
+      << "b's start ends what a left running";
   EXPECT_EQ(other.CommitAll({Commit(s2, "s2", newer, 5)}, b_), std::vector<bool>{true});
   EXPECT_EQ(store_->CommitAll({Commit(s2, "s2", late, 3)}, a_), std::vector<bool>{false});
   EXPECT_EQ(store_->HeldTables(s2).at("plu").activation, 5);
@@ -208,7 +216,8 @@ TEST_P(StoreTest, OneServerAtATimeDrivesAScaleAndALateOneWritesNothing) {
   EXPECT_EQ(servers[0].name, "server-a");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
 
 TEST(FleetStore, RefusesWhatIsNotItsOwnDatabaseAndKeepsItUntouched) {
   ScratchFolder folder;
@@ -222,14 +231,15 @@ TEST(FleetStore, RefusesWhatIsNotItsOwnDatabaseAndKeepsItUntouched) {
   const std::string newer = folder.Path("newer.db");
   Open(newer);
   Sql(newer, "UPDATE fleet_meta SET value = '99' WHERE name = 'schema_version'");
-  EXPECT_NE(Refusal(newer).find("newer than this vantrel-fleet"), std::string::npos) << Refusal(newer);
+  EXPECT_NE(Refusal(newer).find("newer than this vantrel-fleet"), std::string::npos)
+      << Refusal(newer);
 
   const std::string fresh = folder.Path("fresh.db");
   Open(fresh)->AddScales({Scale("s1")});
   struct stat mode {};
   ASSERT_EQ(::stat(fresh.c_str(), &mode), 0);
   EXPECT_EQ(mode.st_mode & 0777, 0600u);  // it holds the audit: its owner's only
-  auto again = Open(fresh);  // the second start migrates nothing and keeps the scale
+  auto again = Open(fresh);               // the second start migrates nothing and keeps the scale
   ASSERT_EQ(again->Scales().size(), 1u);
   EXPECT_EQ(again->Scales()[0].groups, std::vector<std::string>{"g"});
 }
@@ -237,22 +247,23 @@ TEST(FleetStore, RefusesWhatIsNotItsOwnDatabaseAndKeepsItUntouched) {
 TEST(FleetStore, AFileOfTheFirstSchemaIsBroughtUpToDateWithItsScalesLeasable) {
   ScratchFolder folder;
   const std::string path = folder.Path("v1.db");
-  Sql(path, "CREATE TABLE fleet_meta (name TEXT PRIMARY KEY, value TEXT NOT NULL);"
-            "INSERT INTO fleet_meta VALUES ('program', 'vantrel-fleet'), ('schema_version', '1');"
-            "CREATE TABLE scales (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, address TEXT NOT NULL, "
-            "port INTEGER NOT NULL, mode TEXT NOT NULL, buffer_size INTEGER NOT NULL, timeout_ms INTEGER NOT NULL, "
-            "enabled INTEGER NOT NULL, info TEXT NOT NULL, added_at BIGINT NOT NULL);"
-            "CREATE TABLE scale_groups (scale_id BIGINT, group_name TEXT, PRIMARY KEY (scale_id, group_name));"
-            "CREATE TABLE scale_state (scale_id BIGINT PRIMARY KEY, state TEXT NOT NULL, failures INTEGER NOT NULL, "
-            "next_retry_at BIGINT, last_error TEXT NOT NULL, last_confirmed_at BIGINT, last_verified_at BIGINT, "
-            "check_first INTEGER NOT NULL);"
-            "CREATE TABLE sync_attempts (id INTEGER PRIMARY KEY, scale_name TEXT NOT NULL, started_at BIGINT NOT NULL, "
-            "ended_at BIGINT, records_sent BIGINT NOT NULL, result TEXT NOT NULL, error TEXT NOT NULL);"
-            "CREATE TABLE batches (id INTEGER PRIMARY KEY, table_name TEXT NOT NULL, scope_kind TEXT NOT NULL, "
-            "scope_name TEXT NOT NULL, effective_at BIGINT NOT NULL, staged_at BIGINT NOT NULL, source TEXT NOT NULL, "
-            "replaces INTEGER NOT NULL, puts BIGINT NOT NULL, deletes BIGINT NOT NULL, activation BIGINT UNIQUE);"
-            "INSERT INTO scales VALUES (7, 'old', '127.0.0.1', 1, 'auto', 1024, 1000, 1, '', 0);"
-            "INSERT INTO scale_state VALUES (7, 'ok', 0, NULL, '', 5, NULL, 0);");
+  Sql(path,
+      "CREATE TABLE fleet_meta (name TEXT PRIMARY KEY, value TEXT NOT NULL);"
+      "INSERT INTO fleet_meta VALUES ('program', 'vantrel-fleet'), ('schema_version', '1');"
+      "CREATE TABLE scales (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, address TEXT NOT NULL, "
+      "port INTEGER NOT NULL, mode TEXT NOT NULL, buffer_size INTEGER NOT NULL, timeout_ms INTEGER NOT NULL, "
+      "enabled INTEGER NOT NULL, info TEXT NOT NULL, added_at BIGINT NOT NULL);"
+      "CREATE TABLE scale_groups (scale_id BIGINT, group_name TEXT, PRIMARY KEY (scale_id, group_name));"
+      "CREATE TABLE scale_state (scale_id BIGINT PRIMARY KEY, state TEXT NOT NULL, failures INTEGER NOT NULL, "
+      "next_retry_at BIGINT, last_error TEXT NOT NULL, last_confirmed_at BIGINT, last_verified_at BIGINT, "
+      "check_first INTEGER NOT NULL);"
+      "CREATE TABLE sync_attempts (id INTEGER PRIMARY KEY, scale_name TEXT NOT NULL, started_at BIGINT NOT NULL, "
+      "ended_at BIGINT, records_sent BIGINT NOT NULL, result TEXT NOT NULL, error TEXT NOT NULL);"
+      "CREATE TABLE batches (id INTEGER PRIMARY KEY, table_name TEXT NOT NULL, scope_kind TEXT NOT NULL, "
+      "scope_name TEXT NOT NULL, effective_at BIGINT NOT NULL, staged_at BIGINT NOT NULL, source TEXT NOT NULL, "
+      "replaces INTEGER NOT NULL, puts BIGINT NOT NULL, deletes BIGINT NOT NULL, activation BIGINT UNIQUE);"
+      "INSERT INTO scales VALUES (7, 'old', '127.0.0.1', 1, 'auto', 1024, 1000, 1, '', 0);"
+      "INSERT INTO scale_state VALUES (7, 'ok', 0, NULL, '', 5, NULL, 0);");
   auto store = Open(path);
   EXPECT_EQ(store->State(7).state, "ok");
   EXPECT_EQ(store->Claim({7}, {"a", "t"}, 60000), std::vector<int64_t>{7});
@@ -292,8 +303,10 @@ TEST(FleetStore, TellsPostgresTargetsFromFilesAndNeverPrintsTheirPassword) {
       {"fleet.db", false, "", false},
       {"/var/lib/a=b/fleet.db", false, "", false},
       {"postgresql://fleet@db1:5433/chain", true, "postgresql://fleet@db1:5433/chain", false},
-      {"postgres://fleet:s3cret@db1/chain?sslmode=require", true, "postgresql://fleet@db1/chain", true},
-      {"host=db1 dbname=chain user=fleet password=s3cret", true, "postgresql://fleet@db1/chain", true},
+      {"postgres://fleet:s3cret@db1/chain?sslmode=require", true, "postgresql://fleet@db1/chain",
+       true},
+      {"host=db1 dbname=chain user=fleet password=s3cret", true, "postgresql://fleet@db1/chain",
+       true},
       {"postgresql://", true, "postgresql://", false},
   };
   for (const Case &c : cases) {
@@ -318,19 +331,23 @@ class PostgresStore : public ::testing::Test {
 };
 
 TEST_F(PostgresStore, TheServersRoleCannotMakeTheSchemaAndAWrongPasswordIsNotShown) {
-  const std::string refusal = Refusal([&] { FleetStore(std::make_unique<PostgresDatabase>(pg_->ServerUrl())); });
+  const std::string refusal =
+      Refusal([&] { FleetStore(std::make_unique<PostgresDatabase>(pg_->ServerUrl())); });
   EXPECT_NE(refusal.find("permission denied"), std::string::npos) << refusal;
-  EXPECT_NE(refusal.find("vantrel-fleet init, as the role that owns it"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("vantrel-fleet init, as the role that owns it"), std::string::npos)
+      << refusal;
   pg_->Init();
   FleetStore(std::make_unique<PostgresDatabase>(pg_->ServerUrl())).AddScales({Scale("s1")});
 
   PostgresDatabase admin(pg_->AdminUrl());
   admin.Script("UPDATE fleet.fleet_meta SET value = '99' WHERE name = 'schema_version'");
-  const std::string newer = Refusal([&] { FleetStore(std::make_unique<PostgresDatabase>(pg_->ServerUrl())); });
+  const std::string newer =
+      Refusal([&] { FleetStore(std::make_unique<PostgresDatabase>(pg_->ServerUrl())); });
   EXPECT_NE(newer.find("newer than this vantrel-fleet"), std::string::npos) << newer;
 
-  const std::string url = "postgresql://vantrel_fleet:not-the-password@127.0.0.1:" + std::to_string(pg_->Port()) +
-                          "/vantrel_fleet";
+  const std::string url =
+      "postgresql://vantrel_fleet:not-the-password@127.0.0.1:" + std::to_string(pg_->Port()) +
+      "/vantrel_fleet";
   const std::string wrong = Refusal([&] { PostgresDatabase db(url); });
   EXPECT_NE(wrong.find("password authentication failed"), std::string::npos) << wrong;
   EXPECT_EQ(wrong.find("not-the-password"), std::string::npos) << wrong;
@@ -338,7 +355,8 @@ TEST_F(PostgresStore, TheServersRoleCannotMakeTheSchemaAndAWrongPasswordIsNotSho
 
 TEST_F(PostgresStore, AClaimPassesOverTheScalesAnotherServerIsClaimingAndWaitsForNone) {
   pg_->Init();
-  FleetStore store(std::make_unique<PostgresDatabase>(pg_->ServerUrl() + "?options=-cstatement_timeout%3D3000"));
+  FleetStore store(
+      std::make_unique<PostgresDatabase>(pg_->ServerUrl() + "?options=-cstatement_timeout%3D3000"));
   store.AddScales({Scale("s1"), Scale("s2")});
   const int64_t s1 = store.FindScale("s1")->id, s2 = store.FindScale("s2")->id;
   PostgresDatabase claiming(pg_->AdminUrl());

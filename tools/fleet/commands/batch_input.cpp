@@ -51,7 +51,8 @@ std::vector<BatchRecord> ReadRecords(const TableFunctions &table, const BatchInp
   const common::TableFields &fields = layout.Neutral();
   const common::Field *key = fields.Key();
   if (!key || key->offset != 0 || key->type != common::FieldType::Integer) {
-    throw UsageError(input.table + ": the fleet keeps tables keyed by the whole number their records start with");
+    throw UsageError(input.table +
+                     ": the fleet keeps tables keyed by the whole number their records start with");
   }
   const common::Format format =
       input.format.empty() ? common::FormatOfFile(input.file) : common::ParseFormat(input.format);
@@ -68,8 +69,8 @@ std::vector<BatchRecord> ReadRecords(const TableFunctions &table, const BatchInp
     auto [seen, fresh] = lineOf.emplace(k, line);
     if (!fresh) {
       throw UsageError(input.file + ": " + key->name + " " + std::to_string(k) + " is on " +
-                       (rows.rows[i].line ? "lines " : "records ") + std::to_string(seen->second) + " and " +
-                       std::to_string(line));
+                       (rows.rows[i].line ? "lines " : "records ") + std::to_string(seen->second) +
+                       " and " + std::to_string(line));
     }
     places[k] = common::PlaceOf(input.file, rows.rows[i]);
     out.push_back({k, PackRecord(bytes)});
@@ -78,10 +79,12 @@ std::vector<BatchRecord> ReadRecords(const TableFunctions &table, const BatchInp
 }
 
 // The scales of the scope by code page: the first one's name, and how many.
-std::map<std::string, std::pair<ScaleConfig, int>> CodePagesOf(FleetStore &store, const Scope &scope) {
+std::map<std::string, std::pair<ScaleConfig, int>> CodePagesOf(FleetStore &store,
+                                                               const Scope &scope) {
   std::map<std::string, std::pair<ScaleConfig, int>> pages;
   for (ScaleConfig &s : store.Scales()) {
-    const bool in = scope.kind == ScopeKind::All || (scope.kind == ScopeKind::Scale && s.name == scope.name) ||
+    const bool in = scope.kind == ScopeKind::All ||
+                    (scope.kind == ScopeKind::Scale && s.name == scope.name) ||
                     (scope.kind == ScopeKind::Group &&
                      std::find(s.groups.begin(), s.groups.end(), scope.name) != s.groups.end());
     if (!in) continue;
@@ -93,7 +96,8 @@ std::map<std::string, std::pair<ScaleConfig, int>> CodePagesOf(FleetStore &store
 
 // Every record as each code page in the scope has it: a text one of them
 // cannot carry, or that does not fit its field there, refuses the batch.
-void CheckCodePages(FleetStore &store, const BatchInput &input, const std::vector<BatchRecord> &records,
+void CheckCodePages(FleetStore &store, const BatchInput &input,
+                    const std::vector<BatchRecord> &records,
                     const std::map<int64_t, std::string> &places) {
   if (records.empty()) return;
   const NeutralLayout layout(input.table);
@@ -106,8 +110,8 @@ void CheckCodePages(FleetStore &store, const BatchInput &input, const std::vecto
       std::string who = "scale " + scale.name;
       if (input.scope.kind == ScopeKind::Group) who += " of group " + input.scope.name;
       if (count > 1) who += ", and " + std::to_string(count - 1) + " more scales of that code page";
-      throw UsageError(places.at(r.key) + ": column \"" + refusal.field + "\": " + refusal.why + " (for " + who +
-                       "); nothing was staged");
+      throw UsageError(places.at(r.key) + ": column \"" + refusal.field + "\": " + refusal.why +
+                       " (for " + who + "); nothing was staged");
     }
   }
 }
@@ -122,8 +126,10 @@ std::vector<int64_t> ParseKeys(const std::string &text) {
     const std::string_view part(text.data() + at, comma - at);
     const std::size_t dash = part.find('-', 1);
     const int64_t first = ParseKey(part.substr(0, dash), text);
-    const int64_t last = dash == std::string_view::npos ? first : ParseKey(part.substr(dash + 1), text);
-    if (last < first || last - first > 1'000'000) throw UsageError("--delete \"" + text + "\": a range runs upwards");
+    const int64_t last =
+        dash == std::string_view::npos ? first : ParseKey(part.substr(dash + 1), text);
+    if (last < first || last - first > 1'000'000)
+      throw UsageError("--delete \"" + text + "\": a range runs upwards");
     for (int64_t k = first; k <= last; ++k) keys.push_back(k);
     at = comma + 1;
   }
@@ -132,27 +138,31 @@ std::vector<int64_t> ParseKeys(const std::string &text) {
 
 void UseStoredCustomDefinition(FleetStore &store) {
   auto text = store.Setting(kCustomDefinition);
-  if (text && !LoadCustomDefinition(*text)) throw std::runtime_error("the stored custom table definition does not load");
+  if (text && !LoadCustomDefinition(*text))
+    throw std::runtime_error("the stored custom table definition does not load");
 }
 
 void UseCustomDefinitionFile(FleetStore &store, const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) throw UsageError(path + ": cannot read the custom table definition");
-  if (text.size() > 1024 * 1024) throw UsageError(path + ": a custom table definition of over 1 MiB");
+  if (text.size() > 1024 * 1024)
+    throw UsageError(path + ": a custom table definition of over 1 MiB");
   auto stored = store.Setting(kCustomDefinition);
   if (stored && *stored != text && store.HasBatchesOf("custom")) {
     throw UsageError(path + ": the custom batches staged so far were read with another definition; "
                             "their records would mean something else under this one");
   }
-  if (!LoadCustomDefinition(text)) throw UsageError(path + ": not a custom table definition the library can load");
+  if (!LoadCustomDefinition(text))
+    throw UsageError(path + ": not a custom table definition the library can load");
   if (!stored || *stored != text) store.SetSetting(kCustomDefinition, text);
 }
 
 Batch StageInput(FleetStore &store, const BatchInput &input) {
   const TableFunctions *table = FindTable(input.table);
   if (!table) {
-    throw UsageError("table \"" + input.table + "\": use plu, barcode, class, dept, unit, scp, tr1 or custom");
+    throw UsageError("table \"" + input.table +
+                     "\": use plu, barcode, class, dept, unit, scp, tr1 or custom");
   }
   Batch b;
   b.table = input.table;
@@ -175,13 +185,16 @@ Batch StageInput(FleetStore &store, const BatchInput &input) {
     for (const BatchRecord &r : records) put.insert(r.key);
     const std::vector<int64_t> keys = ParseKeys(input.deleteKeys);
     for (int64_t k : std::set<int64_t>(keys.begin(), keys.end())) {
-      if (put.count(k)) throw UsageError("key " + std::to_string(k) + " is both in the file and in --delete");
+      if (put.count(k))
+        throw UsageError("key " + std::to_string(k) + " is both in the file and in --delete");
       records.push_back({k, std::nullopt});
       ++b.deletes;
     }
   }
-  if (records.empty() && !b.replaces) throw UsageError("nothing to stage: the file has no records and --delete none");
-  std::sort(records.begin(), records.end(), [](const BatchRecord &x, const BatchRecord &y) { return x.key < y.key; });
+  if (records.empty() && !b.replaces)
+    throw UsageError("nothing to stage: the file has no records and --delete none");
+  std::sort(records.begin(), records.end(),
+            [](const BatchRecord &x, const BatchRecord &y) { return x.key < y.key; });
   b.id = store.StageBatch(b, records);
   return b;
 }

@@ -29,8 +29,8 @@ struct StageArgs {
   std::string at;
   std::string deleteKeys;
   bool deleteMissing = false;
-  std::string format;  // csv or json; by extension when empty
-  std::string encoding;  // gone: each scale has its code page; refused with a word why
+  std::string format;      // csv or json; by extension when empty
+  std::string encoding;    // gone: each scale has its code page; refused with a word why
   std::string definition;  // custom: the table definition file
 };
 
@@ -55,9 +55,11 @@ int ScaleEnable(const GlobalOptions &options, const std::string &name, bool enab
 int Stage(const GlobalOptions &options, const StageArgs &args);
 int Batches(const GlobalOptions &options);
 int Status(const GlobalOptions &options);
-int History(const GlobalOptions &options, const std::string &scale, const std::string &table, const std::string &key);
+int History(const GlobalOptions &options, const std::string &scale, const std::string &table,
+            const std::string &key);
 int Audit(const GlobalOptions &options, const std::string &since, const std::string &format);
-int SyncOnce(const GlobalOptions &options, const std::vector<std::string> &scales, bool verify, ServeArgs args);
+int SyncOnce(const GlobalOptions &options, const std::vector<std::string> &scales, bool verify,
+             ServeArgs args);
 int Serve(const GlobalOptions &options, ServeArgs args);
 
 // A scale from the words of scale add, every value checked.

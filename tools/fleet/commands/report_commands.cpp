@@ -20,9 +20,10 @@ namespace {
 
 // A record's cells: a desired one (stored) has its texts neutral, one a
 // scale held has them in the scale's code page.
-std::vector<common::Cell> CellsOf(const NeutralLayout &layout, const std::string &bytes, bool stored,
-                                  const std::string &codePage) {
-  if (stored) return common::RecordCells(layout.Neutral(), bytes.data(), common::TextEncoding("UTF-8"), 1);
+std::vector<common::Cell> CellsOf(const NeutralLayout &layout, const std::string &bytes,
+                                  bool stored, const std::string &codePage) {
+  if (stored)
+    return common::RecordCells(layout.Neutral(), bytes.data(), common::TextEncoding("UTF-8"), 1);
   try {
     return common::RecordCells(layout.Scale(), bytes.data(), common::TextEncoding(codePage), 1);
   } catch (const common::InputError &) {
@@ -63,19 +64,21 @@ struct AuditLine {
   std::string how;
   std::optional<int64_t> batch;
   std::optional<std::string> record;  // none: the key is absent
-  bool stored = false;  // a desired record, not one the scale held
+  bool stored = false;                // a desired record, not one the scale held
 };
 
 // Every record a scale's audit rows stand for, in order: a state confirmed
 // whole gives a line for each key that it changed against the state before.
 void Expand(const DesiredSet &desired, const std::vector<AuditRow> &rows, int64_t since,
-            const std::function<bool(int64_t key)> &wanted, const std::function<void(const AuditLine &)> &emit) {
+            const std::function<bool(int64_t key)> &wanted,
+            const std::function<void(const AuditLine &)> &emit) {
   std::map<std::string, std::optional<Held>> marks;  // per table
   for (const AuditRow &a : rows) {
     auto table = desired.Table(a.table);
     const Member member{a.scale, GroupsFromText(a.groups)};
     if (a.key) {
-      if (a.at >= since && wanted(*a.key)) emit({a.at, a.scale, a.table, *a.key, a.how, std::nullopt, a.record, false});
+      if (a.at >= since && wanted(*a.key))
+        emit({a.at, a.scale, a.table, *a.key, a.how, std::nullopt, a.record, false});
       continue;
     }
     if (!a.activation) {
@@ -119,20 +122,24 @@ int History(const GlobalOptions &options, const std::string &scale, const std::s
   const auto found = store->FindScale(scale);
   if (!found) throw UsageError("no scale is named \"" + scale + "\"");
   const std::string codePage = found->codePage;
-  const std::optional<int64_t> only = key.empty() ? std::nullopt : std::optional<int64_t>(ParseKeys(key).at(0));
+  const std::optional<int64_t> only =
+      key.empty() ? std::nullopt : std::optional<int64_t>(ParseKeys(key).at(0));
   const DesiredSet desired = LoadDesired(*store);
   std::printf("%-19s %-8s %10s %-9s %6s  %s\n", "SINCE", "TABLE", "KEY", "HOW", "BATCH", "RECORD");
-  Expand(desired, store->AuditOf(scale, table), 0, [&](int64_t k) { return !only || k == *only; },
-         [&](const AuditLine &l) {
-           std::printf("%-19s %-8s %10lld %-9s %6s  %s\n", FormatLocalTime(l.at).c_str(), l.table.c_str(),
-                       static_cast<long long>(l.key), l.how.c_str(), l.batch ? std::to_string(*l.batch).c_str() : "-",
-                       Summary(l.table, l.record, l.stored, codePage).c_str());
-         });
+  Expand(
+      desired, store->AuditOf(scale, table), 0, [&](int64_t k) { return !only || k == *only; },
+      [&](const AuditLine &l) {
+        std::printf("%-19s %-8s %10lld %-9s %6s  %s\n", FormatLocalTime(l.at).c_str(),
+                    l.table.c_str(), static_cast<long long>(l.key), l.how.c_str(),
+                    l.batch ? std::to_string(*l.batch).c_str() : "-",
+                    Summary(l.table, l.record, l.stored, codePage).c_str());
+      });
   return kExitOk;
 }
 
 int Audit(const GlobalOptions &options, const std::string &since, const std::string &format) {
-  if (format != "table" && format != "csv" && format != "json") throw UsageError("--format: use table, csv or json");
+  if (format != "table" && format != "csv" && format != "json")
+    throw UsageError("--format: use table, csv or json");
   auto store = OpenStore(options);
   const int64_t from = ParseLocalTime(since, NowMs());
   const DesiredSet desired = LoadDesired(*store);
@@ -145,21 +152,25 @@ int Audit(const GlobalOptions &options, const std::string &since, const std::str
   common::RowTable out;
   out.columns = {"time", "scale", "table", "key", "how", "batch", "record"};
   for (const auto &[scale, rows] : perScale) {
-    Expand(desired, rows, from, [](int64_t) { return true; }, [&](const AuditLine &l) {
-      out.rows.push_back({{FormatLocalTime(l.at)},
-                          {l.scale},
-                          {l.table},
-                          {std::to_string(l.key), common::Cell::Type::Number},
-                          {l.how},
-                          {l.batch ? std::to_string(*l.batch) : ""},
-                          {l.record ? Summary(l.table, l.record, l.stored,
-                                              codePages.count(l.scale) ? codePages[l.scale] : kDefaultCodePage)
-                                    : "(absent)"}});
-    });
+    Expand(
+        desired, rows, from, [](int64_t) { return true; },
+        [&](const AuditLine &l) {
+          out.rows.push_back(
+              {{FormatLocalTime(l.at)},
+               {l.scale},
+               {l.table},
+               {std::to_string(l.key), common::Cell::Type::Number},
+               {l.how},
+               {l.batch ? std::to_string(*l.batch) : ""},
+               {l.record ? Summary(l.table, l.record, l.stored,
+                                   codePages.count(l.scale) ? codePages[l.scale] : kDefaultCodePage)
+                         : "(absent)"}});
+        });
   }
-  common::WriteRows(std::cout, out, format == "csv" ? common::Format::Csv
-                                   : format == "json" ? common::Format::Json
-                                                      : common::Format::Table);
+  common::WriteRows(std::cout, out,
+                    format == "csv"    ? common::Format::Csv
+                    : format == "json" ? common::Format::Json
+                                       : common::Format::Table);
   return kExitOk;
 }
 

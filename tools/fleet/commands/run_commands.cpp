@@ -39,10 +39,12 @@ std::string HostName() {
 }
 
 void ApplyOptions(ServeArgs &args) {
-  args.reconcile.verifyEveryMs = args.verifyEvery == "never" ? 0 : ParseDuration("--verify-every", args.verifyEvery);
+  args.reconcile.verifyEveryMs =
+      args.verifyEvery == "never" ? 0 : ParseDuration("--verify-every", args.verifyEvery);
   args.reconcile.retryMinMs = ParseDuration("--retry-min", args.retryMin);
   args.reconcile.retryMaxMs = ParseDuration("--retry-max", args.retryMax);
-  if (args.reconcile.retryMaxMs < args.reconcile.retryMinMs) throw UsageError("--retry-max is below --retry-min");
+  if (args.reconcile.retryMaxMs < args.reconcile.retryMinMs)
+    throw UsageError("--retry-max is below --retry-min");
   if (args.reconcile.concurrency < 1 || args.reconcile.concurrency > 4096) {
     throw UsageError("--concurrency: use 1 to 4096");
   }
@@ -67,9 +69,11 @@ int64_t ParseDuration(const std::string &what, const std::string &text) {
   char *end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   const std::string unit = end ? end : "";
-  const std::map<std::string, double> units = {{"", 1}, {"ms", 1}, {"s", 1e3}, {"m", 6e4}, {"h", 3.6e6}, {"d", 8.64e7}};
+  const std::map<std::string, double> units = {{"", 1},    {"ms", 1},    {"s", 1e3},
+                                               {"m", 6e4}, {"h", 3.6e6}, {"d", 8.64e7}};
   auto found = units.find(unit);
-  if (text.empty() || end == text.c_str() || found == units.end() || value < 0 || value * found->second > 3.2e10) {
+  if (text.empty() || end == text.c_str() || found == units.end() || value < 0 ||
+      value * found->second > 3.2e10) {
     throw UsageError(what + " \"" + text + "\": write a duration such as 90s, 15m, 24h or 2d");
   }
   return static_cast<int64_t>(value * found->second);
@@ -85,14 +89,15 @@ int Batches(const GlobalOptions &options) {
     std::cout << list.dump(2) << "\n";
     return kExitOk;
   }
-  std::printf("%-5s %-8s %-18s %-19s %-8s %-8s %-9s %s\n", "ID", "TABLE", "SCOPE", "EFFECTIVE", "PUTS", "DELETES",
-              "IN EFFECT", "SOURCE");
+  std::printf("%-5s %-8s %-18s %-19s %-8s %-8s %-9s %s\n", "ID", "TABLE", "SCOPE", "EFFECTIVE",
+              "PUTS", "DELETES", "IN EFFECT", "SOURCE");
   for (const Batch &b : batches) {
     std::string scope = ScopeKindName(b.scope.kind);
     if (!b.scope.name.empty()) scope += " " + b.scope.name;
-    std::printf("%-5lld %-8s %-18s %-19s %-8lld %-8lld %-9s %s\n", static_cast<long long>(b.id), b.table.c_str(),
-                scope.c_str(), FormatLocalTime(b.effectiveAt).c_str(), static_cast<long long>(b.puts),
-                static_cast<long long>(b.deletes), b.activation ? "yes" : "waiting", b.source.c_str());
+    std::printf("%-5lld %-8s %-18s %-19s %-8lld %-8lld %-9s %s\n", static_cast<long long>(b.id),
+                b.table.c_str(), scope.c_str(), FormatLocalTime(b.effectiveAt).c_str(),
+                static_cast<long long>(b.puts), static_cast<long long>(b.deletes),
+                b.activation ? "yes" : "waiting", b.source.c_str());
   }
   return kExitOk;
 }
@@ -106,20 +111,23 @@ int Status(const GlobalOptions &options) {
     std::cout << list.dump(2) << "\n";
     return kExitOk;
   }
-  std::printf("%-20s %-12s %-10s %8s %-19s %-19s %-20s %s\n", "SCALE", "STATE", "ENCODING", "PENDING", "LAST CONFIRMED",
-              "NEXT RETRY", "SERVER", "LAST ERROR");
+  std::printf("%-20s %-12s %-10s %8s %-19s %-19s %-20s %s\n", "SCALE", "STATE", "ENCODING",
+              "PENDING", "LAST CONFIRMED", "NEXT RETRY", "SERVER", "LAST ERROR");
   for (const ScaleView &v : views) {
     // The server syncing it now, else the one that did last.
-    const std::string server = v.driver.empty() ? (v.state.server.empty() ? "-" : v.state.server) : v.driver + " (now)";
-    std::printf("%-20s %-12s %-10s %8lld %-19s %-19s %-20s %s\n", v.scale.name.c_str(), v.shownState.c_str(),
-                v.scale.codePage.c_str(), static_cast<long long>(v.pending), FormatLocalTime(v.state.lastConfirmedAt).c_str(),
-                FormatLocalTime(v.state.failures > 0 ? v.state.nextRetryAt : std::nullopt).c_str(), server.c_str(),
-                v.state.lastError.c_str());
+    const std::string server =
+        v.driver.empty() ? (v.state.server.empty() ? "-" : v.state.server) : v.driver + " (now)";
+    std::printf("%-20s %-12s %-10s %8lld %-19s %-19s %-20s %s\n", v.scale.name.c_str(),
+                v.shownState.c_str(), v.scale.codePage.c_str(), static_cast<long long>(v.pending),
+                FormatLocalTime(v.state.lastConfirmedAt).c_str(),
+                FormatLocalTime(v.state.failures > 0 ? v.state.nextRetryAt : std::nullopt).c_str(),
+                server.c_str(), v.state.lastError.c_str());
   }
   return kExitOk;
 }
 
-int SyncOnce(const GlobalOptions &options, const std::vector<std::string> &scales, bool verify, ServeArgs args) {
+int SyncOnce(const GlobalOptions &options, const std::vector<std::string> &scales, bool verify,
+             ServeArgs args) {
   ApplyOptions(args);
   auto lock = LockIfAlone(options);
   auto store = OpenStore(options);
@@ -131,13 +139,15 @@ int SyncOnce(const GlobalOptions &options, const std::vector<std::string> &scale
   const bool ok = reconciler.RunOnce(scales, verify);
   const auto busy = reconciler.Busy();
   for (const ScaleView &v : reconciler.View()) {
-    if (!scales.empty() && std::find(scales.begin(), scales.end(), v.scale.name) == scales.end()) continue;
+    if (!scales.empty() && std::find(scales.begin(), scales.end(), v.scale.name) == scales.end())
+      continue;
     if (auto b = busy.find(v.scale.name); b != busy.end()) {
-      std::printf("%-20s %-12s left alone: the server %s drives it now\n", v.scale.name.c_str(), "busy",
-                  b->second.c_str());
+      std::printf("%-20s %-12s left alone: the server %s drives it now\n", v.scale.name.c_str(),
+                  "busy", b->second.c_str());
       continue;
     }
-    std::printf("%-20s %-12s %s\n", v.scale.name.c_str(), v.shownState.c_str(), v.state.lastError.c_str());
+    std::printf("%-20s %-12s %s\n", v.scale.name.c_str(), v.shownState.c_str(),
+                v.state.lastError.c_str());
   }
   return ok ? kExitOk : kExitFailed;
 }
@@ -153,17 +163,21 @@ int Serve(const GlobalOptions &options, ServeArgs args) {
   Reconciler reconciler(*store, args.reconcile);
   std::unique_ptr<HttpServer> server;
   if (!args.http.empty()) {
-    server = std::make_unique<HttpServer>(*store, reconciler, HttpStageHandler(options, *store), http);
+    server =
+        std::make_unique<HttpServer>(*store, reconciler, HttpStageHandler(options, *store), http);
     server->Start();
     std::printf("http on %s:%d\n", http.host.c_str(), server->Port());
   }
   std::signal(SIGINT, OnStop);
   std::signal(SIGTERM, OnStop);
   reconciler.Start();
-  std::printf("serving %s as %s\n", DatabaseName(options).c_str(), args.reconcile.serverName.c_str());
+  std::printf("serving %s as %s\n", DatabaseName(options).c_str(),
+              args.reconcile.serverName.c_str());
   std::fflush(stdout);
   while (!stopSignal) {
-    struct timespec pause {0, 100'000'000};
+    struct timespec pause {
+      0, 100'000'000
+    };
     nanosleep(&pause, nullptr);
   }
   if (server) server->Stop();

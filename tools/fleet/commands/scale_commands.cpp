@@ -18,7 +18,9 @@ void SplitAddress(const std::string &text, ScaleConfig &scale) {
   scale.address = text.substr(0, colon);
   in_addr parsed{};
   if (inet_pton(AF_INET, scale.address.c_str(), &parsed) != 1) {
-    throw UsageError("\"" + text + "\" is not a scale address: write a dotted IPv4 address, such as 10.1.2.30:33581");
+    throw UsageError(
+        "\"" + text +
+        "\" is not a scale address: write a dotted IPv4 address, such as 10.1.2.30:33581");
   }
   scale.port = 33581;
   if (colon == std::string::npos) return;
@@ -49,8 +51,10 @@ ScaleConfig CheckedScale(const ScaleAddArgs &args) {
     throw UsageError("mode \"" + args.mode + "\": use auto, plain or flow");
   }
   scale.mode = args.mode;
-  if (args.bufferSize < 1 || args.bufferSize > 16777216) throw UsageError("--buffer: use 1 to 16777216 bytes");
-  if (args.timeoutMs < 100 || args.timeoutMs > 600000) throw UsageError("--timeout: use 100 to 600000 ms");
+  if (args.bufferSize < 1 || args.bufferSize > 16777216)
+    throw UsageError("--buffer: use 1 to 16777216 bytes");
+  if (args.timeoutMs < 100 || args.timeoutMs > 600000)
+    throw UsageError("--timeout: use 100 to 600000 ms");
   scale.bufferSize = args.bufferSize;
   scale.timeoutMs = args.timeoutMs;
   try {
@@ -63,7 +67,8 @@ ScaleConfig CheckedScale(const ScaleAddArgs &args) {
 
 int Init(const GlobalOptions &options) {
   OpenStore(options);
-  std::printf("%s: vantrel-fleet database, schema version %d\n", DatabaseName(options).c_str(), CurrentSchemaVersion());
+  std::printf("%s: vantrel-fleet database, schema version %d\n", DatabaseName(options).c_str(),
+              CurrentSchemaVersion());
   return kExitOk;
 }
 
@@ -91,23 +96,27 @@ int ScaleList(const GlobalOptions &options) {
     std::cout << list.dump(2) << "\n";
     return kExitOk;
   }
-  std::printf("%-20s %-22s %-8s %-6s %-10s %s\n", "NAME", "ADDRESS", "ENABLED", "MODE", "ENCODING", "GROUPS");
+  std::printf("%-20s %-22s %-8s %-6s %-10s %s\n", "NAME", "ADDRESS", "ENABLED", "MODE", "ENCODING",
+              "GROUPS");
   for (const ScaleConfig &s : scales) {
     const std::string address = s.address + ":" + std::to_string(s.port);
-    std::printf("%-20s %-22s %-8s %-6s %-10s %s\n", s.name.c_str(), address.c_str(), s.enabled ? "yes" : "no",
-                s.mode.c_str(), s.codePage.c_str(), GroupsText(s.groups).c_str());
+    std::printf("%-20s %-22s %-8s %-6s %-10s %s\n", s.name.c_str(), address.c_str(),
+                s.enabled ? "yes" : "no", s.mode.c_str(), s.codePage.c_str(),
+                GroupsText(s.groups).c_str());
   }
   return kExitOk;
 }
 
 int ScaleRemove(const GlobalOptions &options, const std::string &name) {
-  if (!OpenStore(options)->RemoveScale(name)) throw UsageError("no scale is named \"" + name + "\"");
+  if (!OpenStore(options)->RemoveScale(name))
+    throw UsageError("no scale is named \"" + name + "\"");
   std::printf("removed %s (its audit stays)\n", name.c_str());
   return kExitOk;
 }
 
 int ScaleEnable(const GlobalOptions &options, const std::string &name, bool enabled) {
-  if (!OpenStore(options)->SetEnabled(name, enabled)) throw UsageError("no scale is named \"" + name + "\"");
+  if (!OpenStore(options)->SetEnabled(name, enabled))
+    throw UsageError("no scale is named \"" + name + "\"");
   std::printf("%s %s\n", name.c_str(), enabled ? "enabled" : "disabled");
   return kExitOk;
 }

@@ -23,7 +23,8 @@ Scope ScopeOf(bool, const std::string &group, const std::string &scale) {
 }
 
 std::string ScopeText(const Scope &scope) {
-  return scope.kind == ScopeKind::All ? "every scale" : std::string(ScopeKindName(scope.kind)) + " " + scope.name;
+  return scope.kind == ScopeKind::All ? "every scale"
+                                      : std::string(ScopeKindName(scope.kind)) + " " + scope.name;
 }
 
 // An HTTP body as a file of its own, removed again, so it is read by the
@@ -31,13 +32,15 @@ std::string ScopeText(const Scope &scope) {
 class BodyFile {
  public:
   BodyFile(const std::string &body, const std::string &extension) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-fleet-XXXXXX").string() + extension;
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vantrel-fleet-XXXXXX").string() + extension;
     const int fd = ::mkstemps(pattern.data(), static_cast<int>(extension.size()));
     if (fd < 0) throw std::runtime_error("cannot keep the request body in a temporary file");
     path_ = pattern;
     const bool written = ::write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size());
     ::close(fd);
-    if (!written) throw std::runtime_error("cannot keep the request body in a temporary file (disk full?)");
+    if (!written)
+      throw std::runtime_error("cannot keep the request body in a temporary file (disk full?)");
   }
   ~BodyFile() { ::unlink(path_.c_str()); }
   const std::string &Path() const { return path_; }
@@ -50,7 +53,8 @@ int Number(const std::string &text, int empty) {
   if (text.empty()) return empty;
   int value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size()) throw UsageError("\"" + text + "\" is not a whole number");
+  if (ec != std::errc{} || end != text.data() + text.size())
+    throw UsageError("\"" + text + "\" is not a whole number");
   return value;
 }
 
@@ -89,7 +93,8 @@ int Stage(const GlobalOptions &options, const StageArgs &args) {
   const Batch b = StageInput(*store, input);
   std::printf("staged batch %lld: %lld %s records and %lld deletions for %s, in effect from %s\n",
               static_cast<long long>(b.id), static_cast<long long>(b.puts), b.table.c_str(),
-              static_cast<long long>(b.deletes), ScopeText(b.scope).c_str(), FormatLocalTime(b.effectiveAt).c_str());
+              static_cast<long long>(b.deletes), ScopeText(b.scope).c_str(),
+              FormatLocalTime(b.effectiveAt).c_str());
   return kExitOk;
 }
 
@@ -117,7 +122,8 @@ StageHandler HttpStageHandler(const GlobalOptions &, FleetStore &store) {
       // The temporary name means nothing to the client.
       std::string message = e.what();
       if (body) {
-        for (auto at = message.find(body->Path()); at != std::string::npos; at = message.find(body->Path())) {
+        for (auto at = message.find(body->Path()); at != std::string::npos;
+             at = message.find(body->Path())) {
           message.replace(at, body->Path().size(), "the request body");
         }
       }
@@ -136,7 +142,9 @@ int ScaleImport(const GlobalOptions &options, const std::string &file) {
   std::vector<ScaleConfig> scales;
   for (const common::Row &row : rows.rows) {
     ScaleAddArgs args;
-    const std::string where = file + ": " + (row.line ? "line " + std::to_string(row.line) : "record " + std::to_string(row.record));
+    const std::string where =
+        file + ": " +
+        (row.line ? "line " + std::to_string(row.line) : "record " + std::to_string(row.record));
     try {
       for (const auto &[column, cell] : row.cells) {
         if (column == "name") args.name = cell.text;
@@ -149,7 +157,8 @@ int ScaleImport(const GlobalOptions &options, const std::string &file) {
           std::stringstream list(cell.text);
           for (std::string g; std::getline(list, g, ';');) args.groups.push_back(g);
         } else {
-          throw UsageError("column \"" + column + "\": use name, address, groups, mode, buffer, timeout, encoding");
+          throw UsageError("column \"" + column +
+                           "\": use name, address, groups, mode, buffer, timeout, encoding");
         }
       }
       scales.push_back(CheckedScale(args));

@@ -4,7 +4,8 @@
 
 namespace vantrel::fleet {
 
-void DesiredTable::Add(const Batch &batch, const std::vector<BatchRecord> &records, const RecordConverter *convert) {
+void DesiredTable::Add(const Batch &batch, const std::vector<BatchRecord> &records,
+                       const RecordConverter *convert) {
   const int64_t at = batch.activation.value_or(0);
   Layer &layer = layers_[{batch.scope.kind, batch.scope.name}];
   Applied applied{at, batch.scope, batch.replaces, {}};
@@ -34,7 +35,8 @@ std::optional<Wanted> DesiredTable::InLayer(const Layer &layer, int64_t key, int
   const Entry &entry = *std::prev(after);
   // A later whole-table batch of the scope that does not name the key
   // deleted it.
-  auto replaced = std::upper_bound(layer.replacing.begin(), layer.replacing.end(), std::make_pair(at, INT64_MAX));
+  auto replaced = std::upper_bound(layer.replacing.begin(), layer.replacing.end(),
+                                   std::make_pair(at, INT64_MAX));
   if (replaced != layer.replacing.begin() && std::prev(replaced)->first > entry.activation) {
     return Wanted{nullptr, std::prev(replaced)->second, std::prev(replaced)->first};
   }
@@ -65,10 +67,13 @@ std::optional<Wanted> DesiredTable::Effective(int64_t key, int64_t at, const Mem
 
 bool DesiredTable::Applies(const Scope &scope, const Member &member) {
   switch (scope.kind) {
-    case ScopeKind::All: return true;
-    case ScopeKind::Scale: return scope.name == member.scale;
+    case ScopeKind::All:
+      return true;
+    case ScopeKind::Scale:
+      return scope.name == member.scale;
     case ScopeKind::Group:
-      return std::find(member.groups.begin(), member.groups.end(), scope.name) != member.groups.end();
+      return std::find(member.groups.begin(), member.groups.end(), scope.name) !=
+             member.groups.end();
   }
   return false;
 }

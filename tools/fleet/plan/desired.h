@@ -34,13 +34,15 @@ struct Wanted {
 
 // A packed record as one code page has it; nullopt with why when it
 // cannot have it.
-using RecordConverter = std::function<std::optional<std::string>(const std::string &record, std::string &why)>;
+using RecordConverter =
+    std::function<std::optional<std::string>(const std::string &record, std::string &why)>;
 
 class DesiredTable {
  public:
   // Batches come in activation order, each once. With convert, the
   // records go in as it makes them (see Converted).
-  void Add(const Batch &batch, const std::vector<BatchRecord> &records, const RecordConverter *convert = nullptr);
+  void Add(const Batch &batch, const std::vector<BatchRecord> &records,
+           const RecordConverter *convert = nullptr);
 
   // What the member should hold for key as of activation at; nullopt when
   // no batch up to then names the key for it (the fleet leaves it alone).

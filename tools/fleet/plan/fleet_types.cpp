@@ -4,9 +4,12 @@ namespace vantrel::fleet {
 
 const char *ScopeKindName(ScopeKind kind) {
   switch (kind) {
-    case ScopeKind::Group: return "group";
-    case ScopeKind::Scale: return "scale";
-    default: return "all";
+    case ScopeKind::Group:
+      return "group";
+    case ScopeKind::Scale:
+      return "scale";
+    default:
+      return "all";
   }
 }
 

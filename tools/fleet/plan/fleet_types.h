@@ -57,8 +57,8 @@ struct ScaleConfig {
   int timeoutMs = 5000;
   bool enabled = true;
   std::vector<std::string> groups;  // sorted, without "all"
-  std::string info;  // what the scale said of itself at the last sync
-  std::string codePage = "GBK";  // of the texts the scale keeps
+  std::string info;                 // what the scale said of itself at the last sync
+  std::string codePage = "GBK";     // of the texts the scale keeps
 };
 
 // What a scale was last confirmed to hold of one table: the desired state

@@ -5,8 +5,8 @@ namespace {
 
 // The value the scale holds for key: a difference found by a read-back, or
 // what it was confirmed to hold as of the held activation.
-std::optional<const std::string *> HeldValue(const DesiredTable &desired, const Held &held, int64_t key,
-                                             const Member &heldMember, bool &known) {
+std::optional<const std::string *> HeldValue(const DesiredTable &desired, const Held &held,
+                                             int64_t key, const Member &heldMember, bool &known) {
   known = true;
   if (auto d = held.differences.find(key); d != held.differences.end()) {
     return d->second ? &*d->second : nullptr;
@@ -21,7 +21,8 @@ std::optional<const std::string *> HeldValue(const DesiredTable &desired, const 
 
 }  // namespace
 
-TablePlan FullPlan(const std::string &table, const DesiredTable &desired, int64_t target, const Member &member) {
+TablePlan FullPlan(const std::string &table, const DesiredTable &desired, int64_t target,
+                   const Member &member) {
   TablePlan plan{table, true, {}, 0, target, GroupsText(member.groups)};
   for (int64_t key : desired.Keys(target, member)) {
     auto wanted = desired.Effective(key, target, member);
@@ -30,16 +31,18 @@ TablePlan FullPlan(const std::string &table, const DesiredTable &desired, int64_
   return plan;
 }
 
-TablePlan PlanTable(const std::string &table, const DesiredTable &desired, const std::optional<Held> &held,
-                    int64_t target, const Member &member, const RecordsEqual &equal) {
+TablePlan PlanTable(const std::string &table, const DesiredTable &desired,
+                    const std::optional<Held> &held, int64_t target, const Member &member,
+                    const RecordsEqual &equal) {
   const std::string groups = GroupsText(member.groups);
   if (!held) {
     if (desired.Keys(target, member).empty()) return TablePlan{table, false, {}, 0, target, groups};
     return FullPlan(table, desired, target, member);
   }
   const Member heldMember{member.scale, GroupsFromText(held->groups)};
-  std::set<int64_t> keys = held->groups == groups ? desired.Touched(held->activation, target, member)
-                                                   : desired.Keys(target, member);
+  std::set<int64_t> keys = held->groups == groups
+                               ? desired.Touched(held->activation, target, member)
+                               : desired.Keys(target, member);
   if (held->groups != groups) keys.merge(desired.Keys(held->activation, heldMember));
   for (const auto &[key, value] : held->differences) keys.insert(key);
 
@@ -66,7 +69,8 @@ TablePlan PlanTable(const std::string &table, const DesiredTable &desired, const
 }
 
 ReadBackVerdict JudgeReadBack(const DesiredTable &desired, int64_t target, const Member &member,
-                              const std::map<int64_t, std::string> &scaleRecords, const RecordsEqual &equal) {
+                              const std::map<int64_t, std::string> &scaleRecords,
+                              const RecordsEqual &equal) {
   ReadBackVerdict verdict;
   for (int64_t key : desired.Keys(target, member)) {
     auto wanted = desired.Effective(key, target, member);
@@ -88,8 +92,8 @@ ReadBackVerdict JudgeReadBack(const DesiredTable &desired, int64_t target, const
   return verdict;
 }
 
-TablePlan RepairPlan(const std::string &table, const DesiredTable &desired, int64_t target, const Member &member,
-                     const ReadBackVerdict &verdict) {
+TablePlan RepairPlan(const std::string &table, const DesiredTable &desired, int64_t target,
+                     const Member &member, const ReadBackVerdict &verdict) {
   if (verdict.missing > 0 || verdict.extra > 0) {
     TablePlan whole = FullPlan(table, desired, target, member);
     whole.deletes = verdict.extra;

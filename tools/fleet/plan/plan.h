@@ -37,11 +37,13 @@ using RecordsEqual = std::function<bool(const std::string &packedA, const std::s
 
 // The plan for one table. held: what the scale was confirmed to hold (none:
 // nothing known). Records compare by equal.
-TablePlan PlanTable(const std::string &table, const DesiredTable &desired, const std::optional<Held> &held,
-                    int64_t target, const Member &member, const RecordsEqual &equal);
+TablePlan PlanTable(const std::string &table, const DesiredTable &desired,
+                    const std::optional<Held> &held, int64_t target, const Member &member,
+                    const RecordsEqual &equal);
 
 // Every record the scale must hold as of target: the full plan's records.
-TablePlan FullPlan(const std::string &table, const DesiredTable &desired, int64_t target, const Member &member);
+TablePlan FullPlan(const std::string &table, const DesiredTable &desired, int64_t target,
+                   const Member &member);
 
 // What a read-back of the table showed against what the scale should hold.
 struct ReadBackVerdict {
@@ -53,11 +55,12 @@ struct ReadBackVerdict {
 };
 
 ReadBackVerdict JudgeReadBack(const DesiredTable &desired, int64_t target, const Member &member,
-                              const std::map<int64_t, std::string> &scaleRecords, const RecordsEqual &equal);
+                              const std::map<int64_t, std::string> &scaleRecords,
+                              const RecordsEqual &equal);
 
 // The repair after a read-back: the differing records again, or the whole
 // table when records were missing or must go.
-TablePlan RepairPlan(const std::string &table, const DesiredTable &desired, int64_t target, const Member &member,
-                     const ReadBackVerdict &verdict);
+TablePlan RepairPlan(const std::string &table, const DesiredTable &desired, int64_t target,
+                     const Member &member, const ReadBackVerdict &verdict);
 
 }  // namespace vantrel::fleet

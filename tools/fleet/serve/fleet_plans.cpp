@@ -49,7 +49,9 @@ std::vector<BatchRecord> NeutralRecords(const Batch &b, std::vector<BatchRecord>
   for (BatchRecord &r : records) {
     if (!r.record) continue;
     auto bytes = UnpackRecord(*r.record, layout.Scale().RecordSize());
-    if (!bytes) throw std::runtime_error("a stored " + b.table + " record of batch " + std::to_string(b.id) + " is damaged");
+    if (!bytes)
+      throw std::runtime_error("a stored " + b.table + " record of batch " + std::to_string(b.id) +
+                               " is damaged");
     r.record = PackRecord(layout.FromScale(*bytes, b.textForm));
   }
   return records;
@@ -92,7 +94,8 @@ bool DesiredSet::Refresh(FleetStore &store) {
     auto &table = changed[b.table];
     if (!table) {
       auto old = tables_.find(b.table);
-      table = old == tables_.end() ? std::make_shared<DesiredTable>() : std::make_shared<DesiredTable>(*old->second);
+      table = old == tables_.end() ? std::make_shared<DesiredTable>()
+                                   : std::make_shared<DesiredTable>(*old->second);
     }
     std::vector<BatchRecord> records = NeutralRecords(b, store.BatchRecords(b.id));
     table->Add(b, records);
@@ -113,7 +116,8 @@ std::shared_ptr<const DesiredTable> DesiredSet::Table(const std::string &name) c
   return found == tables_.end() ? nullptr : found->second;
 }
 
-std::shared_ptr<const DesiredTable> DesiredSet::TableIn(const std::string &name, const std::string &codePage) const {
+std::shared_ptr<const DesiredTable> DesiredSet::TableIn(const std::string &name,
+                                                        const std::string &codePage) const {
   auto source = Table(name);
   if (!source) return nullptr;
   if (!conversions_) return nullptr;
@@ -121,7 +125,8 @@ std::shared_ptr<const DesiredTable> DesiredSet::TableIn(const std::string &name,
   Conversions::Table &table = conversions_->tables[{name, CodePageKey(codePage)}];
   if (table.source == source) return table.converted;
   ToCodePage convert(name, codePage);
-  table = {codePage, source, std::make_shared<const DesiredTable>(source->Converted(convert.Function()))};
+  table = {codePage, source,
+           std::make_shared<const DesiredTable>(source->Converted(convert.Function()))};
   return table.converted;
 }
 
@@ -140,14 +145,15 @@ bool ScalePlan::HasWork() const {
 
 std::shared_ptr<const TableWork> Planner::Work(const TableFunctions &table,
                                                const std::shared_ptr<const DesiredTable> &desired,
-                                               const std::optional<Held> &held, int64_t target, const Member &member,
-                                               const std::string &codePage) {
+                                               const std::optional<Held> &held, int64_t target,
+                                               const Member &member, const std::string &codePage) {
   const std::string name(table.name);
   const bool own = desired->HasScaleBatches(member.scale) || (held && !held->differences.empty());
   std::string signature;
   if (!own) {
-    signature = name + '|' + codePage + '|' + GroupsText(member.groups) + '|' + std::to_string(target) + '|' +
-                (held ? std::to_string(held->activation) + '|' + held->groups : std::string("none"));
+    signature =
+        name + '|' + codePage + '|' + GroupsText(member.groups) + '|' + std::to_string(target) +
+        '|' + (held ? std::to_string(held->activation) + '|' + held->groups : std::string("none"));
     std::lock_guard lock(mutex_);
     if (auto found = shared_.find(signature); found != shared_.end()) return found->second;
   }
@@ -167,7 +173,8 @@ std::shared_ptr<const TableWork> Planner::Work(const TableFunctions &table,
   return work;
 }
 
-ScalePlan Planner::Plan(const DesiredSet &desired, const ScaleConfig &scale, const std::map<std::string, Held> &held) {
+ScalePlan Planner::Plan(const DesiredSet &desired, const ScaleConfig &scale,
+                        const std::map<std::string, Held> &held) {
   ScalePlan plan;
   const Member member{scale.name, scale.groups};
   for (const TableFunctions &table : KeyedTables()) {
@@ -178,7 +185,8 @@ ScalePlan Planner::Plan(const DesiredSet &desired, const ScaleConfig &scale, con
     std::optional<Held> heldTable = h == held.end() ? std::nullopt : std::optional<Held>(h->second);
     if (!heldTable && !wanted->AppliesTo(desired.Activation(), member)) continue;
     TableJob job{&table, wanted, heldTable, desired.Activation(), nullptr};
-    job.work = Work(table, wanted, heldTable, desired.Activation(), member, CodePageKey(scale.codePage));
+    job.work =
+        Work(table, wanted, heldTable, desired.Activation(), member, CodePageKey(scale.codePage));
     if (job.work) plan.pending += job.work->Plan().Pending();
     plan.tables.push_back(std::move(job));
   }

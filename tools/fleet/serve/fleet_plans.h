@@ -24,7 +24,8 @@ class DesiredSet {
   // The table as scales of the code page hold it: converted once for each
   // code page, not for each scale, and after that only each new batch's
   // records. Copies of the set share the conversions.
-  std::shared_ptr<const DesiredTable> TableIn(const std::string &name, const std::string &codePage) const;
+  std::shared_ptr<const DesiredTable> TableIn(const std::string &name,
+                                              const std::string &codePage) const;
   int64_t Activation() const { return activation_; }
   std::vector<std::string> TableNames() const;
 
@@ -45,14 +46,16 @@ class Planner {
  public:
   // Scales whose inputs are the same share one plan object, so that its
   // records are unpacked and staged once for all of them.
-  ScalePlan Plan(const DesiredSet &desired, const ScaleConfig &scale, const std::map<std::string, Held> &held);
+  ScalePlan Plan(const DesiredSet &desired, const ScaleConfig &scale,
+                 const std::map<std::string, Held> &held);
   // Drops the shared plans, after the desired records changed.
   void Forget();
 
  private:
-  std::shared_ptr<const TableWork> Work(const TableFunctions &table, const std::shared_ptr<const DesiredTable> &desired,
-                                        const std::optional<Held> &held, int64_t target, const Member &member,
-                                        const std::string &codePage);
+  std::shared_ptr<const TableWork> Work(const TableFunctions &table,
+                                        const std::shared_ptr<const DesiredTable> &desired,
+                                        const std::optional<Held> &held, int64_t target,
+                                        const Member &member, const std::string &codePage);
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<const TableWork>> shared_;
   // Works by the records they send: plans for different groups often come

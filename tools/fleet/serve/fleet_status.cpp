@@ -1,6 +1,5 @@
 #include "fleet_status.h"
 
-
 namespace vantrel::fleet {
 
 std::vector<ScaleView> BuildViews(FleetStore &store, const DesiredSet &desired, Planner &planner) {
@@ -71,14 +70,20 @@ nlohmann::json BatchJson(const Batch &b) {
 
 nlohmann::json AttemptJson(const Attempt &a) {
   return {
-      {"id", a.id},         {"started", TimeJson(a.startedAt)}, {"ended", TimeJson(a.endedAt)},
-      {"records_sent", a.recordsSent}, {"result", a.result},     {"error", a.error},
+      {"id", a.id},
+      {"started", TimeJson(a.startedAt)},
+      {"ended", TimeJson(a.endedAt)},
+      {"records_sent", a.recordsSent},
+      {"result", a.result},
+      {"error", a.error},
       {"server", a.server},
   };
 }
 
 nlohmann::json ServerJson(const ServerSeen &s) {
-  return {{"name", s.name}, {"groups", GroupsFromText(s.groups)}, {"started", TimeJson(s.startedAt)},
+  return {{"name", s.name},
+          {"groups", GroupsFromText(s.groups)},
+          {"started", TimeJson(s.startedAt)},
           {"seen", TimeJson(s.seenAt)}};
 }
 

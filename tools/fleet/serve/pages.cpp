@@ -6,7 +6,8 @@
 namespace vantrel::fleet {
 namespace {
 
-constexpr const char *kStates[] = {"failing", "unreachable", "pending", "syncing", "ok", "disabled"};
+constexpr const char *kStates[] = {"failing", "unreachable", "pending",
+                                   "syncing", "ok",          "disabled"};
 
 // Where a scale's row stands: the ones that need someone first, failing
 // and unreachable alike, then those on their way, then the rest.
@@ -62,12 +63,23 @@ std::string HtmlEscape(const std::string &text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -77,7 +89,9 @@ namespace {
 
 // The server syncing a scale now, else the one that did last.
 std::string ServerCell(const ScaleView &v) {
-  if (!v.driver.empty()) return "<span class=\"driving\">" + HtmlEscape(v.driver) + "</span><br><small>syncing now</small>";
+  if (!v.driver.empty())
+    return "<span class=\"driving\">" + HtmlEscape(v.driver) +
+           "</span><br><small>syncing now</small>";
   if (v.state.server.empty()) return "&ndash;";
   return "<span class=\"last\">" + HtmlEscape(v.state.server) + "</span>";
 }
@@ -85,8 +99,9 @@ std::string ServerCell(const ScaleView &v) {
 std::string ServerList(const std::vector<ServerSeen> &servers, const std::string &here) {
   std::string list = "<p class=\"servers\">Servers:";
   for (const ServerSeen &s : servers) {
-    list += " <span class=\"server\"><b>" + HtmlEscape(s.name) + "</b>" + (s.name == here ? " (this one)" : "") +
-            " &middot; " + (s.groups.empty() ? std::string("every group") : "groups " + HtmlEscape(s.groups)) +
+    list += " <span class=\"server\"><b>" + HtmlEscape(s.name) + "</b>" +
+            (s.name == here ? " (this one)" : "") + " &middot; " +
+            (s.groups.empty() ? std::string("every group") : "groups " + HtmlEscape(s.groups)) +
             " &middot; seen " + LocalTime(s.seenAt, "%H:%M:%S") + "</span>";
   }
   return list + "</p>";
@@ -99,62 +114,72 @@ std::string StatusPage(const std::vector<ScaleView> &views, const std::vector<Se
   std::map<std::string, int> counts;
   for (const ScaleView &v : views) ++counts[v.shownState];
   std::string page = Head("Scales", refreshSeconds);
-  page += "<h1>Scales</h1><p class=\"sub\">" + std::to_string(views.size()) + " scales &middot; shown by " +
-          HtmlEscape(here) + " &middot; as of " + Time(now) + " &middot; this page refreshes every " +
-          std::to_string(refreshSeconds) + " s</p>" + ServerList(servers, here) + "<div class=\"counts\">";
+  page += "<h1>Scales</h1><p class=\"sub\">" + std::to_string(views.size()) +
+          " scales &middot; shown by " + HtmlEscape(here) + " &middot; as of " + Time(now) +
+          " &middot; this page refreshes every " + std::to_string(refreshSeconds) + " s</p>" +
+          ServerList(servers, here) + "<div class=\"counts\">";
   for (const char *state : kStates) {
     // A state no scale is in stays grey, so the eye goes to what needs it.
     const std::string shade = counts[state] > 0 ? state : "zero";
-    page += "<div class=\"count " + shade + "\"><b>" + std::to_string(counts[state]) + "</b>" + state +
-            "</div>";
+    page += "<div class=\"count " + shade + "\"><b>" + std::to_string(counts[state]) + "</b>" +
+            state + "</div>";
   }
-  page += "</div><table><thead><tr><th>Scale</th><th>State</th><th>Server</th><th>Pending</th><th>Last confirmed</th>"
-          "<th>Last error</th><th>Next retry</th><th>Groups</th></tr></thead><tbody>";
+  page +=
+      "</div><table><thead><tr><th>Scale</th><th>State</th><th>Server</th><th>Pending</th><th>Last confirmed</th>"
+      "<th>Last error</th><th>Next retry</th><th>Groups</th></tr></thead><tbody>";
   for (const ScaleView *row : InPageOrder(views)) {
     const ScaleView &v = *row;
     const std::string name = HtmlEscape(v.scale.name);
-    page += "<tr><td class=\"nowrap\"><a href=\"/scales/" + name + "\">" + name + "</a><br><small>" + HtmlEscape(v.scale.address) +
-            ":" + std::to_string(v.scale.port) + " &middot; " + HtmlEscape(v.scale.codePage) +
-            "</small></td><td><span class=\"state " + v.shownState + "\">" +
-            v.shownState + "</span></td><td class=\"nowrap\">" + ServerCell(v) + "</td><td>" +
-            std::to_string(v.pending) + "</td><td class=\"nowrap\">" +
-            Time(v.state.lastConfirmedAt) + "</td><td class=\"error\">" + HtmlEscape(v.state.lastError) +
-            "</td><td class=\"nowrap\">" + (v.state.failures > 0 ? Time(v.state.nextRetryAt) : "&ndash;") +
-            "</td><td class=\"nowrap\">" +
-            HtmlEscape(GroupsText(v.scale.groups)) + "</td></tr>";
+    page += "<tr><td class=\"nowrap\"><a href=\"/scales/" + name + "\">" + name +
+            "</a><br><small>" + HtmlEscape(v.scale.address) + ":" + std::to_string(v.scale.port) +
+            " &middot; " + HtmlEscape(v.scale.codePage) + "</small></td><td><span class=\"state " +
+            v.shownState + "\">" + v.shownState + "</span></td><td class=\"nowrap\">" +
+            ServerCell(v) + "</td><td>" + std::to_string(v.pending) + "</td><td class=\"nowrap\">" +
+            Time(v.state.lastConfirmedAt) + "</td><td class=\"error\">" +
+            HtmlEscape(v.state.lastError) + "</td><td class=\"nowrap\">" +
+            (v.state.failures > 0 ? Time(v.state.nextRetryAt) : "&ndash;") +
+            "</td><td class=\"nowrap\">" + HtmlEscape(GroupsText(v.scale.groups)) + "</td></tr>";
   }
   page += "</tbody></table></body></html>\n";
   return page;
 }
 
-std::string ScalePage(const ScaleView &v, const std::vector<Attempt> &attempts, const std::vector<AuditRow> &audit,
-                      int refreshSeconds, int64_t now) {
+std::string ScalePage(const ScaleView &v, const std::vector<Attempt> &attempts,
+                      const std::vector<AuditRow> &audit, int refreshSeconds, int64_t now) {
   const std::string name = HtmlEscape(v.scale.name);
   std::string page = Head("Scale " + v.scale.name, refreshSeconds);
-  page += "<p><a href=\"/\">&larr; all scales</a></p><h1>" + name + " <span class=\"state " + v.shownState + "\">" +
-          v.shownState + "</span></h1><p class=\"sub\">" + HtmlEscape(v.scale.address) + ":" +
-          std::to_string(v.scale.port) + " &middot; code page " + HtmlEscape(v.scale.codePage) + " &middot; groups: " + HtmlEscape(GroupsText(v.scale.groups)) +
-          " &middot; " + std::to_string(v.pending) + " records pending &middot; last confirmed " +
+  page += "<p><a href=\"/\">&larr; all scales</a></p><h1>" + name + " <span class=\"state " +
+          v.shownState + "\">" + v.shownState + "</span></h1><p class=\"sub\">" +
+          HtmlEscape(v.scale.address) + ":" + std::to_string(v.scale.port) +
+          " &middot; code page " + HtmlEscape(v.scale.codePage) +
+          " &middot; groups: " + HtmlEscape(GroupsText(v.scale.groups)) + " &middot; " +
+          std::to_string(v.pending) + " records pending &middot; last confirmed " +
           Time(v.state.lastConfirmedAt) + " &middot; as of " + Time(now) + "</p>";
   if (!v.state.lastError.empty()) {
-    page += "<p class=\"error\"><span class=\"state failing\">Last error</span> " + HtmlEscape(v.state.lastError) +
-            " &middot; next retry " + Time(v.state.nextRetryAt) + "</p>";
+    page += "<p class=\"error\"><span class=\"state failing\">Last error</span> " +
+            HtmlEscape(v.state.lastError) + " &middot; next retry " + Time(v.state.nextRetryAt) +
+            "</p>";
   }
-  page += "<h2>Sync attempts</h2><table><thead><tr><th>Started</th><th>Ended</th><th>Records sent</th>"
-          "<th>Result</th><th>Error</th></tr></thead><tbody>";
+  page +=
+      "<h2>Sync attempts</h2><table><thead><tr><th>Started</th><th>Ended</th><th>Records sent</th>"
+      "<th>Result</th><th>Error</th></tr></thead><tbody>";
   for (const Attempt &a : attempts) {
     page += "<tr><td>" + Time(a.startedAt) + "</td><td>" + Time(a.endedAt) + "</td><td>" +
-            std::to_string(a.recordsSent) + "</td><td>" + HtmlEscape(a.result) + "</td><td class=\"error\">" +
-            HtmlEscape(a.error) + "</td></tr>";
+            std::to_string(a.recordsSent) + "</td><td>" + HtmlEscape(a.result) +
+            "</td><td class=\"error\">" + HtmlEscape(a.error) + "</td></tr>";
   }
-  page += "</tbody></table><h2>Audit</h2><table><thead><tr><th>Time</th><th>Table</th><th>How</th><th>Key</th>"
-          "<th>State</th></tr></thead><tbody>";
+  page +=
+      "</tbody></table><h2>Audit</h2><table><thead><tr><th>Time</th><th>Table</th><th>How</th><th>Key</th>"
+      "<th>State</th></tr></thead><tbody>";
   for (auto a = audit.rbegin(); a != audit.rend(); ++a) {
-    std::string what = a->key ? (a->record ? "record held" : "record missing")
-                              : (a->activation ? "desired state as of batch order " + std::to_string(*a->activation)
-                                               : "holdings unknown");
-    page += "<tr><td>" + Time(a->at) + "</td><td>" + HtmlEscape(a->table) + "</td><td>" + HtmlEscape(a->how) +
-            "</td><td>" + (a->key ? std::to_string(*a->key) : "all") + "</td><td>" + what + "</td></tr>";
+    std::string what =
+        a->key
+            ? (a->record ? "record held" : "record missing")
+            : (a->activation ? "desired state as of batch order " + std::to_string(*a->activation)
+                             : "holdings unknown");
+    page += "<tr><td>" + Time(a->at) + "</td><td>" + HtmlEscape(a->table) + "</td><td>" +
+            HtmlEscape(a->how) + "</td><td>" + (a->key ? std::to_string(*a->key) : "all") +
+            "</td><td>" + what + "</td></tr>";
   }
   page += "</tbody></table></body></html>\n";
   return page;

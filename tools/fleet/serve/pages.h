@@ -14,7 +14,7 @@ std::string HtmlEscape(const std::string &text);
 // first: here names that server, servers the ones sharing the database.
 std::string StatusPage(const std::vector<ScaleView> &views, const std::vector<ServerSeen> &servers,
                        const std::string &here, int refreshSeconds, int64_t now);
-std::string ScalePage(const ScaleView &view, const std::vector<Attempt> &attempts, const std::vector<AuditRow> &audit,
-                      int refreshSeconds, int64_t now);
+std::string ScalePage(const ScaleView &view, const std::vector<Attempt> &attempts,
+                      const std::vector<AuditRow> &audit, int refreshSeconds, int64_t now);
 
 }  // namespace vantrel::fleet

@@ -26,7 +26,10 @@ std::string NewToken() {
 }  // namespace
 
 Reconciler::Reconciler(FleetStore &store, ReconcileOptions options)
-    : store_(store), options_(std::move(options)), me_{options_.serverName, NewToken()}, startedAt_(NowMs()) {
+    : store_(store),
+      options_(std::move(options)),
+      me_{options_.serverName, NewToken()},
+      startedAt_(NowMs()) {
   options_.concurrency = std::max(1, options_.concurrency);
   // Servers sharing a fleet start their looks at different scales.
   rotation_ = std::hash<std::string>{}(me_.token);
@@ -76,8 +79,10 @@ void Reconciler::Wake() {
 int64_t Reconciler::LeaseMargin() const { return std::min<int64_t>(options_.leaseMs / 4, 5000); }
 
 void Reconciler::NoteDatabase(const std::string &error) {
-  if (!error.empty() && error != counters_.databaseError) std::fprintf(stderr, "vantrel-fleet: %s\n", error.c_str());
-  if (error.empty() && !counters_.databaseError.empty()) std::fprintf(stderr, "vantrel-fleet: the database answers again\n");
+  if (!error.empty() && error != counters_.databaseError)
+    std::fprintf(stderr, "vantrel-fleet: %s\n", error.c_str());
+  if (error.empty() && !counters_.databaseError.empty())
+    std::fprintf(stderr, "vantrel-fleet: the database answers again\n");
   counters_.databaseError = error;
 }
 
@@ -88,7 +93,8 @@ bool Reconciler::Refresh(bool force) {
   // With other servers on the database their results matter too: the
   // whole fleet is read again now and then, so plans seldom meet a scale
   // another server has brought up to date meanwhile.
-  const bool shared = store_.Engine() != Database::Engine::Sqlite && NowMs() - reloadedAt_ >= 10 * options_.pollMs;
+  const bool shared =
+      store_.Engine() != Database::Engine::Sqlite && NowMs() - reloadedAt_ >= 10 * options_.pollMs;
   if (others || force || shared) {
     uint64_t written = 0;
     {
@@ -130,7 +136,8 @@ bool Reconciler::Refresh(bool force) {
   // What each scale still needs, for the views: the launches look at only
   // as many scales as there are free workers.
   for (const ScaleConfig &scale : scales_) {
-    if (!running_.count(scale.id)) pending_[scale.id] = planner_.Plan(desired_, scale, held_[scale.id]).pending;
+    if (!running_.count(scale.id))
+      pending_[scale.id] = planner_.Plan(desired_, scale, held_[scale.id]).pending;
   }
   return true;
 }
@@ -138,7 +145,8 @@ bool Reconciler::Refresh(bool force) {
 bool Reconciler::InGroups(const ScaleConfig &scale) const {
   if (options_.groups.empty()) return true;
   for (const std::string &g : scale.groups) {
-    if (std::find(options_.groups.begin(), options_.groups.end(), g) != options_.groups.end()) return true;
+    if (std::find(options_.groups.begin(), options_.groups.end(), g) != options_.groups.end())
+      return true;
   }
   return false;
 }
@@ -155,8 +163,8 @@ int64_t Reconciler::NextVerifyAt(const ScaleConfig &scale, const ScaleState &sta
   return startedAt_ + spread;
 }
 
-std::optional<Reconciler::Job> Reconciler::DueJob(const ScaleConfig &scale, int64_t now, const Pass *pass,
-                                                  int64_t &next) {
+std::optional<Reconciler::Job> Reconciler::DueJob(const ScaleConfig &scale, int64_t now,
+                                                  const Pass *pass, int64_t &next) {
   const ScaleState &state = states_[scale.id];
   ScalePlan plan = planner_.Plan(desired_, scale, held_[scale.id]);
   pending_[scale.id] = plan.pending;
@@ -167,10 +175,13 @@ std::optional<Reconciler::Job> Reconciler::DueJob(const ScaleConfig &scale, int6
   }
   const bool verify = (pass && pass->verify) || (options_.verifyAfterSync && plan.HasWork()) ||
                       (!pass && VerifyDue(scale, state, now));
-  if (!pass && options_.verifyEveryMs > 0) next = std::min(next, std::max(now + 1, NextVerifyAt(scale, state)));
+  if (!pass && options_.verifyEveryMs > 0)
+    next = std::min(next, std::max(now + 1, NextVerifyAt(scale, state)));
   if (!plan.HasWork() && !verify && !state.checkFirst) return std::nullopt;
   Job job;
-  job.sync = SyncJob{scale, Member{scale.name, scale.groups}, std::move(plan.tables), verify, state.checkFirst, {}};
+  job.sync = SyncJob{
+      scale, Member{scale.name, scale.groups}, std::move(plan.tables), verify, state.checkFirst,
+      {}};
   job.startedAt = now;
   job.before = state;
   return job;
@@ -178,17 +189,21 @@ std::optional<Reconciler::Job> Reconciler::DueJob(const ScaleConfig &scale, int6
 
 int64_t Reconciler::LaunchDue(std::unique_lock<std::mutex> &lock, int64_t now, Pass *pass) {
   int64_t next = now + options_.pollMs;
-  const std::size_t free = static_cast<std::size_t>(options_.concurrency) - std::min(running_.size(), std::size_t(options_.concurrency));
+  const std::size_t free = static_cast<std::size_t>(options_.concurrency) -
+                           std::min(running_.size(), std::size_t(options_.concurrency));
   std::vector<int64_t> candidates;
   std::map<int64_t, const ScaleConfig *> byId;
   const auto consider = [&](const ScaleConfig &scale) {
-    if ((pass && !pass->remaining.count(scale.id)) || running_.count(scale.id) || byId.count(scale.id)) return;
+    if ((pass && !pass->remaining.count(scale.id)) || running_.count(scale.id) ||
+        byId.count(scale.id))
+      return;
     byId[scale.id] = &scale;
     if (!scale.enabled || !InGroups(scale) || !DueJob(scale, now, pass, next)) {
       if (pass) pass->remaining.erase(scale.id);
       return;
     }
-    if (auto lease = leases_.find(scale.id); lease != leases_.end() && lease->second.expiresAt > now) {
+    if (auto lease = leases_.find(scale.id);
+        lease != leases_.end() && lease->second.expiresAt > now) {
       if (pass) {
         pass->busy[scale.name] = lease->second.holder;
         pass->remaining.erase(scale.id);
@@ -216,7 +231,8 @@ int64_t Reconciler::LaunchDue(std::unique_lock<std::mutex> &lock, int64_t now, P
   // scales costs each ending sync a look at a few, not at all of them.
   const std::size_t n = scales_.size();
   std::size_t scanned = 0;
-  for (; scanned < n && candidates.size() < free; ++scanned) consider(scales_[(rotation_ + scanned) % n]);
+  for (; scanned < n && candidates.size() < free; ++scanned)
+    consider(scales_[(rotation_ + scanned) % n]);
   if (n > 0) rotation_ = (rotation_ + scanned) % n;
   if (candidates.empty()) return next;
 
@@ -268,7 +284,8 @@ int64_t Reconciler::LaunchDue(std::unique_lock<std::mutex> &lock, int64_t now, P
   store_.Release(release, me_);
   std::vector<std::string> names;
   for (const Job &job : launch) names.push_back(job.sync.scale.name);
-  std::vector<int64_t> ids = launch.empty() ? std::vector<int64_t>{} : store_.BeginAttempts(names, now, me_.name);
+  std::vector<int64_t> ids =
+      launch.empty() ? std::vector<int64_t>{} : store_.BeginAttempts(names, now, me_.name);
   lock.lock();
   for (std::size_t i = 0; i < launch.size(); ++i) {
     launch[i].attemptId = ids[i];
@@ -370,7 +387,8 @@ void Reconciler::KeepLeases() {
     }
     // A quarter apart: a call on a scale starts with at least three
     // quarters of the lease before it, less the margin.
-    renewNow_.wait_for(lock, std::chrono::milliseconds(options_.leaseMs / 4), [&] { return stopping_; });
+    renewNow_.wait_for(lock, std::chrono::milliseconds(options_.leaseMs / 4),
+                       [&] { return stopping_; });
   }
   lock.unlock();
   try {
@@ -449,7 +467,8 @@ void Reconciler::Committer() {
       unwritten_ = std::move(offered);
       continue;
     }
-    if (!error.empty()) std::fprintf(stderr, "vantrel-fleet: results not written: %s\n", error.c_str());
+    if (!error.empty())
+      std::fprintf(stderr, "vantrel-fleet: results not written: %s\n", error.c_str());
     for (std::size_t i = 0; i < offered.size(); ++i) {
       const SyncCommit &c = offered[i].second;
       if (i < written.size() && written[i]) {
@@ -555,7 +574,8 @@ bool Reconciler::RunOnce(const std::vector<std::string> &scales, bool verify) {
   Pass pass;
   pass.verify = verify;
   for (const ScaleConfig &s : scales_) {
-    if (scales.empty() || std::find(scales.begin(), scales.end(), s.name) != scales.end()) pass.remaining.insert(s.id);
+    if (scales.empty() || std::find(scales.begin(), scales.end(), s.name) != scales.end())
+      pass.remaining.insert(s.id);
   }
   while (!pass.remaining.empty() || !running_.empty()) {
     const std::set<int64_t> before = running_;
@@ -564,7 +584,8 @@ bool Reconciler::RunOnce(const std::vector<std::string> &scales, bool verify) {
       if (!before.count(id)) tried.insert(id);
     }
     if (pass.remaining.empty() && running_.empty()) break;
-    const auto until = std::chrono::milliseconds(std::max<int64_t>(1, std::min(next, NowMs() + 1000) - NowMs()));
+    const auto until =
+        std::chrono::milliseconds(std::max<int64_t>(1, std::min(next, NowMs() + 1000) - NowMs()));
     idle_.wait_for(lock, until);
   }
   lastPass_ = pass;
@@ -615,7 +636,8 @@ FleetCounters Reconciler::Counters() {
   return c;
 }
 
-std::string ShownState(const ScaleConfig &scale, const ScaleState &state, int64_t pending, bool running) {
+std::string ShownState(const ScaleConfig &scale, const ScaleState &state, int64_t pending,
+                       bool running) {
   if (!scale.enabled) return "disabled";
   if (running) return "syncing";
   if (state.failures > 0) return state.state;

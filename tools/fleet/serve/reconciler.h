@@ -55,12 +55,13 @@ struct FleetCounters {
   int64_t leasesLost = 0;  // syncs whose result was not written: the lease was gone
   double secondsTotal = 0;
   std::vector<double> durations;  // of the last syncs, for the histogram
-  int64_t roundTrips = 0;  // with the database server
-  std::string databaseError;  // the last one, while the database cannot be reached
+  int64_t roundTrips = 0;         // with the database server
+  std::string databaseError;      // the last one, while the database cannot be reached
 };
 
 // The state a person reads: disabled, syncing, failing, unreachable, pending or ok.
-std::string ShownState(const ScaleConfig &scale, const ScaleState &state, int64_t pending, bool running);
+std::string ShownState(const ScaleConfig &scale, const ScaleState &state, int64_t pending,
+                       bool running);
 
 class Reconciler {
  public:
@@ -153,7 +154,7 @@ class Reconciler {
   DesiredSet desired_;
   std::vector<ScaleConfig> scales_;
   std::map<int64_t, std::size_t> scaleIndex_;  // into scales_, by id
-  std::size_t rotation_ = 0;  // where the next look over the scales starts
+  std::size_t rotation_ = 0;                   // where the next look over the scales starts
   std::map<int64_t, ScaleState> states_;
   std::map<int64_t, int64_t> pending_;
   std::map<int64_t, std::map<std::string, Held>> held_;

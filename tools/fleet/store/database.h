@@ -19,11 +19,11 @@ class DbValue {
   enum class Kind { Null, Integer, Text, Bytes };
 
   DbValue() = default;
-  DbValue(int64_t v) : kind_(Kind::Integer), integer_(v) {}  // NOLINT: implicit on purpose
-  DbValue(int v) : kind_(Kind::Integer), integer_(v) {}      // NOLINT
-  DbValue(bool v) : kind_(Kind::Integer), integer_(v ? 1 : 0) {}  // NOLINT
+  DbValue(int64_t v) : kind_(Kind::Integer), integer_(v) {}           // NOLINT: implicit on purpose
+  DbValue(int v) : kind_(Kind::Integer), integer_(v) {}               // NOLINT
+  DbValue(bool v) : kind_(Kind::Integer), integer_(v ? 1 : 0) {}      // NOLINT
   DbValue(std::string v) : kind_(Kind::Text), text_(std::move(v)) {}  // NOLINT
-  DbValue(const char *v) : kind_(Kind::Text), text_(v) {}          // NOLINT
+  DbValue(const char *v) : kind_(Kind::Text), text_(v) {}             // NOLINT
   static DbValue Bytes(std::string bytes) {
     DbValue v(std::move(bytes));
     v.kind_ = Kind::Bytes;
@@ -93,7 +93,9 @@ class Database {
   // Where the database is, safe to print: never a password.
   virtual const std::string &Describe() const = 0;
   // Runs one statement; returns the number of rows it changed.
-  int64_t Run(std::string_view sql, const DbParams &params = {}) { return Exec(sql, params).changed; }
+  int64_t Run(std::string_view sql, const DbParams &params = {}) {
+    return Exec(sql, params).changed;
+  }
   // Runs one statement; what it changed and returned.
   virtual DbOutcome Exec(std::string_view sql, const DbParams &params) = 0;
   // Runs the statements in order, as one exchange with the server where

@@ -19,7 +19,8 @@ namespace vantrel::fleet {
 
 // A scale's standing as the status shows it.
 struct ScaleState {
-  std::string state = "pending";  // ok, pending, failing, unreachable (disabled comes from the scale)
+  std::string state =
+      "pending";  // ok, pending, failing, unreachable (disabled comes from the scale)
   int failures = 0;
   std::optional<int64_t> nextRetryAt;
   std::string lastError;
@@ -158,7 +159,8 @@ class FleetStore {
   std::vector<int64_t> Claim(const std::vector<int64_t> &ids, const LeaseHolder &me, int64_t ms);
   // Extends every lease of me that has not run out by ms, and says me is
   // alive; the scales still held.
-  std::vector<int64_t> Renew(const LeaseHolder &me, const std::string &groups, int64_t startedAt, int64_t ms);
+  std::vector<int64_t> Renew(const LeaseHolder &me, const std::string &groups, int64_t startedAt,
+                             int64_t ms);
   void Release(const std::vector<int64_t> &ids, const LeaseHolder &me);
   // Frees every lease and ends the attempts left running: only for a
   // database one service uses, whose last holder is gone for sure.
@@ -196,7 +198,8 @@ class FleetStore {
   bool HasBatchesOf(const std::string &table);
 
  private:
-  void AppendCommit(const SyncCommit &commit, const std::string &server, std::vector<DbStatement> &out);
+  void AppendCommit(const SyncCommit &commit, const std::string &server,
+                    std::vector<DbStatement> &out);
   // The lease check of a commit, and its release: the ids among ids that
   // me held until now.
   std::set<int64_t> GiveUp(const std::vector<int64_t> &ids, const LeaseHolder &me, bool onlyLive);
@@ -206,7 +209,8 @@ class FleetStore {
   void Touch();
   void MeasureClock();
   int64_t DatabaseNowLocked();
-  std::map<int64_t, std::map<std::string, Held>> HeldWhere(const std::string &where, const DbParams &params);
+  std::map<int64_t, std::map<std::string, Held>> HeldWhere(const std::string &where,
+                                                           const DbParams &params);
   std::vector<Batch> BatchesWhere(const std::string &where, const DbParams &params);
 
   std::mutex mutex_;  // one connection, used by one thread at a time

@@ -35,9 +35,15 @@ bool Succeeded(PGresult *r) {
 PgParams ConnectionParams(const std::string &target) {
   // A server cut off from the database notices within seconds rather than
   // when the system's TCP gives up, minutes later.
-  return {{"application_name", "vantrel-fleet"}, {"connect_timeout", "10"},  {"keepalives", "1"},
-          {"keepalives_idle", "5"},             {"keepalives_interval", "2"}, {"keepalives_count", "3"},
-          {"tcp_user_timeout", "10000"},         {"client_encoding", "UTF8"}, {"dbname", target}};
+  return {{"application_name", "vantrel-fleet"},
+          {"connect_timeout", "10"},
+          {"keepalives", "1"},
+          {"keepalives_idle", "5"},
+          {"keepalives_interval", "2"},
+          {"keepalives_count", "3"},
+          {"tcp_user_timeout", "10000"},
+          {"client_encoding", "UTF8"},
+          {"dbname", target}};
 }
 
 pg_conn *ConnectPostgres(const PgParams &params, std::string &error) {
@@ -77,7 +83,8 @@ void PostgresDatabase::Fail(const std::string &what, PGresult *result) {
   if (why == "unknown error") why = Trimmed(PQerrorMessage(conn_));
   const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
   if (state && std::string_view(state) == "42501") {
-    why += " (the role lacks a privilege vantrel-fleet needs: see \"PostgreSQL\" in the fleet guide)";
+    why +=
+        " (the role lacks a privilege vantrel-fleet needs: see \"PostgreSQL\" in the fleet guide)";
   }
   const std::string message = description_ + ": " + what + ": " + why;
   if (PQstatus(conn_) != CONNECTION_OK) {
@@ -123,7 +130,8 @@ DbOutcome PostgresDatabase::Exec(std::string_view sql, const DbParams &params) {
   Ready();
   const std::string text(sql);
   const PgParamArrays p(params);
-  Result r(PQexecParams(conn_, text.c_str(), p.Count(), p.Types(), p.Values(), p.Lengths(), p.Formats(), 0));
+  Result r(PQexecParams(conn_, text.c_str(), p.Count(), p.Types(), p.Values(), p.Lengths(),
+                        p.Formats(), 0));
   ++roundTrips_;
   CheckResult(r.get(), sql);
   return PgOutcome(r.get());
@@ -134,7 +142,8 @@ std::vector<DbOutcome> PostgresDatabase::ExecAll(const std::vector<DbStatement> 
   return Pipeline(statements, false);
 }
 
-std::vector<DbOutcome> PostgresDatabase::ExecAllAndCommit(const std::vector<DbStatement> &statements) {
+std::vector<DbOutcome> PostgresDatabase::ExecAllAndCommit(
+    const std::vector<DbStatement> &statements) {
   if (statements.empty() && beginPending_) {
     beginPending_ = false;
     return {};
@@ -143,7 +152,8 @@ std::vector<DbOutcome> PostgresDatabase::ExecAllAndCommit(const std::vector<DbSt
   return Pipeline(statements, true);
 }
 
-std::vector<DbOutcome> PostgresDatabase::Pipeline(const std::vector<DbStatement> &statements, bool commit) {
+std::vector<DbOutcome> PostgresDatabase::Pipeline(const std::vector<DbStatement> &statements,
+                                                  bool commit) {
   Ready();
   std::vector<DbStatement> sent;
   if (beginPending_) sent.push_back({"BEGIN", {}});
@@ -154,8 +164,8 @@ std::vector<DbOutcome> PostgresDatabase::Pipeline(const std::vector<DbStatement>
   bool ok = true;
   for (std::size_t i = 0; ok && i < sent.size(); ++i) {
     const PgParamArrays p(sent[i].params);
-    ok = PQsendQueryParams(conn_, sent[i].sql.c_str(), p.Count(), p.Types(), p.Values(), p.Lengths(), p.Formats(),
-                           0) == 1;
+    ok = PQsendQueryParams(conn_, sent[i].sql.c_str(), p.Count(), p.Types(), p.Values(),
+                           p.Lengths(), p.Formats(), 0) == 1;
   }
   ok = ok && PQpipelineSync(conn_) == 1;
   ++roundTrips_;
@@ -203,7 +213,8 @@ void PostgresDatabase::Each(std::string_view sql, const DbParams &params,
   const std::string text(sql);
   const PgParamArrays p(params);
   // Row by row, so that a long audit never stands in memory whole.
-  if (PQsendQueryParams(conn_, text.c_str(), p.Count(), p.Types(), p.Values(), p.Lengths(), p.Formats(), 0) != 1) {
+  if (PQsendQueryParams(conn_, text.c_str(), p.Count(), p.Types(), p.Values(), p.Lengths(),
+                        p.Formats(), 0) != 1) {
     Fail("cannot run \"" + text + "\"", nullptr);
   }
   ++roundTrips_;
@@ -238,7 +249,8 @@ void PostgresDatabase::Script(std::string_view sql) {
 }
 
 void PostgresDatabase::Begin() {
-  if (inTransaction_ || beginPending_) throw DbError(description_ + ": a transaction is open already");
+  if (inTransaction_ || beginPending_)
+    throw DbError(description_ + ": a transaction is open already");
   beginPending_ = true;
 }
 
@@ -268,10 +280,14 @@ void PostgresDatabase::Rollback() {
 }
 
 int64_t PostgresDatabase::ClockMs() {
-  return QueryOne("SELECT CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000 AS BIGINT)")->at(0).Int();
+  return QueryOne("SELECT CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000 AS BIGINT)")
+      ->at(0)
+      .Int();
 }
 
-void PostgresDatabase::LockUntilCommit(int64_t key) { Exec("SELECT pg_advisory_xact_lock($1)", {key}); }
+void PostgresDatabase::LockUntilCommit(int64_t key) {
+  Exec("SELECT pg_advisory_xact_lock($1)", {key});
+}
 
 void PostgresDatabase::Notify() { Exec("SELECT pg_notify('vantrel_fleet', '')", {}); }
 

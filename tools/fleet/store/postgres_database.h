@@ -34,7 +34,8 @@ class PostgresDatabase : public Database {
   DbOutcome Exec(std::string_view sql, const DbParams &params) override;
   std::vector<DbOutcome> ExecAll(const std::vector<DbStatement> &statements) override;
   std::vector<DbOutcome> ExecAllAndCommit(const std::vector<DbStatement> &statements) override;
-  void Each(std::string_view sql, const DbParams &params, const std::function<void(const DbRow &)> &each) override;
+  void Each(std::string_view sql, const DbParams &params,
+            const std::function<void(const DbRow &)> &each) override;
   void Script(std::string_view sql) override;
   void Begin() override;
   void Commit() override;

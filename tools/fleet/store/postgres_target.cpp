@@ -16,8 +16,8 @@ bool IsUri(const std::string &where) {
 std::map<std::string, std::string> Keywords(const std::string &where, bool &ok) {
   std::map<std::string, std::string> set;
   char *error = nullptr;
-  std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)> options(PQconninfoParse(where.c_str(), &error),
-                                                                        PQconninfoFree);
+  std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)> options(
+      PQconninfoParse(where.c_str(), &error), PQconninfoFree);
   PQfreemem(error);
   ok = options != nullptr;
   if (!options) return set;

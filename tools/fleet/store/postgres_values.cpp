@@ -24,7 +24,8 @@ DbValue Column(PGresult *result, int row, int column) {
       std::from_chars(text, text + length, value);
       return DbValue(value);
     }
-    case kBool: return DbValue(text[0] == 't');
+    case kBool:
+      return DbValue(text[0] == 't');
     case kBytea: {
       std::size_t size = 0;
       unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
@@ -33,7 +34,8 @@ DbValue Column(PGresult *result, int row, int column) {
       PQfreemem(bytes);
       return value;
     }
-    default: return DbValue(std::string(text, length));
+    default:
+      return DbValue(std::string(text, length));
   }
 }
 
@@ -46,11 +48,14 @@ PgParamArrays::PgParamArrays(const DbParams &params) {
     int length = 0, format = 0;
     unsigned type = 0;  // the server's own choice from the context
     switch (v.GetKind()) {
-      case DbValue::Kind::Null: break;
+      case DbValue::Kind::Null:
+        break;
       case DbValue::Kind::Integer:
         value = numbers_.emplace_back(std::to_string(v.Int())).c_str();
         break;
-      case DbValue::Kind::Text: value = v.Text().c_str(); break;
+      case DbValue::Kind::Text:
+        value = v.Text().c_str();
+        break;
       case DbValue::Kind::Bytes:
         // As the bytes are: no escaping, no text conversion on the way.
         value = v.Text().data();

@@ -58,7 +58,8 @@ std::optional<std::string> UnpackRecord(std::string_view packed, std::size_t siz
   while (!packed.empty()) {
     std::size_t literal = 0;
     std::size_t zeros = 0;
-    if (!TakeCount(packed, literal) || literal > packed.size() || out.size() + literal > size) return std::nullopt;
+    if (!TakeCount(packed, literal) || literal > packed.size() || out.size() + literal > size)
+      return std::nullopt;
     out.append(packed.substr(0, literal));
     packed.remove_prefix(literal);
     if (!TakeCount(packed, zeros) || out.size() + zeros > size) return std::nullopt;

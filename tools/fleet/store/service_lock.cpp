@@ -20,7 +20,8 @@ ServiceLock::ServiceLock(const std::string &databasePath) {
     const ssize_t n = ::pread(fd_, holder, sizeof holder - 1, 0);
     ::close(fd_);
     fd_ = -1;
-    std::string who = n > 0 ? " (process " + std::string(holder, static_cast<std::size_t>(n)) + ")" : "";
+    std::string who =
+        n > 0 ? " (process " + std::string(holder, static_cast<std::size_t>(n)) + ")" : "";
     throw DbError("another vantrel-fleet serve or sync is running on " + databasePath + who +
                   "; only one may drive its scales");
   }

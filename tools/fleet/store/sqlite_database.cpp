@@ -27,11 +27,13 @@ DbValue Column(sqlite3_stmt *statement, int i) {
       return DbValue(static_cast<int64_t>(sqlite3_column_int64(statement, i)));
     case SQLITE_BLOB: {
       const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, i));
-      return DbValue::Bytes(std::string(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, i))));
+      return DbValue::Bytes(std::string(
+          data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, i))));
     }
     default: {
       const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
-      return DbValue(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, i))));
+      return DbValue(std::string(text ? text : "",
+                                 static_cast<std::size_t>(sqlite3_column_bytes(statement, i))));
     }
   }
 }
@@ -89,17 +91,24 @@ sqlite3_stmt *SqliteDatabase::Prepare(std::string_view sql, const DbParams &para
     const char *name = sqlite3_bind_parameter_name(statement, i);
     std::size_t n = 0;
     if (!name || name[0] != '$' ||
-        std::from_chars(name + 1, name + std::char_traits<char>::length(name), n).ec != std::errc{} || n < 1 ||
-        n > params.size()) {
-      throw DbError("parameter " + std::string(name ? name : "?") + " has no value in \"" + std::string(sql) + "\"");
+        std::from_chars(name + 1, name + std::char_traits<char>::length(name), n).ec !=
+            std::errc{} ||
+        n < 1 || n > params.size()) {
+      throw DbError("parameter " + std::string(name ? name : "?") + " has no value in \"" +
+                    std::string(sql) + "\"");
     }
     const DbValue &v = params[n - 1];
     int rc = SQLITE_OK;
     switch (v.GetKind()) {
-      case DbValue::Kind::Null: rc = sqlite3_bind_null(statement, i); break;
-      case DbValue::Kind::Integer: rc = sqlite3_bind_int64(statement, i, v.Int()); break;
+      case DbValue::Kind::Null:
+        rc = sqlite3_bind_null(statement, i);
+        break;
+      case DbValue::Kind::Integer:
+        rc = sqlite3_bind_int64(statement, i, v.Int());
+        break;
       case DbValue::Kind::Text:
-        rc = sqlite3_bind_text64(statement, i, v.Text().data(), v.Text().size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        rc = sqlite3_bind_text64(statement, i, v.Text().data(), v.Text().size(), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
         break;
       case DbValue::Kind::Bytes:
         rc = sqlite3_bind_blob64(statement, i, v.Text().data(), v.Text().size(), SQLITE_TRANSIENT);
@@ -154,11 +163,14 @@ void SqliteDatabase::Begin() { Script("BEGIN IMMEDIATE"); }
 void SqliteDatabase::Commit() { Script("COMMIT"); }
 void SqliteDatabase::Rollback() { Script("ROLLBACK"); }
 
-std::optional<int64_t> SqliteDatabase::ChangeCounter() { return Query("PRAGMA data_version").at(0).at(0).Int(); }
+std::optional<int64_t> SqliteDatabase::ChangeCounter() {
+  return Query("PRAGMA data_version").at(0).at(0).Int();
+}
 
 // One file, one machine: its clock is the database's.
 int64_t SqliteDatabase::ClockMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 

@@ -50,12 +50,12 @@ DbValue MaybeBytes(const std::optional<std::string> &bytes) {
   return bytes ? DbValue::Bytes(*bytes) : DbValue();
 }
 
-
 void AddDifference(std::map<int64_t, std::map<std::string, Held>> &held, const DbRow &r) {
   auto &tables = held[r[0].Int()];
   auto found = tables.find(r[1].Text());
   if (found == tables.end()) return;
-  found->second.differences[r[2].Int()] = r[3].IsNull() ? std::nullopt : std::optional<std::string>(r[3].Text());
+  found->second.differences[r[2].Int()] =
+      r[3].IsNull() ? std::nullopt : std::optional<std::string>(r[3].Text());
 }
 
 }  // namespace vantrel::fleet

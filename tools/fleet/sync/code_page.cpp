@@ -31,14 +31,16 @@ common::TableFields NeutralFields(const common::TableFields &scale) {
 }
 
 bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace
 
 std::string CodePageKey(const std::string &codePage) {
   std::string key = codePage;
-  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return key;
 }
 
@@ -47,8 +49,9 @@ std::string CheckedCodePage(const std::string &codePage) {
                      common::Convert("A", "UTF-8", codePage.c_str()).has_value() &&
                      common::Convert("A", codePage.c_str(), "UTF-8").has_value();
   if (!known) {
-    throw std::invalid_argument("code page \"" + codePage +
-                                "\": use a name iconv knows (iconv -l), such as GBK, GB18030, UTF-8 or ISO-8859-1");
+    throw std::invalid_argument(
+        "code page \"" + codePage +
+        "\": use a name iconv knows (iconv -l), such as GBK, GB18030, UTF-8 or ISO-8859-1");
   }
   return codePage;
 }
@@ -71,10 +74,13 @@ std::string NeutralLayout::FromScale(const std::string &bytes, const std::string
     const common::Field &from = scale_.Fields()[i];
     if (!from.IsText()) continue;
     const common::Field &to = neutral_.Fields()[i];
-    const std::string_view text(bytes.data() + from.offset, strnlen(bytes.data() + from.offset, from.width));
-    std::optional<std::string> utf8Text =
-        utf8 || IsAscii(text) ? std::string(text) : common::Convert(text, codePage.c_str(), "UTF-8");
-    const std::string kept = utf8Text && utf8Text->size() < to.width ? *utf8Text : std::string(text);
+    const std::string_view text(bytes.data() + from.offset,
+                                strnlen(bytes.data() + from.offset, from.width));
+    std::optional<std::string> utf8Text = utf8 || IsAscii(text)
+                                              ? std::string(text)
+                                              : common::Convert(text, codePage.c_str(), "UTF-8");
+    const std::string kept =
+        utf8Text && utf8Text->size() < to.width ? *utf8Text : std::string(text);
     std::memset(out.data() + from.offset, 0, from.width);
     std::memcpy(out.data() + to.offset, kept.data(), kept.size());
   }
@@ -82,9 +88,12 @@ std::string NeutralLayout::FromScale(const std::string &bytes, const std::string
 }
 
 CodePageConverter::CodePageConverter(const NeutralLayout &layout, std::string codePage)
-    : layout_(layout), codePage_(CheckedCodePage(codePage)), utf8_(IsUtf8Name(CodePageKey(codePage_))) {
+    : layout_(layout),
+      codePage_(CheckedCodePage(codePage)),
+      utf8_(IsUtf8Name(CodePageKey(codePage_))) {
   cd_ = iconv_open(codePage_.c_str(), "UTF-8");
-  if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::invalid_argument("code page \"" + codePage_ + "\": unknown");
+  if (cd_ == reinterpret_cast<iconv_t>(-1))
+    throw std::invalid_argument("code page \"" + codePage_ + "\": unknown");
   std::string ascii;
   for (int c = 1; c < 0x80; ++c) ascii.push_back(static_cast<char>(c));
   asciiSame_ = utf8_ || common::Convert(ascii, "UTF-8", codePage_.c_str()) == ascii;
@@ -101,12 +110,14 @@ std::optional<std::string> CodePageConverter::Text(std::string_view utf8) {
   char *at = out.data();
   std::size_t outLeft = out.size();
   if (iconv(cd_, &in, &inLeft, &at, &outLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
-  if (iconv(cd_, nullptr, nullptr, &at, &outLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
+  if (iconv(cd_, nullptr, nullptr, &at, &outLeft) == static_cast<std::size_t>(-1))
+    return std::nullopt;
   out.resize(out.size() - outLeft);
   return out;
 }
 
-std::optional<std::string> CodePageConverter::ToScale(const std::string &packed, FieldRefusal &refusal) {
+std::optional<std::string> CodePageConverter::ToScale(const std::string &packed,
+                                                      FieldRefusal &refusal) {
   const common::TableFields &scale = layout_.Scale();
   const common::TableFields &neutral = layout_.Neutral();
   auto bytes = UnpackRecord(packed, layout_.Size());
@@ -129,11 +140,13 @@ std::optional<std::string> CodePageConverter::ToScale(const std::string &packed,
       return std::nullopt;
     }
     if (text->find('\0') != std::string::npos) {
-      refusal = {to.name, "code page " + codePage_ + " writes the text with a zero byte, which would end it"};
+      refusal = {to.name, "code page " + codePage_ +
+                              " writes the text with a zero byte, which would end it"};
       return std::nullopt;
     }
     if (text->size() > to.width - 1) {
-      refusal = {to.name, "the text is " + std::to_string(text->size()) + " bytes long in code page " + codePage_ +
+      refusal = {to.name, "the text is " + std::to_string(text->size()) +
+                              " bytes long in code page " + codePage_ +
                               "; the field holds at most " + std::to_string(to.width - 1)};
       return std::nullopt;
     }

@@ -36,7 +36,8 @@ struct Link {
 
 std::string InfoText(const InfoRecord &info) {
   std::string text;
-  for (const char *part : {info.InaText1, info.InaText2, info.InfText1, info.InfText2, info.InfText3}) {
+  for (const char *part :
+       {info.InaText1, info.InaText2, info.InfText1, info.InfText2, info.InfText3}) {
     text.append(part, strnlen(part, 256)).push_back('|');
   }
   return text + std::to_string(info.InfNumber);
@@ -47,8 +48,8 @@ std::string InfoText(const InfoRecord &info) {
 std::string Unsendable(const TableJob &t, const TableWork &work) {
   for (const PlannedRecord &r : work.Plan().send) {
     if (const std::string *why = t.desired->Refusal(r.record)) {
-      return std::string(t.table->name) + " " + std::to_string(r.key) + ", " + *why + "; nothing of " +
-             std::string(t.table->name) + " was sent";
+      return std::string(t.table->name) + " " + std::to_string(r.key) + ", " + *why +
+             "; nothing of " + std::string(t.table->name) + " was sent";
     }
   }
   return {};
@@ -56,7 +57,8 @@ std::string Unsendable(const TableJob &t, const TableWork &work) {
 
 class Session {
  public:
-  Session(const SyncJob &job, StagingGate &gate, SyncResult &result) : job_(job), gate_(gate), result_(result) {}
+  Session(const SyncJob &job, StagingGate &gate, SyncResult &result)
+      : job_(job), gate_(gate), result_(result) {}
   // The close reads the scale's clock too: it is held to the lease as well.
   ~Session() {
     if (link_.link) Bound(0);
@@ -97,8 +99,9 @@ class Session {
 void Session::Bound(std::size_t records) {
   // A flow-controlled scale takes about 10 kB/s, some 40 ms a record.
   const int64_t perRecord = job_.scale.mode == "plain" ? 2 : 40;
-  int64_t ms = settings_.deadlineMs > 0 ? settings_.deadlineMs
-                                        : 4 * int64_t{Timeout()} + 10'000 + perRecord * static_cast<int64_t>(records);
+  int64_t ms = settings_.deadlineMs > 0
+                   ? settings_.deadlineMs
+                   : 4 * int64_t{Timeout()} + 10'000 + perRecord * static_cast<int64_t>(records);
   if (job_.leaseLeftMs) ms = std::max<int64_t>(1, std::min(ms, job_.leaseLeftMs()));
   KQ_SetTransferDeadline(link_.link, static_cast<int>(std::min<int64_t>(ms, INT32_MAX)));
 }
@@ -108,7 +111,8 @@ bool Session::Open(const LinkSettings &settings) {
   const ScaleConfig &s = job_.scale;
   const std::string address = s.address + ":" + std::to_string(s.port);
   if (!MayGoOn("connecting")) return false;
-  link_.link = KQ_Connect(address.c_str(), s.timeoutMs, s.timeoutMs, s.timeoutMs, s.bufferSize, s.bufferSize);
+  link_.link = KQ_Connect(address.c_str(), s.timeoutMs, s.timeoutMs, s.timeoutMs, s.bufferSize,
+                          s.bufferSize);
   if (!link_.link) return Fail("cannot connect to " + address);
   result_.connected = true;
   if (s.mode == "plain") KQ_SetConnectType(link_.link, 0);
@@ -147,7 +151,8 @@ bool Session::Send(const std::shared_ptr<const TableWork> &work, bool marked, Ta
   if (!sent) Fail("clearing " + name);
   sent = sent && MayGoOn("sending " + name);
   Bound(plan.send.size());
-  if (sent && !plan.send.empty() && !gate_.WithStaged(work, [&] { return table.set(link_.link) == 1; })) {
+  if (sent && !plan.send.empty() &&
+      !gate_.WithStaged(work, [&] { return table.set(link_.link) == 1; })) {
     sent = Fail("sending " + std::to_string(plan.send.size()) + " " + name + " records");
   }
   if (!sent) {
@@ -168,17 +173,20 @@ bool Session::Send(const std::shared_ptr<const TableWork> &work, bool marked, Ta
 // A scale that was away is read back before anything is sent: if it lost
 // records it gets its whole table, if it holds something else there the
 // records are put right along with the new work.
-bool Session::CheckFirst(const TableJob &t, std::shared_ptr<const TableWork> &work, TableResult &out) {
+bool Session::CheckFirst(const TableJob &t, std::shared_ptr<const TableWork> &work,
+                         TableResult &out) {
   if (!t.held) return true;  // nothing was known: the plan sends everything already
   std::map<int64_t, std::string> records;
   if (!ReadBack(t, records)) return false;
   const Member heldMember{job_.member.scale, GroupsFromText(t.held->groups)};
-  ReadBackVerdict verdict = JudgeReadBack(*t.desired, t.held->activation, heldMember, records, SameRecord);
+  ReadBackVerdict verdict =
+      JudgeReadBack(*t.desired, t.held->activation, heldMember, records, SameRecord);
   if (verdict.Clean()) return true;
   out.drift = verdict.differences;
   if (verdict.missing > 0 || verdict.extra > 0) {
     out.lost = true;
-    work = std::make_shared<TableWork>(*t.table, FullPlan(out.table, *t.desired, t.target, job_.member), t.desired);
+    work = std::make_shared<TableWork>(
+        *t.table, FullPlan(out.table, *t.desired, t.target, job_.member), t.desired);
     return true;
   }
   Held corrected = *t.held;
@@ -203,8 +211,8 @@ bool Session::Verify(const TableJob &t, TableResult &out) {
   // What it holds is known from here on, repaired or not.
   out.held = Held{t.target, groups, verdict.differences};
   out.how = "verify";
-  auto repair = std::make_shared<TableWork>(*t.table, RepairPlan(out.table, *t.desired, t.target, job_.member, verdict),
-                                            t.desired);
+  auto repair = std::make_shared<TableWork>(
+      *t.table, RepairPlan(out.table, *t.desired, t.target, job_.member, verdict), t.desired);
   if (std::string why = Unsendable(t, *repair); !why.empty()) {
     result_.error = why;
     return false;
@@ -231,7 +239,8 @@ SyncResult RunScaleSync(const SyncJob &job, StagingGate &gate, const LinkSetting
     std::shared_ptr<const TableWork> work = t.work;
     if (result.replaced) {
       out.lost = true;
-      work = std::make_shared<TableWork>(*t.table, FullPlan(out.table, *t.desired, t.target, job.member), t.desired);
+      work = std::make_shared<TableWork>(
+          *t.table, FullPlan(out.table, *t.desired, t.target, job.member), t.desired);
     } else if (job.checkFirst && !session.CheckFirst(t, work, out)) {
       return result;
     }

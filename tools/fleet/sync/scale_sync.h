@@ -41,7 +41,7 @@ struct TableResult {
   std::string table;
   // Set when the scale confirmed a state: the new held mark and how.
   std::optional<Held> held;
-  std::string how;  // download, verify or repair
+  std::string how;    // download, verify or repair
   bool lost = false;  // what it holds is not known any more
   // What read-backs found different, and the records a repair sent.
   std::map<int64_t, std::optional<std::string>> drift;

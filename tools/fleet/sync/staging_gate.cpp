@@ -4,7 +4,8 @@
 
 namespace vantrel::fleet {
 
-bool StagingGate::WithStaged(const std::shared_ptr<const TableWork> &work, const std::function<bool()> &send) {
+bool StagingGate::WithStaged(const std::shared_ptr<const TableWork> &work,
+                             const std::function<bool()> &send) {
   const TableFunctions &table = work->Table();
   const std::string &bytes = work->Bytes();
   {
@@ -18,8 +19,8 @@ bool StagingGate::WithStaged(const std::shared_ptr<const TableWork> &work, const
       slot.staged.reset();
       const auto count = static_cast<int>(bytes.size() / table.recordSize);
       if (Vantrel_SetNextRecords(table.exportName, bytes.data(), count) != count) {
-        throw std::runtime_error("cannot stage " + std::to_string(count) + " " + std::string(table.name) +
-                                 " records (out of memory)");
+        throw std::runtime_error("cannot stage " + std::to_string(count) + " " +
+                                 std::string(table.name) + " records (out of memory)");
       }
       slot.staged = work;
     }

@@ -14,8 +14,8 @@
 namespace vantrel::fleet {
 
 struct TableFunctions {
-  std::string_view name;  // as typed: plu, barcode, class, dept, unit, scp, tr1, custom
-  std::string_view code;  // on the wire
+  std::string_view name;   // as typed: plu, barcode, class, dept, unit, scp, tr1, custom
+  std::string_view code;   // on the wire
   const char *exportName;  // as the exports spell it: KQ_SetNext<exportName>
   std::size_t recordSize;
   int (*init)(void *record);

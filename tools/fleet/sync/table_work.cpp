@@ -7,7 +7,8 @@
 
 namespace vantrel::fleet {
 
-TableWork::TableWork(const TableFunctions &table, TablePlan plan, std::shared_ptr<const DesiredTable> desired,
+TableWork::TableWork(const TableFunctions &table, TablePlan plan,
+                     std::shared_ptr<const DesiredTable> desired,
                      const std::shared_ptr<const TableWork> &sameRecords)
     : table_(table),
       plan_(std::move(plan)),
@@ -20,7 +21,8 @@ const std::string &TableWork::Bytes() const {
     records.bytes.reserve(plan_.send.size() * table_.recordSize);
     for (const PlannedRecord &r : plan_.send) {
       auto bytes = UnpackRecord(*r.record, table_.recordSize);
-      if (!bytes) throw std::runtime_error("a stored " + std::string(table_.name) + " record is damaged");
+      if (!bytes)
+        throw std::runtime_error("a stored " + std::string(table_.name) + " record is damaged");
       records.bytes += *bytes;
     }
   });

@@ -16,7 +16,8 @@ class TableWork {
   // sameRecords: a work that sends the very same records (a plan for other
   // groups that comes to the same), whose unpacked records this one
   // shares, and with them one staging.
-  TableWork(const TableFunctions &table, TablePlan plan, std::shared_ptr<const DesiredTable> desired,
+  TableWork(const TableFunctions &table, TablePlan plan,
+            std::shared_ptr<const DesiredTable> desired,
             const std::shared_ptr<const TableWork> &sameRecords = nullptr);
 
   const TableFunctions &Table() const { return table_; }
