@@ -6,19 +6,8 @@ namespace vantrel::cli {
 
 namespace {
 
-// Adapts a table's family of C functions to untyped records.
-#define VANTREL_CLI_TABLE(cliName, Suffix, Record, setW, getW, number)                             \
-  TableKind {                                                                                      \
-    cliName, sizeof(Record), [](void *r) { return KQ_Init##Suffix(static_cast<Record *>(r)); },    \
-        [](KQ_Link *l, int n) { return KQ_Clear##Suffix(l, n); },                                  \
-        [] { return KQ_SetFirst##Suffix(); },                                                      \
-        [](const void *r) { return KQ_SetNext##Suffix(static_cast<const Record *>(r)); },          \
-        [](KQ_Link *l) { return KQ_Set##Suffix(l); },                                              \
-        [](KQ_Link *l, int n) { return KQ_Get##Suffix(l, n); },                                    \
-        [](KQ_Link *l) { return KQ_GetFirst##Suffix(l); },                                         \
-        [](KQ_Link *l, void *r) { return KQ_GetNext##Suffix(l, static_cast<Record *>(r)); }, setW, \
-        getW, number                                                                               \
-  }
+#define VANTREL_CLI_TABLE(cliName, Suffix, Record, setW, getW, number) \
+  TableKind { VANTREL_TABLE_CALLS(Suffix, Record), cliName, setW, getW, number }
 
 const std::vector<TableKind> &Kinds() {
   static const std::vector<TableKind> kinds = {

@@ -8,21 +8,14 @@
 #include <vector>
 
 #include "shared.h"
+#include "table_calls.h"
 #include "vantrel/vantrel.h"
 
 namespace vantrel::cli {
 
-struct TableKind {
+// The table's calls, and what the tool adds to them.
+struct TableKind : common::TableCalls {
   std::string_view name;  // as typed on the command line, and as the library names it
-  std::size_t recordSize;
-  int (*init)(void *record);
-  int (*clear)(KQ_Link *link, int n);
-  int (*setFirst)();
-  int (*setNext)(const void *record);
-  int (*set)(KQ_Link *link);
-  int (*get)(KQ_Link *link, int n);  // > 0 or the table's own success value
-  int (*getFirst)(KQ_Link *link);
-  int (*getNext)(KQ_Link *link, void *record);
   // Window variants, null where the library has none.
   int (*setWindow)(void *parent, int autoClose);
   int (*getWindow)(int n, void *parent, int autoClose);

@@ -1,22 +1,9 @@
 #include "table_functions.h"
 
 namespace vantrel::fleet {
-namespace {
 
-#define VANTREL_FLEET_TABLE(tableName, wireCode, Suffix, Record)                             \
-  TableFunctions {                                                                           \
-    tableName, wireCode, #Suffix, sizeof(Record),                                            \
-        [](void *r) { return KQ_Init##Suffix(static_cast<Record *>(r)); },                   \
-        [](KQ_Link *l, int n) { return KQ_Clear##Suffix(l, n); },                            \
-        [] { return KQ_SetFirst##Suffix(); },                                                \
-        [](const void *r) { return KQ_SetNext##Suffix(static_cast<const Record *>(r)); },    \
-        [](KQ_Link *l) { return KQ_Set##Suffix(l); },                                        \
-        [](KQ_Link *l, int n) { return KQ_Get##Suffix(l, n); },                              \
-        [](KQ_Link *l) { return KQ_GetFirst##Suffix(l); },                                   \
-        [](KQ_Link *l, void *r) { return KQ_GetNext##Suffix(l, static_cast<Record *>(r)); }, \
-  }
-
-}  // namespace
+#define VANTREL_FLEET_TABLE(tableName, wireCode, Suffix, Record) \
+  TableFunctions { VANTREL_TABLE_CALLS(Suffix, Record), tableName, wireCode, #Suffix }
 
 const std::vector<TableFunctions> &KeyedTables() {
   static const std::vector<TableFunctions> tables = {

@@ -9,23 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "table_calls.h"
 #include "vantrel/vantrel.h"
 
 namespace vantrel::fleet {
 
-struct TableFunctions {
+struct TableFunctions : common::TableCalls {
   std::string_view name;   // as typed: plu, barcode, class, dept, unit, scp, tr1, custom
   std::string_view code;   // on the wire
   const char *exportName;  // as the exports spell it: KQ_SetNext<exportName>
-  std::size_t recordSize;
-  int (*init)(void *record);
-  int (*clear)(KQ_Link *link, int n);
-  int (*setFirst)();
-  int (*setNext)(const void *record);
-  int (*set)(KQ_Link *link);
-  int (*get)(KQ_Link *link, int n);
-  int (*getFirst)(KQ_Link *link);
-  int (*getNext)(KQ_Link *link, void *record);
 };
 
 // Null for a name that is not a keyed table.
