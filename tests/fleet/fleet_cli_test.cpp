@@ -138,6 +138,14 @@ TEST_P(FleetCliTest, ATextAScaleOfTheScopeCannotCarryIsRefusedAtStageNamingWhere
   // Where every scale of the scope carries them, the same files go.
   EXPECT_STATUS(Fleet({"stage", "plu", han, "--group", "deli"}), 0);
   EXPECT_STATUS(Fleet({"stage", "plu", wide, "--scale", "s-gbk"}), 0);
+  // A file as a spreadsheet saves it in GBK: refused with the hint that
+  // names the option, taken once it is given.
+  const std::string saved = File("gbk.csv", "Number,Name,Price\n3,\xc6\xbb\xb9\xfb,2\n");
+  const ToolResult unnamed = Fleet({"stage", "plu", saved, "--scale", "s-gbk"});
+  EXPECT_STATUS(unnamed, 2);
+  EXPECT_NE(unnamed.err.find("add --input-encoding GBK"), std::string::npos) << unnamed.err;
+  EXPECT_STATUS(Fleet({"stage", "plu", saved, "--scale", "s-gbk", "--input-encoding", "GBK"}), 0);
+  EXPECT_EQ(FleetJson({"batches"}).size(), 3u);
   const Json scales = FleetJson({"scale", "list"});
   ASSERT_EQ(scales.size(), 3u);
   EXPECT_EQ(scales[0]["encoding"], "GBK");

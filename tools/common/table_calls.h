@@ -24,14 +24,14 @@ struct TableCalls {
 
 // The calls of the table whose exports end in Suffix (KQ_SetNextPLU) and
 // whose record type is Record.
-#define VANTREL_TABLE_CALLS(Suffix, Record)                                                    \
-  vantrel::common::TableCalls {                                                                \
-    sizeof(Record), [](void *r) { return KQ_Init##Suffix(static_cast<Record *>(r)); },         \
-        [](KQ_Link *l, int n) { return KQ_Clear##Suffix(l, n); },                              \
-        [] { return KQ_SetFirst##Suffix(); },                                                  \
-        [](const void *r) { return KQ_SetNext##Suffix(static_cast<const Record *>(r)); },      \
-        [](KQ_Link *l) { return KQ_Set##Suffix(l); },                                          \
-        [](KQ_Link *l, int n) { return KQ_Get##Suffix(l, n); },                                \
-        [](KQ_Link *l) { return KQ_GetFirst##Suffix(l); },                                     \
-        [](KQ_Link *l, void *r) { return KQ_GetNext##Suffix(l, static_cast<Record *>(r)); }    \
+#define VANTREL_TABLE_CALLS(Suffix, Record)                                                 \
+  vantrel::common::TableCalls {                                                             \
+    sizeof(Record), [](void *r) { return KQ_Init##Suffix(static_cast<Record *>(r)); },      \
+        [](KQ_Link *l, int n) { return KQ_Clear##Suffix(l, n); },                           \
+        [] { return KQ_SetFirst##Suffix(); },                                               \
+        [](const void *r) { return KQ_SetNext##Suffix(static_cast<const Record *>(r)); },   \
+        [](KQ_Link *l) { return KQ_Set##Suffix(l); },                                       \
+        [](KQ_Link *l, int n) { return KQ_Get##Suffix(l, n); },                             \
+        [](KQ_Link *l) { return KQ_GetFirst##Suffix(l); },                                  \
+        [](KQ_Link *l, void *r) { return KQ_GetNext##Suffix(l, static_cast<Record *>(r)); } \
   }

@@ -116,6 +116,10 @@ int main(int argc, char **argv) {
                                      "delete the keys this scope had that the file lacks");
   del->excludes(missing);
   stageCmd->add_option("--format", stage.format, "csv or json (default: by the file's extension)");
+  stageCmd
+      ->add_option("--input-encoding", stage.inputEncoding,
+                   "the encoding the file was saved in, such as GBK from a spreadsheet")
+      ->capture_default_str();
   // Gone: each scale has its own code page. Kept hidden to say so.
   stageCmd->add_option("--encoding", stage.encoding)->group("");
   stageCmd->add_option("--def", stage.definition,

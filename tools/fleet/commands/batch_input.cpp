@@ -56,7 +56,10 @@ std::vector<BatchRecord> ReadRecords(const TableFunctions &table, const BatchInp
   }
   const common::Format format =
       input.format.empty() ? common::FormatOfFile(input.file) : common::ParseFormat(input.format);
-  const common::RowSource rows = common::ReadRows(input.file, format);
+  common::ReadOptions read;
+  read.format = format;
+  read.inputEncoding = input.inputEncoding;
+  const common::RowSource rows = common::ReadRows(input.file, read);
   const std::string defaults = layout.Fresh(table.init);
   const common::TextEncoding utf8("UTF-8");
   std::map<int64_t, int> lineOf;

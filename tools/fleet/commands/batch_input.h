@@ -15,7 +15,8 @@ struct BatchInput {
   std::string table;
   std::string file;  // empty: no records (deletions only)
   std::string format;
-  std::string source;  // the name kept with the batch
+  std::string inputEncoding = "UTF-8";  // what the file was saved in
+  std::string source;                   // the name kept with the batch
   Scope scope;
   std::string at;  // empty: now
   std::string deleteKeys;

@@ -29,7 +29,8 @@ struct StageArgs {
   std::string at;
   std::string deleteKeys;
   bool deleteMissing = false;
-  std::string format;      // csv or json; by extension when empty
+  std::string format;                   // csv or json; by extension when empty
+  std::string inputEncoding = "UTF-8";  // what the file was saved in
   std::string encoding;    // gone: each scale has its code page; refused with a word why
   std::string definition;  // custom: the table definition file
 };

@@ -64,8 +64,8 @@ std::string Query(const StageRequest &r, const std::string &name) {
 }
 
 constexpr const char *kEncodingGone =
-    "--encoding is no more a word of stage: files are UTF-8, and each scale gets the texts in its own code page "
-    "(scale add --encoding)";
+    "stage no longer takes --encoding: each scale gets the texts in its own code page (scale add "
+    "--encoding); name the encoding a file was saved in with --input-encoding";
 
 }  // namespace
 
@@ -75,6 +75,7 @@ int Stage(const GlobalOptions &options, const StageArgs &args) {
   input.table = args.table;
   input.file = args.file == "-" ? "" : args.file;
   input.format = args.format;
+  input.inputEncoding = args.inputEncoding;
   input.source = std::filesystem::path(args.file).filename().string();
   input.scope = ScopeOf(args.all, args.group, args.scale);
   input.at = args.at;
