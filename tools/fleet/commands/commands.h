@@ -17,7 +17,7 @@ struct ScaleAddArgs {
   std::string mode = "auto";
   int bufferSize = 65536;
   int timeoutMs = 5000;
-  std::string encoding = "GBK";  // the scale's code page
+  std::string encoding = kDefaultCodePage;  // the scale's code page
 };
 
 struct StageArgs {

@@ -153,7 +153,8 @@ int ScaleImport(const GlobalOptions &options, const std::string &file) {
         else if (column == "mode") args.mode = cell.text.empty() ? "auto" : cell.text;
         else if (column == "buffer") args.bufferSize = Number(cell.text, 65536);
         else if (column == "timeout") args.timeoutMs = Number(cell.text, 5000);
-        else if (column == "encoding") args.encoding = cell.text.empty() ? "GBK" : cell.text;
+        else if (column == "encoding")
+          args.encoding = cell.text.empty() ? kDefaultCodePage : cell.text;
         else if (column == "groups") {
           std::stringstream list(cell.text);
           for (std::string g; std::getline(list, g, ';');) args.groups.push_back(g);

@@ -47,6 +47,10 @@ struct BatchRecord {
   std::optional<std::string> record;
 };
 
+// The code page of a scale that names none, and of every scale that was
+// kept before scales had one.
+constexpr const char *kDefaultCodePage = "GBK";
+
 struct ScaleConfig {
   int64_t id = 0;
   std::string name;
@@ -56,9 +60,9 @@ struct ScaleConfig {
   int bufferSize = 65536;
   int timeoutMs = 5000;
   bool enabled = true;
-  std::vector<std::string> groups;  // sorted, without "all"
-  std::string info;                 // what the scale said of itself at the last sync
-  std::string codePage = "GBK";     // of the texts the scale keeps
+  std::vector<std::string> groups;          // sorted, without "all"
+  std::string info;                         // what the scale said of itself at the last sync
+  std::string codePage = kDefaultCodePage;  // of the texts the scale keeps
 };
 
 // What a scale was last confirmed to hold of one table: the desired state

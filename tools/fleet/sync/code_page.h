@@ -19,7 +19,6 @@ namespace vantrel::fleet {
 // What the fleet keeps batches in now; older batches hold their texts in
 // the scale's layout, in the code page their scales had then.
 constexpr const char *kNeutralTexts = "neutral";
-constexpr const char *kDefaultCodePage = "GBK";
 
 // A table's record with the texts moved out into the slots of UTF-8.
 class NeutralLayout {
